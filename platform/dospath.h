@@ -1,0 +1,21 @@
+#pragma once
+// DOS paths on Linux. A path is cut at its first NUL, backslashes become
+// slashes, a drive "X:" maps to $DRAV_DRIVE_X (or "/"), and a relative path is
+// relative to the current directory. A component missing under its exact name
+// is looked up ignoring case; several matches are an error.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The Linux form of a DOS path, without looking at the disk.
+std::string MapDosPath(std::string_view dospath);
+
+struct ResolvedPath {
+  enum Status { kFound, kMissing, kAmbiguous } status = kMissing;
+  // kFound: the entry on disk. kMissing: the name to create it under (the
+  // directories as found, the last component as written). kAmbiguous: empty.
+  std::string path;
+  std::vector<std::string> matches;  // kAmbiguous: the names that matched
+};
+ResolvedPath ResolveDosPath(std::string_view dospath);

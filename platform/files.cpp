@@ -1,0 +1,226 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct FaultRule {
+  FileOp op;
+  std::string path_part;
+  int skip;
+  int err;
+};
+std::vector<FaultRule>& Rules() {
+  static std::vector<FaultRule> rules;
+  return rules;
+}
+
+IoResult Errno() {
+  return IoResult{errno != 0 ? errno : EIO};
+}
+
+}  // namespace
+
+namespace fault {
+
+void Arm(FileOp op, std::string path_part, int skip, int err) {
+  Rules().push_back(FaultRule{op, std::move(path_part), skip, err});
+}
+
+void Clear() {
+  Rules().clear();
+}
+
+int Check(FileOp op, const std::string& path) {
+  auto& rules = Rules();
+  for (auto it = rules.begin(); it != rules.end(); ++it) {
+    if (it->op != op || path.find(it->path_part) == std::string::npos) continue;
+    if (it->skip > 0) {
+      --it->skip;
+      continue;
+    }
+    int err = it->err;
+    rules.erase(it);
+    return err;
+  }
+  return 0;
+}
+
+}  // namespace fault
+
+EntryState ProbeEntry(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? EntryState::kMissing : EntryState::kUnreadable;
+  if (fault::Check(FileOp::kOpen, path) != 0) return EntryState::kUnreadable;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return EntryState::kUnreadable;
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular ? EntryState::kReadable : EntryState::kUnreadable;
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+IoResult RecordFile::Open(const std::string& path, bool writable) {
+  Close();
+  if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
+  // Non-blocking so that a FIFO in the file's place cannot hang the open.
+  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Errno();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return IoResult{EINVAL};
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  path_ = path;
+  return {};
+}
+
+IoResult RecordFile::Create(const std::string& path) {
+  Close();
+  if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Errno();
+  fd_ = fd;
+  path_ = path;
+  return {};
+}
+
+void RecordFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out) {
+  std::memset(out.data(), 0, out.size());
+  if (int err = fault::Check(FileOp::kRead, path_)) return IoResult{err};
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = pread(fd_, out.data() + done, out.size() - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Errno();
+    if (n == 0) break;  // past the end: the rest stays zero
+    done += n;
+  }
+  return {};
+}
+
+IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data) {
+  if (int err = fault::Check(FileOp::kWrite, path_)) return IoResult{err};
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = pwrite(fd_, data.data() + done, data.size() - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? IoResult{ENOSPC} : Errno();
+    done += n;
+  }
+  return {};
+}
+
+IoResult RecordFile::Sync() {
+  if (int err = fault::Check(FileOp::kSync, path_)) return IoResult{err};
+  if (fdatasync(fd_) != 0) return Errno();
+  return {};
+}
+
+IoResult RecordFile::Truncate(int64_t length) {
+  if (int err = fault::Check(FileOp::kTruncate, path_)) return IoResult{err};
+  if (ftruncate(fd_, length) != 0) return Errno();
+  return {};
+}
+
+int64_t RecordFile::Length() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+IoResult ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
+  lines->clear();
+  RecordFile file;
+  if (IoResult r = file.Open(path, false); !r.ok()) return r;
+  int64_t length = file.Length();
+  if (length < 0) return IoResult{EIO};
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  if (IoResult r = file.ReadAt(0, bytes); !r.ok()) return r;
+  std::string line;
+  bool pending = false;
+  for (uint8_t b : bytes) {
+    if (b == 26) break;  // DOS end of text
+    if (b == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines->push_back(line);
+      line.clear();
+      pending = false;
+      continue;
+    }
+    line += static_cast<char>(b);
+    pending = true;
+  }
+  if (pending) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+  }
+  return {};
+}
+
+IoResult AppendLine(const std::string& path, std::string_view text) {
+  if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Errno();
+  std::string line(text);
+  line += "\r\n";
+  IoResult result;
+  if (int err = fault::Check(FileOp::kWrite, path)) {
+    result = IoResult{err};
+  } else {
+    size_t done = 0;
+    while (done < line.size()) {
+      ssize_t n = write(fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        result = n == 0 ? IoResult{ENOSPC} : Errno();
+        break;
+      }
+      done += n;
+    }
+  }
+  if (close(fd) != 0 && result.ok()) result = Errno();
+  return result;
+}
+
+IoResult MoveNoReplace(const std::string& from, const std::string& to) {
+  if (int err = fault::Check(FileOp::kRename, to)) return IoResult{err};
+  // link() never replaces an existing name; then the temporary name goes.
+  if (link(from.c_str(), to.c_str()) != 0) return Errno();
+  unlink(from.c_str());
+  return {};
+}
+
+IoResult RemoveFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return Errno();
+  return {};
+}

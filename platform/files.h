@@ -1,0 +1,76 @@
+#pragma once
+// Files as the program needs them: whole records read and written straight to
+// the file (no cache that could hide the BBS's own changes), DOS text files,
+// the one-line log append, and a seam through which tests make calls fail.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// errno of the failed call; 0 when it worked.
+struct IoResult {
+  int err = 0;
+  bool ok() const { return err == 0; }
+};
+
+// Tests run as root, where permissions cannot make a call fail; they use this.
+enum class FileOp { kOpen, kRead, kWrite, kSync, kRename, kTruncate };
+namespace fault {
+// The call `op` on a path containing `path_part` fails with `err` after `skip`
+// such calls have worked. Several rules may be armed at once; each fires once.
+void Arm(FileOp op, std::string path_part = "", int skip = 0, int err = 5 /* EIO */);
+void Clear();
+// For the file layer itself: 0, or the errno to fail with.
+int Check(FileOp op, const std::string& path);
+}  // namespace fault
+
+// What a name stands for on disk (a missing file is one with no directory entry).
+enum class EntryState {
+  kMissing,     // no directory entry has the name
+  kReadable,    // a regular file that opens for reading
+  kUnreadable,  // an entry that is there but is not a regular file that opens for reading
+};
+// Opens non-blocking, so a FIFO never hangs.
+EntryState ProbeEntry(const std::string& path);
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  ~RecordFile() { Close(); }
+
+  IoResult Open(const std::string& path, bool writable);
+  // Creates a new file; fails when the name exists (O_EXCL), so nothing is overwritten.
+  IoResult Create(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+  const std::string& Path() const { return path_; }
+
+  // Bytes past the end of the file read as zeros.
+  IoResult ReadAt(int64_t offset, std::span<uint8_t> out);
+  // The whole span or an error: a short write is a failure.
+  IoResult WriteAt(int64_t offset, std::span<const uint8_t> data);
+  IoResult Sync();  // fdatasync
+  IoResult Truncate(int64_t length);
+  // -1 when the size cannot be read.
+  int64_t Length() const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Reads a DOS text file: CRLF and LF line ends; byte 26 (Ctrl-Z) ends the file.
+IoResult ReadTextLines(const std::string& path, std::vector<std::string>* lines);
+
+// Opens (creating it when missing), writes text + CRLF, closes.
+IoResult AppendLine(const std::string& path, std::string_view text);
+
+// Moves `from` to `to` without ever replacing an existing `to` (EEXIST then).
+IoResult MoveNoReplace(const std::string& from, const std::string& to);
+IoResult RemoveFile(const std::string& path);

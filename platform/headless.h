@@ -1,0 +1,58 @@
+#pragma once
+// The console without a terminal, for tests: keys come from a script and the
+// pages are read directly from the model.
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+// Thrown when the program waits for a key that the script does not have:
+// a test fails at once instead of hanging.
+struct KeysExhausted : std::runtime_error {
+  KeysExhausted()
+      : std::runtime_error("the key script ran dry while the program waited for a key") {}
+};
+
+class ScriptedKeys : public KeySource {
+ public:
+  // Each character of text is one ordinary key.
+  void Type(std::string_view text);
+  // One key in the console's form: a single character, or NUL + scan code.
+  void Key(std::string key) { queue_.push_back(std::move(key)); }
+  void Extended(int scan) { Key(std::string(1, '\0') + static_cast<char>(scan)); }
+  bool Empty() const { return queue_.empty(); }
+  size_t Left() const { return queue_.size(); }
+
+  std::string Poll() override;
+  std::string Wait() override;
+
+ private:
+  std::deque<std::string> queue_;
+};
+
+// Counts beeps and flushes so tests can see them; shows nothing.
+class NullDisplay : public Display {
+ public:
+  void Flush(const Console&) override { ++flushes; }
+  void Beep() override { ++beeps; }
+  int beeps = 0;
+  int flushes = 0;
+};
+
+// A console with a key script: what every in-process test drives.
+struct HeadlessConsole {
+  ScriptedKeys keys;
+  NullDisplay display;
+  Console console{keys, display};
+};
+
+// Scan codes of the PC keyboard, for scripts and for the key decoder.
+namespace scan {
+constexpr int kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83, kCtrlLeft = 115,
+              kCtrlRight = 116, kF11 = 133, kF12 = 134;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Console conventions shared by every screen: the StatusLine on row 25,
+// centred headings, key waits, the Y/N confirmation and the one-item entry.
+
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+// 79 blanks: clearing the StatusLine never writes column 80 of row 25.
+inline const std::string kBlankLine(79, ' ');
+
+// Row 25: blankline in the colour in effect, then text in fg on 0; the cursor stays behind it.
+void StatusLine(Console& console, int fg, std::string_view text);
+// At column (80 - length) / 2; leaves 7 on 0.
+void PrintCentered(Console& console, std::string_view text, int row, int fg);
+// Any key, extended keys included; the key is discarded.
+void WaitKey(Console& console);
+// "Press any key to resume." in 15 on 0, then WaitKey.
+void PressAnyKey(Console& console);
+// "Please confirm action [" word "] (Y/N): "; true for Y, false for N; leaves 10 on 0.
+bool ConfirmAction(Console& console, std::string_view word);
+// One item typed at the cursor, echoed in the colour in effect, with its quote and comma rules.
+std::string ConsoleInput(Console& console);

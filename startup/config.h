@@ -1,0 +1,28 @@
+#pragma once
+// The BBS's own configuration: the path record SYSPATHS.CFG, the main record
+// MAIN.CFG (two defaults), and the data paths derived from them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct SysPaths {
+  std::array<uint8_t, 360> bytes{};
+  std::string datapath() const;  // bytes 80-119 as stored
+};
+
+struct MainConfig {
+  std::array<uint8_t, 368> bytes{};
+  int16_t defaultsecurity() const;    // bytes 298-299
+  int16_t defaulttimeperday() const;  // bytes 300-301
+};
+
+// DOS forms, as the messages show them; platform/dospath.h maps them to Linux.
+struct DataPaths {
+  std::string datadir;
+  std::string idxpath;
+  std::string datpath;
+  std::string netpath;
+  std::string logpath;
+  std::string cfgpath = "MAIN.CFG";
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The program's state, in one place that every procedure shares. Tests make a
+// fresh one around a headless console.
+
+#include <string>
+
+#include "platform/console.h"
+#include "startup/config.h"
+#include "startup/networks.h"
+#include "userdb/records.h"
+#include "userdb/userfile.h"
+
+struct BrowseState {
+  int current = 0;  // 1-based record on screen; 0 only while count is 0
+  int count = 0;    // records in USERFILE.DAT
+  std::string searchtext;
+};
+
+struct ProgramState {
+  explicit ProgramState(Console& c) : console(c) {}
+
+  Console& console;
+  std::string commandline;  // as the program sees it: trimmed left, cut at CR/LF, upper-cased
+  SysPaths syspaths;
+  MainConfig mainconfig;
+  DataPaths paths;
+  NetworkTable networks;
+  UserDatabase db;
+  BrowseState browse;
+  UserRecord user;    // the current record, read at browse.current
+  IndexRecord index;  // its index entry
+  AppendTemplate append_template;
+  bool pending_delete_to_end = false;  // the line editor's, outlives an edit
+  bool rebuilt_index = false;
+  // A log line that could not be written: shown once, the program goes on.
+  bool log_failed = false;
+};

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and is not on this machine yet.
+set -euo pipefail
+
+missing=()
+have() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+have cmake || missing+=(cmake)
+have g++ || missing+=(g++)
+have clang++ || missing+=(clang)
+have tmux || missing+=(tmux)
+have pkg-config || missing+=(pkg-config)
+have clang-format || missing+=(clang-format)
+have_pkg libgtest-dev || missing+=(libgtest-dev)
+have_pkg libgmock-dev || missing+=(libgmock-dev)
+have_pkg libbenchmark-dev || missing+=(libbenchmark-dev)
+# The sanitizer runtimes of clang live in their own package on Debian.
+have_pkg libclang-rt-14-dev || missing+=(libclang-rt-14-dev)
+pkg-config --exists vterm 2>/dev/null || missing+=(libvterm-dev)
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+elif have sudo && sudo -n true 2>/dev/null; then
+  sudo apt-get update -q && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+else
+  echo "Cannot install packages here. Run:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,25 @@
+#pragma once
+// How a member's value reads as text: the one formatter that the record
+// screen, the field editor and batch's result line all use.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "userdb/records.h"
+
+// An integer in a "#" mask, right-aligned; "%" + the whole value when it does not fit.
+std::string FormatMask(int64_t value, std::string_view mask);
+// A real in "#.##" or "$####.##".
+std::string FormatRealMask(float value, std::string_view mask);
+// The 26 letter cells of accflags: the letter where its bit is set, else a blank.
+std::string AccFlagLetters(int64_t accflags);
+// Each character an asterisk, except blanks and NUL bytes, which show as blanks.
+std::string MaskedText(std::string_view text);
+// The shortest decimal text that reads back to the same single-precision value.
+std::string ShortestRealText(float value);
+// Field 10's text after "Fwd to:", given the name of network fwdtonet ("" when none).
+std::string ForwardingText(const UserRecord& rec, std::string_view netname);
+// The value of a numbered field as the record screen shows it, for fields other
+// than 10, 55 and 56 (which have their own drawing); "" where nothing shows.
+std::string FieldValueText(const UserRecord& rec, int field);

@@ -1,0 +1,75 @@
+#include "userdb/records.h"
+
+#include <cstring>
+
+int64_t GetInt(std::span<const uint8_t> rec, const Member& m) {
+  const uint8_t* p = rec.data() + m.offset;
+  switch (m.encoding) {
+    case Encoding::kByte:
+      return p[0];
+    case Encoding::kInt16:
+      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+    case Encoding::kInt32:
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                  static_cast<uint32_t>(p[2]) << 16 |
+                                  static_cast<uint32_t>(p[3]) << 24);
+    default:
+      return 0;
+  }
+}
+
+void SetInt(std::span<uint8_t> rec, const Member& m, int64_t value) {
+  uint8_t* p = rec.data() + m.offset;
+  auto bits = static_cast<uint64_t>(value);
+  for (int i = 0; i < m.width; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+float GetReal(std::span<const uint8_t> rec, const Member& m) {
+  uint32_t bits = static_cast<uint32_t>(GetInt(rec, Member{m.name, m.offset, 4, Encoding::kInt32}));
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void SetReal(std::span<uint8_t> rec, const Member& m, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  SetInt(rec, Member{m.name, m.offset, 4, Encoding::kInt32}, bits);
+}
+
+std::string GetText(std::span<const uint8_t> rec, const Member& m) {
+  return std::string(reinterpret_cast<const char*>(rec.data() + m.offset), m.width);
+}
+
+void SetText(std::span<uint8_t> rec, const Member& m, std::string_view text) {
+  uint8_t* p = rec.data() + m.offset;
+  for (int i = 0; i < m.width; ++i)
+    p[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
+}
+
+std::string Trim(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+bool IsDeleted(const IndexRecord& entry) {
+  return Trim(GetText(entry, im::handle)) == kDeletedMarker;
+}
+
+int64_t RecordCountForLength(int64_t length) {
+  // Exact integer form of rounding length / 1048 half to even.
+  int64_t whole = length / kUserRecordSize;
+  int64_t rest = length % kUserRecordSize;
+  if (2 * rest > kUserRecordSize) return whole + 1;
+  if (2 * rest == kUserRecordSize) return whole % 2 == 0 ? whole : whole + 1;
+  return whole;
+}

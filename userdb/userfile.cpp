@@ -1,0 +1,72 @@
+#include "userdb/userfile.h"
+
+#include "platform/signals.h"
+
+namespace {
+int64_t UserOffset(int n) {
+  return static_cast<int64_t>(n - 1) * kUserRecordSize;
+}
+int64_t IndexOffset(int n) {
+  return static_cast<int64_t>(n - 1) * kIndexRecordSize;
+}
+
+WriteStatus Failed(std::string_view file, int n) {
+  WriteStatus status;
+  status.ok = false;
+  status.file = file;
+  status.recno = n;
+  return status;
+}
+}  // namespace
+
+IoResult UserDatabase::ReadUser(int n, UserRecord* out) {
+  return dat.ReadAt(UserOffset(n), out->bytes);
+}
+
+IoResult UserDatabase::ReadIndex(int n, IndexRecord* out) {
+  return idx.ReadAt(IndexOffset(n), out->bytes);
+}
+
+IoResult UserDatabase::WriteUser(int n, const UserRecord& rec) {
+  return dat.WriteAt(UserOffset(n), rec.bytes);
+}
+
+IoResult UserDatabase::WriteIndex(int n, const IndexRecord& entry) {
+  return idx.WriteAt(IndexOffset(n), entry.bytes);
+}
+
+WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change) {
+  HeldSignals held;
+  UserRecord user;
+  IndexRecord entry;
+  // The BBS may have changed other members since the screen was drawn.
+  if (!db.ReadUser(n, &user).ok()) return Failed(kDatName, n);
+  if (!db.ReadIndex(n, &entry).ok()) return Failed(kIdxName, n);
+  const UserRecord old_user = user;
+  const IndexRecord old_entry = entry;
+  change(user, entry);
+
+  WriteStatus status;
+  status.recno = n;
+  if (entry != old_entry) {
+    if (!db.WriteIndex(n, entry).ok() || !db.idx.Sync().ok()) return Failed(kIdxName, n);
+    status.wrote_index = true;
+  }
+  if (user != old_user) {
+    if (!db.WriteUser(n, user).ok() || !db.dat.Sync().ok()) {
+      // Two files, one change: the entry goes back to what it was.
+      if (status.wrote_index) {
+        db.WriteIndex(n, old_entry);
+        db.idx.Sync();
+      }
+      return Failed(kDatName, n);
+    }
+    status.wrote_user = true;
+  }
+  return status;
+}
+
+std::string WriteFailureMessage(const WriteStatus& status) {
+  return "Write to " + std::string(status.file) + " failed at record " +
+         std::to_string(status.recno) + ". Press any key to resume.";
+}
