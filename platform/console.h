@@ -113,7 +113,7 @@ class Console {
 
   KeySource& keys_;
   Display& display_;
-  ConsoleMode mode_ = ConsoleMode::kFullScreen;
+  ConsoleMode mode_ = ConsoleMode::kLine;
   std::array<Page, kPages> pages_{};
   int active_ = 0;
   int shown_ = 0;

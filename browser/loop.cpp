@@ -1,0 +1,6 @@
+#include "browser/loop.h"
+
+// Placeholder until the browser lands.
+int InteractiveLoop(ProgramState&) {
+  return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The program from its command line to its exit status, callable in-process.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "startup/state.h"
+
+// What the entry point asks of its surroundings: the real terminal, or a test's.
+struct Surroundings {
+  // Switches the console to full screen on the terminal; false when there is no terminal.
+  std::function<bool()> enter_full_screen;
+};
+
+// raw_commandline: the arguments joined with single blanks. Returns the exit status:
+// 0 after success, 1 after a start-up failure, a refused or failed batch request or an
+// ending window error, 2 when the interactive editor has no terminal.
+int RunProgram(ProgramState& state, std::string_view raw_commandline, const Surroundings& env);
