@@ -1,0 +1,4 @@
+#include "batch/syntax.h"
+
+// Placeholder until batch mode lands; the owner replaces this file.
+void ShowBatchSyntax(Console&) {}

@@ -1,0 +1,6 @@
+#include "browser/readonly_view.h"
+
+// Placeholder until the pop-up window lands; the owner replaces this file.
+bool ShowReadOnlyView(ProgramState&) {
+  return true;
+}

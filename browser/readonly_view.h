@@ -1,0 +1,7 @@
+#pragma once
+// The R command: the members without a field number, in a pop-up window.
+
+#include "startup/state.h"
+
+// False after an ending window error (its message is already on page 0).
+bool ShowReadOnlyView(ProgramState& state);
