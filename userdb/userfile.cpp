@@ -48,17 +48,23 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change) {
 
   WriteStatus status;
   status.recno = n;
+  auto put_entry_back = [&] {
+    db.WriteIndex(n, old_entry);
+    db.idx.Sync();
+  };
   if (entry != old_entry) {
-    if (!db.WriteIndex(n, entry).ok() || !db.idx.Sync().ok()) return Failed(kIdxName, n);
+    if (!db.WriteIndex(n, entry).ok() || !db.idx.Sync().ok()) {
+      put_entry_back();  // a write that reached the file but not the disk is undone too
+      return Failed(kIdxName, n);
+    }
     status.wrote_index = true;
   }
   if (user != old_user) {
     if (!db.WriteUser(n, user).ok() || !db.dat.Sync().ok()) {
-      // Two files, one change: the entry goes back to what it was.
-      if (status.wrote_index) {
-        db.WriteIndex(n, old_entry);
-        db.idx.Sync();
-      }
+      // Two files, one change: the entry goes back to what it was, and so does the record.
+      db.WriteUser(n, old_user);
+      db.dat.Sync();
+      if (status.wrote_index) put_entry_back();
       return Failed(kDatName, n);
     }
     status.wrote_user = true;

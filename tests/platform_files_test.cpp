@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "tools/bbsgen/bbsgen.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = (std::filesystem::temp_directory_path() / ("drav2-files-" + std::to_string(getpid())))
+               .string();
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    fault::Clear();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(FilesTest, ReadPastTheEndGivesZeros) {
+  WriteFileBytes(Path("f"), {1, 2, 3});
+  RecordFile file;
+  ASSERT_TRUE(file.Open(Path("f"), false).ok());
+  std::vector<uint8_t> buf(5, 0xEE);
+  ASSERT_TRUE(file.ReadAt(1, buf).ok());
+  EXPECT_EQ(buf, (std::vector<uint8_t>{2, 3, 0, 0, 0}));
+  ASSERT_TRUE(file.ReadAt(100, buf).ok());
+  EXPECT_EQ(buf, (std::vector<uint8_t>(5, 0)));
+}
+
+TEST_F(FilesTest, InjectedFailuresReachTheCaller) {
+  WriteFileBytes(Path("f"), std::vector<uint8_t>(10, 7));
+  RecordFile file;
+  ASSERT_TRUE(file.Open(Path("f"), true).ok());
+  const std::vector<uint8_t> data = {1, 2};
+
+  fault::Arm(FileOp::kWrite, "f", 1, 28 /* ENOSPC */);
+  EXPECT_TRUE(file.WriteAt(0, data).ok());  // the first write is let through
+  IoResult failed = file.WriteAt(2, data);
+  EXPECT_EQ(failed.err, 28);
+  EXPECT_TRUE(file.WriteAt(4, data).ok());  // a rule fires once
+
+  fault::Arm(FileOp::kSync, "f");
+  EXPECT_FALSE(file.Sync().ok());
+  EXPECT_TRUE(file.Sync().ok());
+
+  fault::Arm(FileOp::kOpen, "other-name");
+  EXPECT_TRUE(file.Open(Path("f"), true).ok());  // the rule names another file
+  EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{1, 2, 7, 7, 1, 2, 7, 7, 7, 7}));
+}
+
+TEST_F(FilesTest, CreateNeverOverwrites) {
+  WriteFileBytes(Path("f"), {9});
+  RecordFile file;
+  EXPECT_FALSE(file.Create(Path("f")).ok());
+  EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{9}));
+  EXPECT_TRUE(file.Create(Path("g")).ok());
+}
+
+TEST_F(FilesTest, ProbeTellsMissingFromUnreadable) {
+  WriteFileBytes(Path("plain"), {1});
+  mkfifo(Path("fifo").c_str(), 0644);
+  std::filesystem::create_directory(Path("dir"));
+  EXPECT_EQ(ProbeEntry(Path("plain")), EntryState::kReadable);
+  EXPECT_EQ(ProbeEntry(Path("none")), EntryState::kMissing);
+  EXPECT_EQ(ProbeEntry(Path("fifo")), EntryState::kUnreadable);  // and it did not hang
+  EXPECT_EQ(ProbeEntry(Path("dir")), EntryState::kUnreadable);
+  RecordFile file;
+  EXPECT_FALSE(file.Open(Path("fifo"), false).ok());
+}
+
+TEST_F(FilesTest, TextLinesTakeBothLineEndsAndStopAtCtrlZ) {
+  std::string text =
+      "one\r\ntwo\nthree\r\n\x1a"
+      "after";
+  WriteFileBytes(Path("t"), std::vector<uint8_t>(text.begin(), text.end()));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(Path("t"), &lines).ok());
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
+
+  WriteFileBytes(Path("u"), {'l', 'a', 's', 't'});
+  ASSERT_TRUE(ReadTextLines(Path("u"), &lines).ok());
+  EXPECT_EQ(lines, (std::vector<std::string>{"last"}));
+}
+
+TEST_F(FilesTest, AppendLineAddsCrLfAndCreatesTheFile) {
+  ASSERT_TRUE(AppendLine(Path("log"), "first").ok());
+  ASSERT_TRUE(AppendLine(Path("log"), "second").ok());
+  std::vector<uint8_t> bytes = ReadFileBytes(Path("log"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first\r\nsecond\r\n");
+  EXPECT_FALSE(AppendLine(Path("nodir/log"), "x").ok());
+}
+
+TEST_F(FilesTest, MoveNoReplaceKeepsAnExistingTarget) {
+  WriteFileBytes(Path("tmp"), {1});
+  WriteFileBytes(Path("target"), {2});
+  EXPECT_FALSE(MoveNoReplace(Path("tmp"), Path("target")).ok());
+  EXPECT_EQ(ReadFileBytes(Path("target")), (std::vector<uint8_t>{2}));
+  ASSERT_TRUE(MoveNoReplace(Path("tmp"), Path("new")).ok());
+  EXPECT_FALSE(std::filesystem::exists(Path("tmp")));
+  EXPECT_EQ(ReadFileBytes(Path("new")), (std::vector<uint8_t>{1}));
+}
+
+}  // namespace

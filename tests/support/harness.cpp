@@ -1,0 +1,116 @@
+#include "tests/support/harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "startup/program.h"
+
+namespace {
+std::string MakeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "drav2-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+void WriteAt(const std::string& path, int64_t offset, const uint8_t* data, size_t size) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!f) throw std::runtime_error("cannot open " + path);
+  f.seekp(offset);
+  f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+}  // namespace
+
+ProgramHarness::ProgramHarness(const BbsOptions& options, bool make_bbs) : dir_(MakeTempDir()) {
+  old_cwd_ = std::filesystem::current_path().string();
+  if (make_bbs && !MakeBbs(dir_, options)) throw std::runtime_error("MakeBbs failed");
+  std::filesystem::current_path(dir_);
+  console_ = std::make_unique<Console>(keys_, display_);
+  state_ = std::make_unique<ProgramState>(*console_);
+}
+
+ProgramHarness::~ProgramHarness() {
+  state_.reset();  // closes the files before the directory goes
+  std::error_code ec;
+  std::filesystem::current_path(old_cwd_, ec);
+  std::filesystem::remove_all(dir_, ec);
+}
+
+int ProgramHarness::Run(std::string_view commandline) {
+  state_.reset();
+  console_ = std::make_unique<Console>(keys_, display_);
+  state_ = std::make_unique<ProgramState>(*console_);
+  Surroundings env;
+  env.enter_full_screen = [this] {
+    console_->SetMode(ConsoleMode::kFullScreen);
+    return true;
+  };
+  return RunProgram(*state_, commandline, env);
+}
+
+std::string ProgramHarness::RowTrimmed(int row) const {
+  std::string text = Row(row);
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+std::string ProgramHarness::DataFile(std::string_view name) const {
+  return dir_ + "/DATA/" + std::string(name);
+}
+
+std::vector<std::string> ProgramHarness::LogLines() const {
+  std::vector<uint8_t> bytes = ReadFileBytes(DataFile("BBS.LOG"));
+  std::string text(bytes.begin(), bytes.end());
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2)
+    lines.push_back(text.substr(start, pos - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+UserRecord ProgramHarness::User(int n) const {
+  UserRecord rec;
+  std::vector<uint8_t> dat = Dat();
+  size_t offset = static_cast<size_t>(n - 1) * kUserRecordSize;
+  for (size_t i = 0; i < rec.bytes.size() && offset + i < dat.size(); ++i)
+    rec.bytes[i] = dat[offset + i];
+  return rec;
+}
+
+IndexRecord ProgramHarness::Entry(int n) const {
+  IndexRecord entry;
+  std::vector<uint8_t> idx = Idx();
+  size_t offset = static_cast<size_t>(n - 1) * kIndexRecordSize;
+  for (size_t i = 0; i < entry.bytes.size() && offset + i < idx.size(); ++i)
+    entry.bytes[i] = idx[offset + i];
+  return entry;
+}
+
+void ProgramHarness::PutUser(int n, const UserRecord& rec) {
+  WriteAt(DataFile("USERFILE.DAT"), static_cast<int64_t>(n - 1) * kUserRecordSize, rec.bytes.data(),
+          rec.bytes.size());
+}
+
+void ProgramHarness::PutEntry(int n, const IndexRecord& entry) {
+  WriteAt(DataFile("USERFILE.IDX"), static_cast<int64_t>(n - 1) * kIndexRecordSize,
+          entry.bytes.data(), entry.bytes.size());
+}
+
+void ProgramHarness::WriteBase(const std::vector<UserRecord>& users,
+                               const std::vector<bool>& deleted) {
+  std::vector<uint8_t> dat;
+  std::vector<uint8_t> idx;
+  for (size_t i = 0; i < users.size(); ++i) {
+    const UserRecord& rec = users[i];
+    IndexRecord entry = IndexFor(rec, static_cast<int>(i + 1), i < deleted.size() && deleted[i]);
+    dat.insert(dat.end(), rec.bytes.begin(), rec.bytes.end());
+    idx.insert(idx.end(), entry.bytes.begin(), entry.bytes.end());
+  }
+  WriteFileBytes(DataFile("USERFILE.DAT"), dat);
+  WriteFileBytes(DataFile("USERFILE.IDX"), idx);
+}

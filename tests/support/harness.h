@@ -1,0 +1,60 @@
+#pragma once
+// Runs the whole program in-process: a BBS made in a temp dir, a headless
+// console with a key script, and a fresh ProgramState for every run.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless.h"
+#include "startup/state.h"
+#include "tools/bbsgen/bbsgen.h"
+#include "userdb/records.h"
+
+class ProgramHarness {
+ public:
+  // Makes the BBS (unless make_bbs is false: an empty main directory) and enters it.
+  explicit ProgramHarness(const BbsOptions& options = {}, bool make_bbs = true);
+  ~ProgramHarness();  // back to the old directory; the temp dir is removed
+  ProgramHarness(const ProgramHarness&) = delete;
+  ProgramHarness& operator=(const ProgramHarness&) = delete;
+
+  // Runs the program on the command line with the keys scripted so far. A fresh
+  // console and state are made for the run; they stay for inspection afterwards.
+  int Run(std::string_view commandline);
+
+  ScriptedKeys& keys() { return keys_; }
+  Console& console() { return *console_; }
+  ProgramState& state() { return *state_; }
+  NullDisplay& display() { return display_; }
+
+  // The shown page.
+  const Page& Screen() const { return console_->Shown(); }
+  std::string Row(int row) const { return Screen().Text(row); }
+  // Row text with trailing blanks removed.
+  std::string RowTrimmed(int row) const;
+  Cell At(int row, int col) const { return Screen().at(row, col); }
+
+  const std::string& dir() const { return dir_; }
+  std::string DataFile(std::string_view name) const;  // dir/DATA/name
+  std::vector<uint8_t> Dat() const { return ReadFileBytes(DataFile("USERFILE.DAT")); }
+  std::vector<uint8_t> Idx() const { return ReadFileBytes(DataFile("USERFILE.IDX")); }
+  std::vector<std::string> LogLines() const;  // BBS.LOG split at CRLF
+
+  // Records read from, and written to, the files directly (as the BBS would).
+  UserRecord User(int n) const;
+  IndexRecord Entry(int n) const;
+  void PutUser(int n, const UserRecord& rec);
+  void PutEntry(int n, const IndexRecord& entry);
+  // Replaces the whole user file with these records and a matching index.
+  void WriteBase(const std::vector<UserRecord>& users, const std::vector<bool>& deleted = {});
+
+ private:
+  std::string dir_;
+  std::string old_cwd_;
+  ScriptedKeys keys_;
+  NullDisplay display_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<ProgramState> state_;
+};
