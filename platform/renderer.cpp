@@ -52,6 +52,7 @@ std::string Renderer::Frame(const Console& console, TermSize size) {
   if (!(size == size_)) {
     size_ = size;
     full_ = true;
+    row_ = col_ = 0;  // a terminal may move its cursor when it is resized
   }
   if (TooSmall(size)) {
     if (full_ || !notice_) DrawNotice(out);
