@@ -10,6 +10,7 @@
 #include "editor/field_editor.h"
 #include "platform/numeric.h"
 #include "screen/primitives.h"
+#include "startup/log.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void ReadCurrent(ProgramState& state) {
 }
 
 void ShowLogWarning(ProgramState& state) {
-  StatusLine(state.console, 12, state.paths.logpath + " could not be written.");
+  StatusLine(state.console, 12, LogFailedMessage(state));
   WaitKey(state.console);
 }
 
