@@ -8,12 +8,3 @@ std::string CommandLineText(std::string_view raw) {
   if (start == std::string_view::npos) return "";
   return UpperAscii(raw.substr(start));
 }
-
-std::string SafeCommandLine(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    unsigned char byte = static_cast<unsigned char>(ch);
-    if (byte < 32 || byte == 127) ch = '.';
-  }
-  return out;
-}
