@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "browser/record_screen.h"
 #include "platform/headless.h"
+#include "tests/support/harness.h"
 #include "userdb/fields.h"
 
 namespace {
@@ -66,6 +68,34 @@ UserRecord CraftedUser() {
   return rec;
 }
 
+// The crafted record as the screen shows it, rows 1 to 22.
+const char* const kCraftedRows[] = {
+    // clang-format off
+    "[Record 12]                                                            [Active ]",
+    "",
+    "  1. Name: JOHN SMITH                                  2. Ph1: 555-123-4567",
+    "  3. Handle: SMITTY                                    4. Ph2: 555-765-4321",
+    "  5. Address: 12 MAIN STREET                           6. Password: ******",
+    "  7. City: SPRINGFIELD                       8. State: IL   9. Zip: 62701",
+    " 10. Fwd: Yes Fwd to: JOHN DOE @ HUB VirtualNET",
+    " 11. Ex1: EXTRA 1        12. Ex2: EXTRA 2        13. Ex3: EXTRA 3",
+    " 14. Ex4: EXTRA 4        15. Ex5: EXTRA 5        16. Ex6: EXTRA 6",
+    " 17. Ex7: EXTRA 7        18. Ex8: EXTRA 8        19. Last On: 010295",
+    " 20. Security: %1000 21. Sort files: Yes 22. Time/day:   60  23. Video: ANSI",
+    " 24. Calls:   123    25. Total time:   4567 26. Page Len:   7 27. Exempt: Yes",
+    " 28. Verify b'day: No  29. Birth month:  3 30. B. day: 14 31. B. year: 1970",
+    " 32. LD cost: 0.50 33. LD total: $  12.50 34. Posts:     42 35. Emails: 123456",
+    " 36. Timebank:     0 37. Credits:     -50 38. Protocol: Z  39. Listings: Single",
+    " 40. Flags: A C                        41. Acc flags: A                        Z",
+    " 42. # ULs:    5 43. UL K: 999999999 44. # DLs: %100005. DL K:      2048",
+    " 46. Comments: NICE GUY          47. Exp. Date: 123199",
+    " User's Colors: 48. Menu txt:  7  49. Base: 15  50. Prompt: %20051. Input:  0",
+    " 52. Box:  1  53. Select bar: 99  54. Header: 14",
+    " 55. Macro A: HELLO...........................................................",
+    " 56. Macro B: <Not Defined>",
+    // clang-format on
+};
+
 IndexRecord EntryWithHandle(std::string_view handle) {
   IndexRecord entry;
   SetText(entry.bytes, im::handle, handle);
@@ -93,34 +123,8 @@ class RecordScreen : public ::testing::Test {
 TEST_F(RecordScreen, EveryRowOfACraftedRecord) {
   state.index = EntryWithHandle("SMITTY");
   Draw(CraftedUser());
-  const char* rows[] = {
-      // clang-format off
-      "[Record 12]                                                            [Active ]",
-      "",
-      "  1. Name: JOHN SMITH                                  2. Ph1: 555-123-4567",
-      "  3. Handle: SMITTY                                    4. Ph2: 555-765-4321",
-      "  5. Address: 12 MAIN STREET                           6. Password: ******",
-      "  7. City: SPRINGFIELD                       8. State: IL   9. Zip: 62701",
-      " 10. Fwd: Yes Fwd to: JOHN DOE @ HUB VirtualNET",
-      " 11. Ex1: EXTRA 1        12. Ex2: EXTRA 2        13. Ex3: EXTRA 3",
-      " 14. Ex4: EXTRA 4        15. Ex5: EXTRA 5        16. Ex6: EXTRA 6",
-      " 17. Ex7: EXTRA 7        18. Ex8: EXTRA 8        19. Last On: 010295",
-      " 20. Security: %1000 21. Sort files: Yes 22. Time/day:   60  23. Video: ANSI",
-      " 24. Calls:   123    25. Total time:   4567 26. Page Len:   7 27. Exempt: Yes",
-      " 28. Verify b'day: No  29. Birth month:  3 30. B. day: 14 31. B. year: 1970",
-      " 32. LD cost: 0.50 33. LD total: $  12.50 34. Posts:     42 35. Emails: 123456",
-      " 36. Timebank:     0 37. Credits:     -50 38. Protocol: Z  39. Listings: Single",
-      " 40. Flags: A C                        41. Acc flags: A                        Z",
-      " 42. # ULs:    5 43. UL K: 999999999 44. # DLs: %100005. DL K:      2048",
-      " 46. Comments: NICE GUY          47. Exp. Date: 123199",
-      " User's Colors: 48. Menu txt:  7  49. Base: 15  50. Prompt: %20051. Input:  0",
-      " 52. Box:  1  53. Select bar: 99  54. Header: 14",
-      " 55. Macro A: HELLO...........................................................",
-      " 56. Macro B: <Not Defined>",
-      // clang-format on
-  };
   for (int r = 1; r <= 22; ++r) {
-    std::string want = rows[r - 1];
+    std::string want = kCraftedRows[r - 1];
     want.resize(kCols, ' ');
     EXPECT_EQ(Row(r), want) << "row " << r;
   }
@@ -242,6 +246,23 @@ TEST_F(RecordScreen, NoRecordLeavesEverySlotBlank) {
   EXPECT_EQ(Row(16),
             " 40. Flags:" + std::string(28, ' ') + "41. Acc flags:" + std::string(27, ' '));
   EXPECT_EQ(Row(21), " 55. Macro A:" + std::string(67, ' '));
+}
+
+TEST(RecordScreenProgram, ShowsTheCraftedRecordFromTheFiles) {
+  ProgramHarness h;
+  std::vector<UserRecord> users(12, CraftedUser());
+  SetText(users[11].bytes, um::password, "");
+  h.WriteBase(users);
+  h.keys().Type("BQ");
+  ASSERT_EQ(h.Run(""), 0);
+  for (int r = 3; r <= 22; ++r) {
+    std::string want = kCraftedRows[r - 1];
+    if (r == 5) want = "  5. Address: 12 MAIN STREET                           6. Password:";
+    want.resize(kCols, ' ');
+    EXPECT_EQ(h.Row(r), want) << "row " << r;
+  }
+  EXPECT_EQ(h.Row(1).substr(0, 11), "[Record 12]");
+  EXPECT_EQ(h.Row(1).substr(71), "[Active ]");
 }
 
 }  // namespace
