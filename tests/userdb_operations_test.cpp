@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "tests/userdb_files_fixture.h"
 #include "userdb/append.h"
+#include "userdb/delete.h"
 #include "userdb/records.h"
+#include "userdb/search.h"
+#include "userdb/verify.h"
 
 namespace {
 
@@ -39,6 +43,273 @@ TEST(AppendTemplate, PresetsByteForByte) {
                          std::string(25, ' ') + std::string(2, '\0');
   for (size_t i = 0; i < expected.size(); ++i) entry.bytes[i] = static_cast<uint8_t>(expected[i]);
   EXPECT_EQ(t.index, entry);
+}
+
+using testdb::EntryFor;
+using testdb::User;
+
+// ---- Delete and undelete -------------------------------------------------------
+
+TEST(DeleteValues, DeleteThenUndeleteChangesOnlyTheirMembers) {
+  UserRecord user = User("John Smithers", std::string("Smitty\0\0", 8));
+  user.bytes[1000] = 0x5A;  // a byte neither touches
+  SetInt(user.bytes, um::security, 50);
+  SetInt(user.bytes, um::timeperday, 60);
+  SetText(user.bytes, um::flags, "A C");
+  SetInt(user.bytes, um::accflags, 0x04000005);  // A, C and bit 26
+  IndexRecord entry = EntryFor(user, 3);
+
+  UserRecord deleted = user;
+  IndexRecord marked = entry;
+  ApplyDelete(deleted, marked);
+  UserRecord want = user;
+  SetInt(want.bytes, um::security, 0);
+  SetInt(want.bytes, um::timeperday, 1);
+  SetText(want.bytes, um::flags, "");
+  SetInt(want.bytes, um::accflags, 0);
+  EXPECT_EQ(deleted, want);
+  EXPECT_EQ(GetText(marked, im::handle), "!-*<DELETED>*-!" + std::string(25, ' '));
+  EXPECT_EQ(GetText(marked, im::name), GetText(entry, im::name));
+  EXPECT_EQ(GetInt(marked, im::recno), 3);
+
+  ASSERT_TRUE(ApplyUndelete(deleted, marked, 20, 45));
+  SetInt(want.bytes, um::security, 20);
+  SetInt(want.bytes, um::timeperday, 45);
+  EXPECT_EQ(deleted, want);  // the letter sets stay cleared
+  EXPECT_EQ(marked, entry);  // the handle is back, NUL bytes and all
+}
+
+TEST(DeleteValues, UndeleteChangesNothingUnlessTheEntryIsDeleted) {
+  UserRecord user = User("A", "B");
+  for (std::string handle : {"B", "!-*<deleted>*-!", "x!-*<DELETED>*-!"}) {
+    IndexRecord entry = EntryFor(user, 1);
+    SetText(entry.bytes, im::handle, handle);
+    UserRecord u = user;
+    IndexRecord e = entry;
+    EXPECT_FALSE(ApplyUndelete(u, e, 20, 45)) << handle;
+    EXPECT_EQ(u, user);
+    EXPECT_EQ(e, entry);
+  }
+  IndexRecord blanks_first = EntryFor(user, 1);
+  SetText(blanks_first.bytes, im::handle, "   !-*<DELETED>*-!");
+  EXPECT_TRUE(ApplyUndelete(user, blanks_first, 20, 45));
+}
+
+// ---- Append --------------------------------------------------------------------
+
+class AppendTest : public testdb::FilesFixture {
+ protected:
+  void SetUp() override {
+    FilesFixture::SetUp();
+    for (int i = 1; i <= 10; ++i) users.push_back(User("User " + std::to_string(i), "H"));
+    Write(users);
+    dat_before = Dat();
+    idx_before = Idx();
+  }
+  std::vector<UserRecord> users;
+  std::string dat_before, idx_before;
+  AppendTemplate tmpl = BuildAppendTemplate(20, 45);
+};
+
+TEST_F(AppendTest, TwoAppendsAddRecordsElevenAndTwelve) {
+  ASSERT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kAppended);
+  ASSERT_EQ(AppendUser(db, 11, tmpl).outcome, AppendOutcome::kAppended);
+
+  AppendTemplate fresh = BuildAppendTemplate(20, 45);
+  std::string user_bytes = testdb::Join(std::vector<UserRecord>{fresh.user});
+  EXPECT_EQ(Dat(), dat_before + user_bytes + user_bytes);
+  IndexRecord e11 = fresh.index, e12 = fresh.index;
+  SetInt(e11.bytes, im::recno, 11);
+  SetInt(e12.bytes, im::recno, 12);
+  EXPECT_EQ(Idx(), idx_before + testdb::Join(std::vector<IndexRecord>{e11, e12}));
+  EXPECT_EQ(tmpl.user, fresh.user);  // only the entry's recno ever changes
+}
+
+TEST_F(AppendTest, ShortIndexStillGetsItsEntryAtTheNewCount) {
+  WriteRaw(dat_before, idx_before.substr(0, 7 * kIndexRecordSize));
+  ASSERT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kAppended);
+  std::string idx = Idx();
+  ASSERT_EQ(idx.size(), 11u * kIndexRecordSize);
+  EXPECT_EQ(idx.substr(7 * kIndexRecordSize, 3 * kIndexRecordSize),
+            std::string(3 * kIndexRecordSize, '\0'));
+  EXPECT_EQ(idx.substr(10 * kIndexRecordSize, 15), "Appended Record");
+  EXPECT_EQ(idx.substr(11 * kIndexRecordSize - 2), std::string("\x0b\x00", 2));
+}
+
+TEST_F(AppendTest, RefusalsWriteNothing) {
+  EXPECT_EQ(AppendUser(db, kMaxRecords, tmpl).outcome, AppendOutcome::kFull);
+  // Another process added a record; then a partial record lies at the end.
+  for (std::string tail : {std::string(kUserRecordSize, 'x'), std::string(100, 'x')}) {
+    WriteRaw(dat_before + tail, idx_before);
+    EXPECT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kChangedOnDisk);
+    EXPECT_EQ(Dat(), dat_before + tail);
+    EXPECT_EQ(Idx(), idx_before);
+  }
+  EXPECT_EQ(GetInt(tmpl.index, im::recno), 0);
+}
+
+TEST_F(AppendTest, FailedWriteOrSyncCutsBothFilesBack) {
+  struct Case {
+    FileOp op;
+    const char* file;
+    std::string_view reported;
+  };
+  for (Case c : {Case{FileOp::kWrite, "USERFILE.IDX", kIdxName},
+                 Case{FileOp::kWrite, "USERFILE.DAT", kDatName},
+                 Case{FileOp::kSync, "USERFILE.IDX", kIdxName},
+                 Case{FileOp::kSync, "USERFILE.DAT", kDatName}}) {
+    SCOPED_TRACE(std::string(c.file) + (c.op == FileOp::kWrite ? " write" : " sync"));
+    fault::Arm(c.op, c.file);
+    AppendResult r = AppendUser(db, 10, tmpl);
+    fault::Clear();
+    EXPECT_EQ(r.outcome, AppendOutcome::kFailed);
+    EXPECT_FALSE(r.status.ok);
+    EXPECT_EQ(r.status.file, c.reported);
+    EXPECT_EQ(r.status.recno, 11);
+    EXPECT_EQ(Dat(), dat_before);
+    EXPECT_EQ(Idx(), idx_before);
+  }
+}
+
+TEST_F(AppendTest, FailureOverAnOverlongIndexPutsTheOldEntryBack) {
+  // An index with a stray twelfth and eleventh entry: the append overwrites entry 11.
+  IndexRecord stray = EntryFor(User("Stray", "S"), 11);
+  std::string idx = idx_before + testdb::Join(std::vector<IndexRecord>{stray, stray});
+  WriteRaw(dat_before, idx);
+  fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+  EXPECT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kFailed);
+  EXPECT_EQ(Idx(), idx);
+  EXPECT_EQ(Dat(), dat_before);
+}
+
+// ---- Verify --------------------------------------------------------------------
+
+TEST(VerifyAgreement, ThreeRules) {
+  const UserRecord user = User("John Smithers", "Smitty");
+  struct Case {
+    const char* what;
+    std::function<void(IndexRecord&, UserRecord&)> change;
+    bool agrees;
+  };
+  const Case cases[] = {
+      {"copies agree", [](IndexRecord&, UserRecord&) {}, true},
+      {"recno off by one", [](IndexRecord& e, UserRecord&) { SetInt(e.bytes, im::recno, 4); },
+       false},
+      {"name case",
+       [](IndexRecord& e, UserRecord&) { SetText(e.bytes, im::name, "JOHN SMITHERS"); }, false},
+      {"trailing NULs against blanks",
+       [](IndexRecord&, UserRecord& u) {
+         std::fill_n(u.bytes.begin() + um::name.offset + 13, 27, 0);
+       },
+       false},
+      {"handle differs", [](IndexRecord&, UserRecord& u) { SetText(u.bytes, um::handle, "Smit"); },
+       false},
+      {"deleted entry, old handle in record",
+       [](IndexRecord& e, UserRecord&) { SetText(e.bytes, im::handle, kDeletedMarker); }, true},
+      {"marker after blanks, record handle changed",
+       [](IndexRecord& e, UserRecord& u) {
+         SetText(e.bytes, im::handle, "   !-*<DELETED>*-!");
+         SetText(u.bytes, um::handle, "Other");
+       },
+       true},
+      {"deleted entry, name differs",
+       [](IndexRecord& e, UserRecord& u) {
+         SetText(e.bytes, im::handle, kDeletedMarker);
+         SetText(u.bytes, um::name, "Jane");
+       },
+       false},
+      {"lower-case marker is a handle",
+       [](IndexRecord& e, UserRecord&) { SetText(e.bytes, im::handle, "!-*<deleted>*-!"); }, false},
+  };
+  for (const Case& c : cases) {
+    IndexRecord e = EntryFor(user, 3);
+    UserRecord u = user;
+    c.change(e, u);
+    EXPECT_EQ(EntryAgrees(e, u, 3), c.agrees) << c.what;
+  }
+  AppendTemplate t = BuildAppendTemplate(10, 10);
+  SetInt(t.index.bytes, im::recno, 9);
+  EXPECT_TRUE(EntryAgrees(t.index, t.user, 9)) << "an appended record never undeleted";
+}
+
+class VerifyScan : public testdb::FilesFixture {};
+
+TEST_F(VerifyScan, StopsAtTheFirstDiscrepancyAndReportsProgress) {
+  std::vector<UserRecord> users;
+  for (int i = 1; i <= 6; ++i) users.push_back(User("U" + std::to_string(i), "H"));
+  Write(users);
+  std::vector<int> seen;
+  auto progress = [&](int n) { seen.push_back(n); };
+  EXPECT_EQ(FindDiscrepancy(db, 6, progress), 0);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+  // Record 4 renamed behind the index; later record 6 too.
+  UserRecord renamed = User("Changed", "H");
+  ASSERT_TRUE(db.WriteUser(4, renamed).ok());
+  ASSERT_TRUE(db.WriteUser(6, renamed).ok());
+  seen.clear();
+  EXPECT_EQ(FindDiscrepancy(db, 6, progress), 4);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(FindDiscrepancy(db, 0, progress), 0) << "count 0 checks nothing";
+}
+
+TEST_F(VerifyScan, EntriesPastAShortIndexDisagree) {
+  std::vector<UserRecord> users{User("A", "a"), User("B", "b"), User("C", "c")};
+  Write(users, {EntryFor(users[0], 1), EntryFor(users[1], 2)});
+  EXPECT_EQ(FindDiscrepancy(db, 3, [](int) {}), 3);
+}
+
+// ---- Search --------------------------------------------------------------------
+
+TEST(SearchMatch, WholeWidthUpperCasedFieldsOnly) {
+  struct Case {
+    const char* what;
+    const Member& member;
+    std::string value;
+    std::string text;
+    bool match;
+  };
+  const Case cases[] = {
+      {"name part", um::name, "John Smithers", "SMITH", true},
+      {"macro A", um::macroa, "\x03hello smith\r", "SMITH", true},
+      {"macro B at its last bytes", um::macrob, std::string(155, ' ') + "zebra", "ZEBRA", true},
+      {"password", um::password, "secret", "CRET", true},
+      {"comments", um::comments, "vip", "VIP", true},
+      {"ex8", um::ex8, "board", "OAR", true},
+      {"across a word boundary", um::city, "New York", "W Y", true},
+      {"into the padding blanks", um::city, "Boston", "TON  ", true},
+      {"longer than its field", um::state, "abc", "ABCD", false},
+      {"padding of NULs is not blanks", um::zip, std::string("123\0\0", 5), "123 ", false},
+      {"not a searched field", um::offsym, "smith", "SMITH", false},
+      {"nor is the reserved area", um::rsvd, "smith", "SMITH", false},
+      {"only a-z are upper-cased", um::name, "\x82t\x82", "\x82T\x82", true},
+  };
+  for (const Case& c : cases) {
+    UserRecord u;
+    auto bytes = std::span(u.bytes).subspan(c.member.offset, c.member.width);
+    std::fill(bytes.begin(), bytes.end(), ' ');
+    std::copy(c.value.begin(), c.value.end(), bytes.begin());
+    EXPECT_EQ(RecordMatches(u, c.text), c.match) << c.what;
+  }
+}
+
+TEST(SearchMatch, NeverAcrossTwoAdjacentFields) {
+  // handle (0-39) is followed straight by name (40-79) in the record.
+  UserRecord u;
+  SetText(u.bytes, um::handle, std::string(37, ' ') + "abc");
+  SetText(u.bytes, um::name, "def");
+  EXPECT_FALSE(RecordMatches(u, "ABCDEF"));
+  EXPECT_TRUE(RecordMatches(u, "ABC"));
+}
+
+class SearchScan : public testdb::FilesFixture {};
+
+TEST_F(SearchScan, FirstMatchWithinTheRange) {
+  Write({User("Amy", "a"), User("Bob Smith", "b"), User("Cy", "c"), User("Di Smith", "d")});
+  EXPECT_EQ(FindMatch(db, 1, 4, "SMITH"), 2);
+  EXPECT_EQ(FindMatch(db, 3, 4, "SMITH"), 4);
+  EXPECT_EQ(FindMatch(db, 3, 3, "SMITH"), 0);
+  EXPECT_EQ(FindMatch(db, 1, 0, "SMITH"), 0);
 }
 
 }  // namespace

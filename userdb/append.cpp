@@ -1,5 +1,7 @@
 #include "userdb/append.h"
 
+#include "platform/signals.h"
+
 AppendTemplate BuildAppendTemplate(int16_t defaultsecurity, int16_t defaulttimeperday) {
   // Every byte starts as 0; members not set here stay NUL, as the BBS expects.
   AppendTemplate t;
@@ -29,4 +31,59 @@ AppendTemplate BuildAppendTemplate(int16_t defaultsecurity, int16_t defaulttimep
   SetText(i, im::name, "Appended Record");
   SetText(i, im::handle, kDeletedMarker);
   return t;
+}
+
+namespace {
+AppendResult Refused(AppendOutcome outcome) {
+  return {outcome, WriteStatus{}};
+}
+
+AppendResult Failed(std::string_view file, int n) {
+  WriteStatus status;
+  status.ok = false;
+  status.file = file;
+  status.recno = n;
+  return {AppendOutcome::kFailed, status};
+}
+
+// What the index held where the new entry goes, so a failed append can put it back;
+// normally nothing, since the entry lies just past the end.
+struct IndexTail {
+  int64_t length;
+  bool slot_existed;
+  IndexRecord old_entry;
+};
+
+void RestoreIndex(UserDatabase& db, int n, const IndexTail& tail) {
+  if (tail.slot_existed) db.WriteIndex(n, tail.old_entry);
+  db.idx.Truncate(tail.length);
+  db.idx.Sync();
+}
+}  // namespace
+
+AppendResult AppendUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
+  if (count >= kMaxRecords) return Refused(AppendOutcome::kFull);
+  HeldSignals held;
+  // The BBS may have added a user since start-up, or left a partial record.
+  const int64_t dat_length = static_cast<int64_t>(count) * kUserRecordSize;
+  if (db.dat.Length() != dat_length) return Refused(AppendOutcome::kChangedOnDisk);
+
+  const int n = count + 1;
+  IndexTail tail{db.idx.Length(), false, {}};
+  if (tail.length < 0) return Failed(kIdxName, n);
+  tail.slot_existed = tail.length >= static_cast<int64_t>(n) * kIndexRecordSize;
+  if (tail.slot_existed && !db.ReadIndex(n, &tail.old_entry).ok()) return Failed(kIdxName, n);
+
+  SetInt(tmpl.index.bytes, im::recno, n);
+  if (!db.WriteIndex(n, tmpl.index).ok() || !db.idx.Sync().ok()) {
+    RestoreIndex(db, n, tail);
+    return Failed(kIdxName, n);
+  }
+  if (!db.WriteUser(n, tmpl.user).ok() || !db.dat.Sync().ok()) {
+    db.dat.Truncate(dat_length);
+    db.dat.Sync();
+    RestoreIndex(db, n, tail);
+    return Failed(kDatName, n);
+  }
+  return {AppendOutcome::kAppended, WriteStatus{}};
 }

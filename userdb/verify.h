@@ -1,0 +1,16 @@
+#pragma once
+// Verify's agreement test of an index entry with its user record, and the scan.
+
+#include <functional>
+
+#include "userdb/records.h"
+#include "userdb/userfile.h"
+
+// Entry n agrees with record n when its recno is n, its name is the record's name
+// byte for byte, and its handle is the record's handle byte for byte or the marker.
+bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n);
+
+// The first record number in [1, last] whose entry does not agree (a read that
+// fails counts as a disagreement), or 0 when all agree. `progress` is called with
+// each number before its records are read.
+int FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress);
