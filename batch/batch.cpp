@@ -8,6 +8,7 @@
 #include "batch/syntax.h"
 #include "batch/tokenizer.h"
 #include "platform/numeric.h"
+#include "startup/log.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void PrintMessage(Console& console, const Message& message) {
 
 void WarnIfLogFailed(const ProgramState& state) {
   if (!state.log_failed) return;
-  PrintMessage(state.console, {{12, state.paths.logpath + " could not be written."}});
+  PrintMessage(state.console, {{12, LogFailedMessage(state)}});
 }
 
 int Refuse(ProgramState& state, const Message& message) {
