@@ -196,9 +196,7 @@ TEST(BatchValidate, RefusesValuesTheActionCannotUse) {
       {"5 41 FLA AB MAYBE", "Invalid Value2: [MAYBE]"},
       {"5 19 DAT 12345", "Invalid Value1: [12345]"},
       {"5 47 DAT 1234567", "Invalid Value1: [1234567]"},
-      {"5 2 EQU A\x01"
-       "B",
-       "Invalid Value1: [A.B]"},
+      {"5 2 EQU A\001B", "Invalid Value1: [A.B]"},
       {"5 2 EQU A\xC3", "Invalid Value1: [A\xC3]"},
       {"5 2 EQU \xE2\x82\xAC", "Invalid Value1: [\xE2\x82\xAC]"},
       {"5 20 CLE 5", "Value not used: [5]"},
