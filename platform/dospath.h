@@ -19,3 +19,12 @@ struct ResolvedPath {
   std::vector<std::string> matches;  // kAmbiguous: the names that matched
 };
 ResolvedPath ResolveDosPath(std::string_view dospath);
+
+// A DOS file name as the start-up asks after it: there and readable, missing,
+// there but not a regular file that opens for reading, or ambiguous.
+struct FileLookup {
+  enum Status { kReadable, kMissing, kUnreadable, kAmbiguous } status = kMissing;
+  std::string path;                  // as in ResolvedPath
+  std::vector<std::string> matches;  // kAmbiguous: the names that matched
+};
+FileLookup FileExists(std::string_view dospath);

@@ -26,3 +26,12 @@ struct DataPaths {
   std::string logpath;
   std::string cfgpath = "MAIN.CFG";
 };
+
+struct ProgramState;
+struct StepResult;
+
+// Start-up steps 1 to 3: SYSPATHS.CFG on row 2, the data paths, MAIN.CFG on row 3.
+// Both records come from the current directory and are never written.
+StepResult LoadSysPaths(ProgramState& state);
+void BuildDataPaths(ProgramState& state);
+StepResult LoadMainConfig(ProgramState& state);

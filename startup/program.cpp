@@ -1,6 +1,93 @@
 #include "startup/program.h"
 
-// Placeholder until the start-up sequence lands.
-int RunProgram(ProgramState&, std::string_view, const Surroundings&) {
-  return 1;
+#include <cstdio>
+
+#include "batch/batch.h"
+#include "batch/syntax.h"
+#include "browser/loop.h"
+#include "startup/commandline.h"
+#include "startup/config.h"
+#include "startup/failure.h"
+#include "startup/log.h"
+#include "startup/networks.h"
+#include "startup/open_files.h"
+#include "userdb/append.h"
+
+namespace {
+
+constexpr const char* kNeedsTerminal =
+    "drav2: the interactive editor needs a terminal; give a batch command line, or ? for its "
+    "syntax.\n";
+
+void ShowBanner(Console& console) {
+  console.Cls();
+  console.Color(14, 0);
+  console.Print("DRAV ");
+  console.Print("v2.00\xE1\xFD");
+  console.Print(" initializing...");
+  console.NewLine();
+  console.Color(7, 0);
+}
+
+// Every way out: the files closed, colour 7 on 0; the screen stays as it is.
+int EndProgram(ProgramState& state, int status) {
+  state.db.idx.Close();
+  state.db.dat.Close();
+  state.console.Color(7, 0);
+  state.console.Flush();
+  return status;
+}
+
+int StartupFailed(ProgramState& state, const StepResult& step) {
+  Console& console = state.console;
+  console.Locate(7, 1);
+  console.Color(12, 0);
+  console.PrintLine(step.failure);
+  console.Color(7, 0);
+  if (!step.detail.empty()) console.PrintLine(step.detail);
+  return EndProgram(state, 1);
+}
+
+// The six steps in their fixed order; each prints its own progress.
+StepResult RunStartup(ProgramState& state) {
+  if (StepResult step = LoadSysPaths(state); !step.ok()) return step;
+  BuildDataPaths(state);
+  if (StepResult step = LoadMainConfig(state); !step.ok()) return step;
+  if (StepResult step = LoadNetworks(state); !step.ok()) return step;
+  if (StepResult step = OpenUserDatabase(state); !step.ok()) return step;
+  state.append_template =
+      BuildAppendTemplate(state.mainconfig.defaultsecurity(), state.mainconfig.defaulttimeperday());
+  return {};
+}
+
+}  // namespace
+
+int RunProgram(ProgramState& state, std::string_view raw_commandline, const Surroundings& env) {
+  state.commandline = CommandLineText(raw_commandline);
+  Console& console = state.console;
+  ShowBanner(console);
+  if (!state.commandline.empty() && state.commandline.front() == '?') {
+    ShowBatchSyntax(console);
+    return EndProgram(state, 0);
+  }
+
+  // Decided before any file is read, so a run without a terminal touches nothing.
+  const bool interactive = state.commandline.empty();
+  if (interactive && !(env.enter_full_screen && env.enter_full_screen())) {
+    std::fputs(kNeedsTerminal, stderr);
+    return EndProgram(state, 2);
+  }
+
+  if (StepResult step = RunStartup(state); !step.ok()) return StartupFailed(state, step);
+
+  if (interactive) {
+    LogLine(state, InteractiveStartLine());
+    return EndProgram(state, InteractiveLoop(state));
+  }
+  const std::string shown = SafeCommandLine(state.commandline);
+  LogLine(state, BatchStartLine());
+  LogLine(state, CommandLineLogLine(shown));
+  console.Color(15, 0);
+  console.PrintLine("Command Line: " + shown);
+  return EndProgram(state, RunBatchRequest(state));
 }

@@ -1,0 +1,126 @@
+#include "platform/dospath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/files.h"
+
+namespace {
+
+char Lower(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The names in dir that equal name ignoring case.
+std::vector<std::string> CaseMatches(const std::string& dir, std::string_view name) {
+  std::vector<std::string> found;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return found;
+  while (dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name)) found.emplace_back(candidate);
+  }
+  closedir(d);
+  return found;
+}
+
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string MapDosPath(std::string_view dospath) {
+  dospath = dospath.substr(0, dospath.find('\0'));
+  std::string out;
+  if (dospath.size() >= 2 && dospath[1] == ':' &&
+      ((dospath[0] >= 'A' && dospath[0] <= 'Z') || (dospath[0] >= 'a' && dospath[0] <= 'z'))) {
+    char drive = static_cast<char>(dospath[0] & ~0x20);
+    const char* root = std::getenv((std::string("DRAV_DRIVE_") + drive).c_str());
+    out = root != nullptr && *root != '\0' ? root : "/";
+    if (out.back() != '/') out += '/';
+    dospath.remove_prefix(2);
+    while (!dospath.empty() && (dospath.front() == '\\' || dospath.front() == '/'))
+      dospath.remove_prefix(1);
+  }
+  for (char ch : dospath) out += ch == '\\' ? '/' : ch;
+  return out;
+}
+
+ResolvedPath ResolveDosPath(std::string_view dospath) {
+  const std::string mapped = MapDosPath(dospath);
+  const std::vector<std::string_view> parts = Components(mapped);
+  std::string at = !mapped.empty() && mapped.front() == '/' ? "/" : "";
+  ResolvedPath result;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string exact = Join(at, parts[i]);
+    if (parts[i] == "." || parts[i] == ".." || Exists(exact)) {
+      at = exact;
+      continue;
+    }
+    std::vector<std::string> matches = CaseMatches(at, parts[i]);
+    if (matches.size() > 1) {
+      result.status = ResolvedPath::kAmbiguous;
+      for (const std::string& name : matches) result.matches.push_back(Join(at, name));
+      return result;
+    }
+    if (matches.empty()) {
+      // Missing from here on: the rest is the name as written.
+      for (size_t j = i; j < parts.size(); ++j) at = Join(at, parts[j]);
+      result.path = at;
+      return result;
+    }
+    at = Join(at, matches.front());
+  }
+  result.status = ResolvedPath::kFound;
+  result.path = at.empty() ? "." : at;
+  return result;
+}
+
+FileLookup FileExists(std::string_view dospath) {
+  ResolvedPath resolved = ResolveDosPath(dospath);
+  FileLookup lookup;
+  lookup.path = resolved.path;
+  lookup.matches = resolved.matches;
+  switch (resolved.status) {
+    case ResolvedPath::kAmbiguous:
+      lookup.status = FileLookup::kAmbiguous;
+      break;
+    case ResolvedPath::kMissing:
+      lookup.status = FileLookup::kMissing;
+      break;
+    case ResolvedPath::kFound:
+      lookup.status = ProbeEntry(resolved.path) == EntryState::kReadable ? FileLookup::kReadable
+                                                                         : FileLookup::kUnreadable;
+      break;
+  }
+  return lookup;
+}

@@ -1,0 +1,44 @@
+#include "screen/primitives.h"
+
+#include "platform/keycode.h"
+
+void StatusLine(Console& console, int fg, std::string_view text) {
+  console.Locate(kRows, 1);
+  console.Print(kBlankLine);  // in the previous colour, on purpose
+  console.Locate(kRows, 1);
+  console.Color(fg, 0);
+  console.Print(text);
+}
+
+void PrintCentered(Console& console, std::string_view text, int row, int fg) {
+  int col = (kCols - static_cast<int>(text.size())) / 2;
+  console.Locate(row, col);
+  console.Color(fg, 0);
+  console.Print(text);
+  console.Color(7, 0);
+}
+
+void WaitKey(Console& console) {
+  console.WaitInKey();
+}
+
+void PressAnyKey(Console& console) {
+  StatusLine(console, 15, "Press any key to resume.");
+  WaitKey(console);
+}
+
+bool ConfirmAction(Console& console, std::string_view word) {
+  console.Locate(kRows, 1);
+  console.Print(kBlankLine);
+  console.Locate(kRows, 1);
+  console.Print("Please confirm action [");
+  console.Color(13, 0);
+  console.Print(word);
+  console.Color(10, 0);
+  console.Print("] (Y/N): ");
+  for (;;) {
+    std::string answer = console.WaitInKey();
+    if (answer == "Y" || answer == "y") return true;
+    if (answer == "N" || answer == "n") return false;
+  }
+}

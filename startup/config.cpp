@@ -1,0 +1,68 @@
+#include "startup/config.h"
+
+#include <span>
+
+#include "platform/dospath.h"
+#include "platform/files.h"
+#include "startup/failure.h"
+#include "startup/state.h"
+#include "userdb/records.h"
+#include "userdb/userfile.h"
+
+namespace {
+
+constexpr Member kDatapath{"datapath", 80, 40, Encoding::kText};
+constexpr Member kDefaultSecurity{"defaultsecurity", 298, 2, Encoding::kInt16};
+constexpr Member kDefaultTimePerDay{"defaulttimeperday", 300, 2, Encoding::kInt16};
+
+// Reads the first record of a configuration file into bytes, with progress on
+// row `row`. A file shorter than the bytes this program uses is refused; one
+// shorter than its record is read with the rest as zeros.
+StepResult ReadConfigRecord(Console& console, int row, const std::string& name,
+                            std::span<uint8_t> bytes, int64_t bytes_used) {
+  console.Locate(row, 1);
+  console.PrintLine("Checking for " + name);
+  FileLookup lookup = FileExists(name);
+  if (StepResult failed = LookupFailure(lookup, name); !failed.ok()) return failed;
+  console.Locate(row, 1);
+  console.PrintLine("Opening, reading & closing " + name);
+  RecordFile file;
+  if (!file.Open(lookup.path, false).ok() || !file.ReadAt(0, bytes).ok())
+    return Aborted(name, " cannot be read.");
+  if (file.Length() < bytes_used) return Aborted(name, " is too short.");
+  return {};
+}
+
+}  // namespace
+
+std::string SysPaths::datapath() const {
+  return GetText(bytes, kDatapath);
+}
+
+int16_t MainConfig::defaultsecurity() const {
+  return static_cast<int16_t>(GetInt(bytes, kDefaultSecurity));
+}
+
+int16_t MainConfig::defaulttimeperday() const {
+  return static_cast<int16_t>(GetInt(bytes, kDefaultTimePerDay));
+}
+
+StepResult LoadSysPaths(ProgramState& state) {
+  return ReadConfigRecord(state.console, 2, "SYSPATHS.CFG", state.syspaths.bytes,
+                          kDatapath.offset + kDatapath.width);
+}
+
+void BuildDataPaths(ProgramState& state) {
+  DataPaths& paths = state.paths;
+  paths.datadir = Trim(state.syspaths.datapath());
+  paths.idxpath = paths.datadir + "\\" + std::string(kIdxName);
+  paths.datpath = paths.datadir + "\\" + std::string(kDatName);
+  paths.netpath = paths.datadir + "\\NETWORKS.LST";
+  paths.logpath = paths.datadir + "\\BBS.LOG";
+  paths.cfgpath = "MAIN.CFG";
+}
+
+StepResult LoadMainConfig(ProgramState& state) {
+  return ReadConfigRecord(state.console, 3, state.paths.cfgpath, state.mainconfig.bytes,
+                          kDefaultTimePerDay.offset + kDefaultTimePerDay.width);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// A start-up step either works or gives the line that ends the program.
+
+#include <string>
+#include <string_view>
+
+#include "platform/dospath.h"
+
+struct StepResult {
+  std::string failure;  // the line for row 7; empty when the step worked
+  std::string detail;   // a further line for row 8, or empty
+  bool ok() const { return failure.empty(); }
+};
+
+// path + problem + " Program aborted.", e.g. "MAIN.CFG not found. Program aborted."
+StepResult Aborted(std::string_view path, std::string_view problem);
+// The failure for a file that the step must read: missing, unreadable or
+// ambiguous; ok when the lookup found a readable file.
+StepResult LookupFailure(const FileLookup& lookup, std::string_view dospath);

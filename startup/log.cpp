@@ -1,0 +1,50 @@
+#include "startup/log.h"
+
+#include "platform/clock.h"
+#include "platform/dospath.h"
+#include "platform/files.h"
+#include "startup/state.h"
+
+namespace {
+
+std::string Stamp() {
+  return " on " + DateText() + " at " + TimeText();
+}
+
+// The log is the BBS's too: it may be missing (then it is created under the
+// name as written) but is never anything but a regular file we append to.
+bool AppendToLog(const std::string& logpath, std::string_view text) {
+  ResolvedPath resolved = ResolveDosPath(logpath);
+  if (resolved.status == ResolvedPath::kAmbiguous) return false;
+  if (resolved.status == ResolvedPath::kFound && ProbeEntry(resolved.path) != EntryState::kReadable)
+    return false;
+  return AppendLine(resolved.path, text).ok();
+}
+
+}  // namespace
+
+bool LogLine(ProgramState& state, std::string_view text) {
+  if (AppendToLog(state.paths.logpath, text)) return true;
+  state.log_failed = true;
+  return false;
+}
+
+std::string InteractiveStartLine() {
+  return "DRAV v2 (Interactive) started" + Stamp();
+}
+
+std::string BatchStartLine() {
+  return "DRAV v2 (Batch) started" + Stamp();
+}
+
+std::string CommandLineLogLine(std::string_view commandline) {
+  return "Command Line: " + std::string(commandline);
+}
+
+std::string IndexRebuiltLine() {
+  return "Index file rebuilt" + Stamp();
+}
+
+std::string LogFailedMessage(const ProgramState& state) {
+  return state.paths.logpath + " could not be written.";
+}

@@ -1,0 +1,83 @@
+#include "startup/networks.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/dospath.h"
+#include "platform/files.h"
+#include "platform/numeric.h"
+#include "startup/failure.h"
+#include "startup/state.h"
+
+namespace {
+
+constexpr int kMaxNetworks = 999;
+
+struct NetworkLine {
+  std::optional<int> number;  // none without a comma, or outside 16 bits
+  int value = 0;
+  std::string name;
+};
+
+std::optional<int> Read16(std::string_view text) {
+  WholeNumber n = ReadInt16(text);
+  if (!n.ok()) return std::nullopt;
+  return static_cast<int>(n.value);
+}
+
+NetworkLine SplitLine(std::string_view line) {
+  NetworkLine out;
+  size_t first = line.find(',');
+  if (first == std::string_view::npos) return out;
+  out.number = Read16(line.substr(0, first));
+  std::string_view rest = line.substr(first + 1);
+  size_t second = rest.find(',');
+  if (second == std::string_view::npos) return out;
+  out.value = Read16(rest.substr(0, second)).value_or(0);
+  out.name = std::string(rest.substr(second + 1));
+  return out;
+}
+
+}  // namespace
+
+std::string NetworkTable::Name(int n) const {
+  if (n < 1 || n > size()) return "";
+  return netname[n - 1];
+}
+
+NetworkTable BuildNetworkTable(const std::vector<std::string>& lines) {
+  int largest = 1;
+  for (const std::string& line : lines) {
+    NetworkLine split = SplitLine(line);
+    if (split.number && *split.number > largest) largest = *split.number;
+  }
+  if (largest > kMaxNetworks) largest = kMaxNetworks;
+
+  NetworkTable table;
+  table.netvalue.assign(largest, 0);
+  table.netname.assign(largest, "");
+  table.netvalue[0] = 1;
+  table.netname[0] = "VirtualNET";
+  for (const std::string& line : lines) {
+    NetworkLine split = SplitLine(line);
+    if (!split.number || *split.number < 2 || *split.number > largest || split.value == 0) continue;
+    table.netvalue[*split.number - 1] = split.value;
+    table.netname[*split.number - 1] = split.name;
+  }
+  return table;
+}
+
+StepResult LoadNetworks(ProgramState& state) {
+  Console& console = state.console;
+  const std::string& netpath = state.paths.netpath;
+  console.Locate(4, 1);
+  console.PrintLine("Checking for " + netpath);
+  FileLookup lookup = FileExists(netpath);
+  if (StepResult failed = LookupFailure(lookup, netpath); !failed.ok()) return failed;
+  console.Locate(4, 1);
+  console.PrintLine("Opening, reading & closing " + netpath);
+  std::vector<std::string> lines;
+  if (!ReadTextLines(lookup.path, &lines).ok()) return Aborted(netpath, " cannot be read.");
+  state.networks = BuildNetworkTable(lines);
+  return {};
+}
