@@ -53,7 +53,7 @@ wait_file() {
 }
 
 t -f /dev/null new-session -d -s demo -x 80 -y 25 \
-  "env -i PATH=/usr/bin:/bin HOME=$work TERM=screen LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" \; \
+  "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null TERM=screen LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" \; \
   set -g status off \; set -g remain-on-exit on
 wait_for '$'
 expect_flag '#{pane_width}x#{pane_height}' 80x25
