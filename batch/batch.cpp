@@ -2,13 +2,46 @@
 
 #include <array>
 
+#include "batch/actions.h"
+#include "batch/request.h"
 #include "batch/safe_text.h"
+#include "batch/syntax.h"
 #include "batch/tokenizer.h"
 #include "platform/numeric.h"
+#include "startup/log.h"
 
 namespace {
 
 constexpr int kPasswordField = 6;
+constexpr int kMessageRow = 10;
+
+// Messages start on row 10, or on the row after an echo that reached it.
+void GoToMessageRow(Console& console) {
+  if (console.Col() != 1) console.NewLine();
+  if (console.Row() < kMessageRow) console.Locate(kMessageRow, 1);
+}
+
+void PrintMessage(Console& console, const Message& message) {
+  for (const MessagePart& part : message) {
+    console.Color(part.color, 0);
+    console.Print(part.text);
+  }
+  console.NewLine();
+}
+
+void WarnIfLogFailed(const ProgramState& state) {
+  if (!state.log_failed) return;
+  PrintMessage(state.console, {{12, LogFailedMessage(state)}});
+}
+
+int Refuse(ProgramState& state, const Message& message) {
+  GoToMessageRow(state.console);
+  PrintMessage(state.console, message);
+  state.console.Color(7, 0);
+  ShowBatchSyntax(state.console);
+  WarnIfLogFailed(state);
+  return 1;
+}
 
 }  // namespace
 
@@ -24,7 +57,17 @@ std::string SafeCommandLine(std::string_view commandline) {
   return DotControlBytes(commandline);
 }
 
-// Placeholder until batch validation lands.
-int RunBatchRequest(ProgramState&) {
-  return 1;
+int RunBatchRequest(ProgramState& state) {
+  BatchRequest req = ReadBatchRequest(state.commandline, state.browse.count);
+  ValidateRequest(req, state.browse.count);
+  if (req.errorcode != 0) return Refuse(state, ErrorMessage(req));
+  ActionValues values;
+  if (std::optional<Message> refusal = CheckValues(req, &values)) return Refuse(state, *refusal);
+
+  const BatchResult result = RunBatchAction(state.db, state.networks, req, values);
+  GoToMessageRow(state.console);
+  PrintMessage(state.console, result.line);
+  state.console.Color(7, 0);
+  WarnIfLogFailed(state);
+  return result.ok ? 0 : 1;
 }

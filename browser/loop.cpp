@@ -1,6 +1,193 @@
 #include "browser/loop.h"
 
-// Placeholder until the browser lands.
-int InteractiveLoop(ProgramState&) {
-  return 0;
+#include <string>
+#include <string_view>
+
+#include "browser/readonly_view.h"
+#include "browser/record_commands.h"
+#include "browser/record_screen.h"
+#include "browser/title_help.h"
+#include "editor/field_editor.h"
+#include "platform/numeric.h"
+#include "screen/primitives.h"
+#include "startup/log.h"
+
+namespace {
+
+// A command's number is its key's position here, from 1.
+constexpr std::string_view kCommandKeys = "EDUFCTBGVARQ+-?";
+enum Command {
+  kEdit = 1,
+  kDelete,
+  kUndelete,
+  kFind,
+  kContinue,
+  kTop,
+  kBottom,
+  kGoTo,
+  kVerify,
+  kAppend,
+  kReadOnly,
+  kQuit,
+  kNext,
+  kPrevious,
+  kHelp,
+};
+
+constexpr int kPromptKeyCol = 28;
+constexpr int kGoToInputCol = 21;
+
+bool HasRecord(const BrowseState& browse) {
+  return browse.count > 0 && browse.current >= 1;
+}
+
+// Both records afresh, so nothing a command left unwritten survives the pass.
+void ReadCurrent(ProgramState& state) {
+  state.user = UserRecord{};
+  state.index = IndexRecord{};
+  if (!HasRecord(state.browse)) return;
+  int n = state.browse.current;
+  if (!state.db.ReadIndex(n, &state.index).ok()) {
+    state.index = IndexRecord{};
+    StatusLine(state.console, 12,
+               "Read from USERFILE.IDX failed at record " + std::to_string(n) +
+                   ". Press any key to resume.");
+    WaitKey(state.console);
+  }
+  if (!state.db.ReadUser(n, &state.user).ok()) {
+    state.user = UserRecord{};
+    StatusLine(state.console, 12,
+               "Read from USERFILE.DAT failed at record " + std::to_string(n) +
+                   ". Press any key to resume.");
+    WaitKey(state.console);
+  }
+}
+
+void ShowLogWarning(ProgramState& state) {
+  StatusLine(state.console, 12, LogFailedMessage(state));
+  WaitKey(state.console);
+}
+
+// With no records there is nowhere to stand but 0.
+void Navigate(BrowseState& browse, int command) {
+  switch (command) {
+    case kTop:
+      browse.current = 1;
+      break;
+    case kBottom:
+      browse.current = browse.count;
+      break;
+    case kNext:
+      browse.current = browse.current + 1 > browse.count ? 1 : browse.current + 1;
+      break;
+    case kPrevious:
+      browse.current = browse.current - 1 < 1 ? browse.count : browse.current - 1;
+      break;
+    default:
+      break;
+  }
+  if (browse.count == 0) browse.current = 0;
+}
+
+// Runs one command other than ? and Q; false after an ending window error.
+bool RunCommand(ProgramState& state, int command) {
+  BrowseState& browse = state.browse;
+  // These act on the record on screen; with no records there is none.
+  bool needs_record =
+      command == kEdit || command == kDelete || command == kUndelete || command == kReadOnly;
+  if (needs_record && !HasRecord(browse)) return true;
+  switch (command) {
+    case kEdit:
+      EditField(state);
+      break;
+    case kDelete:
+      DeleteRecord(state);
+      break;
+    case kUndelete:
+      UndeleteRecord(state);
+      break;
+    case kFind:
+      FindRecord(state);
+      break;
+    case kContinue:
+      ContinueSearch(state);
+      break;
+    case kGoTo:
+      if (int answer = GoToPrompt(state); answer != 0) browse.current = answer;
+      break;
+    case kVerify:
+      VerifyUserFile(state);
+      break;
+    case kAppend:
+      AppendRecord(state);
+      break;
+    case kReadOnly:
+      return ShowReadOnlyView(state);
+    default:
+      Navigate(browse, command);
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CommandPrompt(Console& console) {
+  StatusLine(console, 10, "Command? ");
+  console.Print("[");
+  console.Color(11, 0);
+  console.Print(kCommandKeys);
+  console.Color(10, 0);
+  console.Print("]: ");
+  for (;;) {
+    console.Locate(25, kPromptKeyCol);
+    std::string key = console.WaitInKey();
+    // An extended key is two characters and never matches.
+    size_t pos = key.size() == 1 ? kCommandKeys.find(UpperAscii(key)[0]) : std::string::npos;
+    if (pos == std::string::npos) {
+      console.Print(" ");
+      continue;
+    }
+    console.Print(kCommandKeys.substr(pos, 1));
+    return static_cast<int>(pos) + 1;
+  }
+}
+
+int GoToPrompt(ProgramState& state) {
+  Console& console = state.console;
+  StatusLine(console, 10, "Record ? ");
+  console.Print("[");
+  console.Color(11, 0);
+  console.Print("1 - " + std::to_string(state.browse.count));
+  console.Color(10, 0);
+  console.Print("]: ");
+  // A fixed column: a long count's ":" is covered by the entry.
+  console.Locate(25, kGoToInputCol);
+  WholeNumber answer = ReadInt16(Trim(ConsoleInput(console)));
+  if (!answer.ok() || answer.value < 1 || answer.value > state.browse.count) return 0;
+  return static_cast<int>(answer.value);
+}
+
+int InteractiveLoop(ProgramState& state) {
+  Console& console = state.console;
+  bool warn_log = state.log_failed;
+  for (;;) {
+    ShowTitleBar(console);
+    for (;;) {
+      ReadCurrent(state);
+      DrawRecordHeader(state);
+      DrawRecord(state);
+      if (warn_log) {
+        ShowLogWarning(state);
+        warn_log = false;
+      }
+      int command = CommandPrompt(console);
+      if (command == kQuit) return 0;
+      if (command == kHelp) {
+        ShowHelp(console, state.browse.count);
+        break;
+      }
+      if (!RunCommand(state, command)) return 1;
+    }
+  }
 }

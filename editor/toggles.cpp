@@ -36,7 +36,7 @@ Outcome Cycle(Console& console, const FieldInfo& field, const std::string& text,
 
 bool ToggleFlagLetters(Console& console, UserRecord& rec) {
   for (;;) {
-    const Outcome outcome = Cycle(console, Field(40), GetText(rec, um::flags),
+    const Outcome outcome = Cycle(console, Field(40), FieldValueText(rec, 40),
                                   [&](char letter) { ToggleFlagLetter(rec, letter); });
     if (outcome != Outcome::kGoOn) return outcome == Outcome::kAccept;
   }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "batch/request.h"
 #include "batch/syntax.h"
 #include "platform/headless.h"
 
@@ -67,6 +70,176 @@ TEST(BatchSyntax, PrintsTheSummaryFromTheCursorInItsColours) {
   EXPECT_EQ(h.console.Col(), 1);
   EXPECT_EQ(h.console.Fg(), 7);
   EXPECT_EQ(h.console.Bg(), 0);
+}
+
+// What a command line gets before any record is touched: the refusal, as one text with
+// the offending parts in [brackets] (colour 14, the rest 12), or "" when it may run.
+std::string RefusalOf(const std::string& commandline, int count, ActionValues* values = nullptr) {
+  BatchRequest req = ReadBatchRequest(commandline, count);
+  ValidateRequest(req, count);
+  ActionValues ignored;
+  std::optional<Message> message;
+  if (req.errorcode != 0) {
+    message = ErrorMessage(req);
+  } else {
+    message = CheckValues(req, values ? values : &ignored);
+  }
+  if (!message) return "";
+  std::string text;
+  for (const MessagePart& part : *message) {
+    EXPECT_TRUE(part.color == 12 || part.color == 14) << commandline;
+    text += part.color == 14 ? "[" + part.text + "]" : part.text;
+  }
+  return text;
+}
+
+TEST(BatchValidate, TheFiveCodesInTheirOrder) {
+  const struct {
+    std::string commandline;
+    int errorcode;
+    std::string message;
+  } cases[] = {
+      {"0 20 PLUS 5", 1, "Invalid User number: [ 0 ]"},
+      {"ABC 20 PLUS 5", 1, "Invalid User number: [ 0 ]"},
+      {"11 20 PLUS 5", 1, "Invalid User number: [ 11 ]"},
+      {"-3 20 PLUS 5", 1, "Invalid User number: [-3 ]"},
+
+      {"70000 20 PLUS 5", 1, "Invalid User number: [ 70000 ]"},
+      {"1E30 20 PLUS 5", 1, "Invalid User number: [1E30]"},
+      {"?", 1, "Invalid User number: [ 0 ]"},
+      {"0 99 XYZ", 1, "Invalid User number: [ 0 ]"},
+      {"ALL", 2, "Invalid Field number: [ 0 ]"},
+      {"5 57 EQU 1", 2, "Invalid Field number: [ 57 ]"},
+      {"5 99999 EQU 1", 2, "Invalid Field number: [ 99999 ]"},
+      {"5 20", 3, "No Action specified."},
+      {"5 20 XYZ", 4, "Unknown action: [XYZ]"},
+      {"5 20 PL 1", 4, "Unknown action: [PL]"},
+      {"5 1 PLUS 3", 5, "Invalid action, can't [PLU] with field #[ 1 ]"},
+      {"5 48 EQU 3", 5, "Invalid action, can't [EQU] with field #[ 48 ]"},
+      {"5 20 EQUAL 30", 0, ""},
+      {"5 24 EQU 7", 0, ""},
+      {"5 32 MINUS 1", 0, ""},
+      {"5 20 PLUS 1.5", 0, ""},
+      {"ALL 20 PLUS 5", 0, ""},
+  };
+  for (const auto& c : cases) {
+    BatchRequest req = ReadBatchRequest(c.commandline, 10);
+    ValidateRequest(req, 10);
+    EXPECT_EQ(req.errorcode, c.errorcode) << c.commandline;
+    EXPECT_EQ(RefusalOf(c.commandline, 10), c.message) << c.commandline;
+  }
+}
+
+TEST(BatchValidate, AllSkipsTheUserTestEvenOnAnEmptyFile) {
+  BatchRequest req = ReadBatchRequest("ALL 20 PLUS 5", 0);
+  ValidateRequest(req, 0);
+  EXPECT_EQ(req.errorcode, 0);
+  EXPECT_TRUE(req.allusers);
+  EXPECT_EQ(req.user, 0);
+}
+
+TEST(BatchValidate, ActionFitsFieldSetsTheNeedsOnlyWhenItFits) {
+  BatchRequest req;
+  EXPECT_TRUE(ActionFitsField(40, "FLA", req));
+  EXPECT_TRUE(req.needsvalue1 && req.needsvalue2);
+  EXPECT_FALSE(ActionFitsField(40, "EQU", req));
+  EXPECT_TRUE(req.needsvalue1 && req.needsvalue2);
+  EXPECT_FALSE(ActionFitsField(0, "EQU", req));
+  EXPECT_TRUE(ActionFitsField(20, "CLE", req));
+  EXPECT_FALSE(req.needsvalue1 || req.needsvalue2);
+  // The whole table: the fields that take each action.
+  const struct {
+    std::string_view action;
+    std::vector<int> fields;
+  } table[] = {
+      {"EQU", {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 18, 20, 22, 23, 24,
+               25, 26, 27, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 42, 43, 44, 45, 46, 55, 56}},
+      {"CLE", {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 18, 20, 22, 24,
+               25, 26, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 42, 43, 44, 45, 46, 55, 56}},
+      {"PLU", {20, 22, 24, 25, 26, 29, 30, 31, 32, 33, 34, 35, 36, 37, 42, 43, 44, 45}},
+      {"TRU", {10, 21, 28}},
+      {"DAT", {19, 47}},
+      {"COL", {48, 49, 50, 51, 52, 53, 54}},
+      {"FLA", {40, 41}},
+  };
+  for (const auto& row : table) {
+    for (int field = 1; field <= 56; ++field) {
+      BatchRequest r;
+      const bool want = std::find(row.fields.begin(), row.fields.end(), field) != row.fields.end();
+      EXPECT_EQ(ActionFitsField(field, row.action, r), want) << row.action << " field " << field;
+    }
+  }
+}
+
+TEST(BatchValidate, RefusesValuesTheActionCannotUse) {
+  const struct {
+    std::string commandline;
+    std::string message;
+  } cases[] = {
+      {"5 1 EQU", "Missing Value1 for [EQU]"},
+      {"5 20 PLUS", "Missing Value1 for [PLU]"},
+      {"5 40 FLAG A", "Missing Value2 for [FLA]"},
+      {"5 20 EQU 12ABC", "Invalid Value1: [12ABC]"},
+      {"5 20 EQU 1E999", "Invalid Value1: [1E999]"},
+      {"5 20 EQU 2.5X", "Invalid Value1: [2.5X]"},
+      {"5 20 EQU .5", "Invalid Value1: [.5]"},
+      {"5 20 EQU 2 .5", "Invalid Value2: [5]"},
+      {"5 20 EQU 2..5", "Invalid Value2: [5]"},
+      {"5 48 COL 256", "Invalid Value1: [256]"},
+      {"5 48 COL -1", "Invalid Value1: [-1]"},
+      {"5 23 EQU XX", "Invalid Value1: [XX]"},
+      {"5 23 EQU A", "Invalid Value1: [A]"},
+      {"5 23 EQU 4", "Invalid Value1: [4]"},
+      {"5 27 EQU X", "Invalid Value1: [X]"},
+      {"5 39 EQU Q", "Invalid Value1: [Q]"},
+      {"5 40 FLA A1 ON", "Invalid Value1: [A1]"},
+      {"5 41 FLA AB MAYBE", "Invalid Value2: [MAYBE]"},
+      {"5 19 DAT 12345", "Invalid Value1: [12345]"},
+      {"5 47 DAT 1234567", "Invalid Value1: [1234567]"},
+      {"5 2 EQU A\001B", "Invalid Value1: [A.B]"},
+      {"5 2 EQU A\xC3", "Invalid Value1: [A\xC3]"},
+      {"5 2 EQU \xE2\x82\xAC", "Invalid Value1: [\xE2\x82\xAC]"},
+      {"5 20 CLE 5", "Value not used: [5]"},
+      {"5 21 TRU X", "Value not used: [X]"},
+      {"5 10 FAL 0", "Value not used: [0]"},
+      {"5 2 EQU JOHN SMITH", "Value not used: [SMITH]"},
+      {"5 2 EQU NEW.VALUE", "Value not used: [VALUE]"},
+      {"5 20 EQU 2.5 X", "Value not used: [X]"},
+      {"5 40 FLA A ON X", "Value not used: [X]"},
+      {"5 10 TRU", "Invalid action, can't [TRU] with field #[ 10 ]"},
+      {"ALL 1 EQU X", "Can't use ALL with field #[ 1 ]"},
+      {"ALL 3 CLE", "Can't use ALL with field #[ 3 ]"},
+      {"ALL 06 EQU X", "Can't use ALL with field #[ 6 ]"},
+      {"5 6 EQU AB CD", "Value not used: [********]"},
+      {"5 6 EQU A\x01", "Invalid Value1: [********]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RefusalOf(c.commandline, 10), c.message) << c.commandline;
+}
+
+TEST(BatchValidate, ReadsTheValuesItAccepts) {
+  ActionValues v;
+  EXPECT_EQ(RefusalOf("5 33 EQU 2.50", 10, &v), "");
+  EXPECT_DOUBLE_EQ(v.number, 2.5);
+  EXPECT_EQ(RefusalOf("5 20 MIN -1E2", 10, &v), "");
+  EXPECT_DOUBLE_EQ(v.number, -100);
+  EXPECT_EQ(RefusalOf("5 48 COL 15.4", 10, &v), "");
+  EXPECT_DOUBLE_EQ(v.number, 15.4);
+  const struct {
+    std::string commandline;
+    int code;
+  } codes[] = {{"5 23 EQU ANSI", 1}, {"5 23 EQU RIP", 3}, {"5 23 EQU 0", 0},  {"5 27 EQU YES", 0},
+               {"5 27 EQU N", 1},    {"5 39 EQU S", 1},   {"5 39 EQU EXT", 2}};
+  for (const auto& c : codes) {
+    EXPECT_EQ(RefusalOf(c.commandline, 10, &v), "") << c.commandline;
+    EXPECT_EQ(v.code, c.code) << c.commandline;
+  }
+  EXPECT_EQ(RefusalOf("5 41 FLA ZAQ OFF", 10, &v), "");
+  EXPECT_EQ(v.letters, "ZAQ");
+  EXPECT_FALSE(v.on);
+  EXPECT_EQ(RefusalOf("5 5 EQU CAF\xC3\x89", 10, &v), "");
+  EXPECT_EQ(v.text, "CAF\x90");
+  EXPECT_EQ(RefusalOf("5 19 DAT 010203", 10, &v), "");
+  EXPECT_EQ(v.text, "010203");
 }
 
 }  // namespace

@@ -24,6 +24,17 @@ inline UserRecord User(const std::string& name, const std::string& handle) {
   return u;
 }
 
+// Users named "User 1" to "User n", all with the same handle.
+inline std::vector<UserRecord> NumberedUsers(int n, const std::string& handle) {
+  std::vector<UserRecord> users;
+  for (int i = 1; i <= n; ++i) {
+    std::string name = "User ";
+    name += std::to_string(i);
+    users.push_back(User(name, handle));
+  }
+  return users;
+}
+
 // The entry that agrees with record n.
 inline IndexRecord EntryFor(const UserRecord& u, int n) {
   IndexRecord e;

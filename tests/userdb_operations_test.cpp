@@ -101,7 +101,7 @@ class AppendTest : public testdb::FilesFixture {
  protected:
   void SetUp() override {
     FilesFixture::SetUp();
-    for (int i = 1; i <= 10; ++i) users.push_back(User("User " + std::to_string(i), "H"));
+    users = testdb::NumberedUsers(10, "H");
     Write(users);
     dat_before = Dat();
     idx_before = Idx();
@@ -235,8 +235,7 @@ TEST(VerifyAgreement, ThreeRules) {
 class VerifyScan : public testdb::FilesFixture {};
 
 TEST_F(VerifyScan, StopsAtTheFirstDiscrepancyAndReportsProgress) {
-  std::vector<UserRecord> users;
-  for (int i = 1; i <= 6; ++i) users.push_back(User("U" + std::to_string(i), "H"));
+  std::vector<UserRecord> users = testdb::NumberedUsers(6, "H");
   Write(users);
   std::vector<int> seen;
   auto progress = [&](int n) { seen.push_back(n); };

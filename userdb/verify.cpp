@@ -1,28 +1,35 @@
 #include "userdb/verify.h"
 
-#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "userdb/scan.h"
 
 namespace {
-bool SameBytes(const IndexRecord& entry, const Member& im_member, const UserRecord& user,
-               const Member& um_member) {
-  auto from = entry.bytes.begin() + im_member.offset;
-  return std::equal(from, from + im_member.width, user.bytes.begin() + um_member.offset);
+bool Agrees(const uint8_t* entry, const uint8_t* user, int n) {
+  const int64_t recno = GetInt(std::span(entry, kIndexRecordSize), im::recno);
+  if (recno != n) return false;
+  if (std::memcmp(entry + im::name.offset, user + um::name.offset, im::name.width) != 0)
+    return false;
+  if (std::memcmp(entry + im::handle.offset, user + um::handle.offset, im::handle.width) == 0)
+    return true;
+  const char* handle = reinterpret_cast<const char*>(entry + im::handle.offset);
+  return Trim(std::string_view(handle, im::handle.width)) == kDeletedMarker;
 }
 }  // namespace
 
 bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n) {
-  if (GetInt(entry, im::recno) != n) return false;
-  if (!SameBytes(entry, im::name, user, um::name)) return false;
-  return IsDeleted(entry) || SameBytes(entry, im::handle, user, um::handle);
+  return Agrees(entry.bytes.data(), user.bytes.data(), n);
 }
 
 int FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress) {
-  IndexRecord entry;
-  UserRecord user;
+  BlockReader entries(db.idx, kIndexRecordSize, last);
+  BlockReader users(db.dat, kUserRecordSize, last);
   for (int n = 1; n <= last; ++n) {
     progress(n);
-    if (!db.ReadIndex(n, &entry).ok() || !db.ReadUser(n, &user).ok()) return n;
-    if (!EntryAgrees(entry, user, n)) return n;
+    const uint8_t* entry = entries.Record(n);
+    const uint8_t* user = users.Record(n);
+    if (entry == nullptr || user == nullptr || !Agrees(entry, user, n)) return n;
   }
   return 0;
 }

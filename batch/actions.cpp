@@ -1,0 +1,154 @@
+#include "batch/actions.h"
+
+#include <cstdint>
+
+#include "batch/safe_text.h"
+#include "userdb/fields.h"
+#include "userdb/format.h"
+#include "userdb/record_changes.h"
+
+namespace {
+
+constexpr int kResultColor = 10;
+constexpr int kFailureColor = 12;
+
+double NumberOf(const UserRecord& user, const Member& m) {
+  if (m.encoding == Encoding::kReal32) return GetReal(user, m);
+  return static_cast<double>(GetInt(user, m));
+}
+
+void ApplyNumber(const BatchRequest& req, double value, UserRecord& user) {
+  const Member& m = Field(req.field).member;
+  if (req.action == "PLU") {
+    StoreNumber(user, m, NumberOf(user, m) + value);
+  } else if (req.action == "MIN") {
+    StoreNumber(user, m, NumberOf(user, m) - value);
+  } else if (req.action == "EQU") {
+    StoreNumber(user, m, value);
+  } else {
+    StoreNumber(user, m, 0);
+  }
+}
+
+void ApplyText(const BatchRequest& req, const ActionValues& values, UserRecord& user,
+               IndexRecord& entry) {
+  const FieldInfo& info = Field(req.field);
+  const bool clear = req.action == "CLE";
+  if (clear && info.kind == FieldKind::kMacro) {
+    ClearMacro(user, info.member);
+  } else if (req.field == 1 || req.field == 3) {
+    StoreNameOrHandle(user, entry, req.field, clear ? "" : values.text, true);
+  } else {
+    StoreText(user, info.member, clear ? "" : values.text);
+  }
+}
+
+// As in the toggle editor, a flag position holding a blank or a NUL is off. A
+// position already as asked keeps its byte, so an off NUL never turns into a blank.
+bool FlagLetterOn(const UserRecord& user, char letter) {
+  const uint8_t ch = user.bytes[um::flags.offset + (letter - 'A')];
+  return ch != ' ' && ch != 0;
+}
+
+void ApplyLetters(const BatchRequest& req, const ActionValues& values, UserRecord& user) {
+  const bool flags = Field(req.field).kind == FieldKind::kFlagLetters;
+  for (char letter : values.letters) {
+    if (!flags) {
+      SetAccFlag(user, letter, values.on);
+    } else if (FlagLetterOn(user, letter) != values.on) {
+      SetFlagLetter(user, letter, values.on);
+    }
+  }
+}
+
+// The field's value as the record screen shows it, trimmed.
+std::string ShownValue(const UserRecord& user, int field, const NetworkTable& networks) {
+  const FieldInfo& info = Field(field);
+  if (field == 6) return std::string(kPasswordMask);
+  if (info.kind == FieldKind::kForwarding) {
+    return Trim(ForwardingText(user, networks.Name(static_cast<int>(GetInt(user, um::fwdtonet)))));
+  }
+  if (info.kind == FieldKind::kMacro) {
+    std::string text = GetText(user, info.member);
+    for (char& ch : text) {
+      if (ch == '\0') ch = ' ';
+    }
+    return Trim(text);
+  }
+  return Trim(FieldValueText(user, field));
+}
+
+Message Failure(const WriteStatus& status, int written) {
+  return {{kFailureColor, "Write to " + std::string(status.file) + " failed at record " +
+                              std::to_string(status.recno) + "; " + std::to_string(written) +
+                              " records were written before it."}};
+}
+
+}  // namespace
+
+void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord& user,
+                 IndexRecord& entry) {
+  const Member& m = Field(req.field).member;
+  switch (GroupOf(req.field)) {
+    case FieldGroup::kText:
+      ApplyText(req, values, user, entry);
+      break;
+    case FieldGroup::kSwitch:
+      if (Field(req.field).kind == FieldKind::kForwarding) {
+        SwitchForwardingOff(user);  // TRU was refused: forwarding is never switched on
+      } else {
+        StoreNumber(user, m, req.action == "TRU" ? 1 : 0);
+      }
+      break;
+    case FieldGroup::kDate:
+      StoreText(user, m, values.text);
+      break;
+    case FieldGroup::kNumber:
+      ApplyNumber(req, values.number, user);
+      break;
+    case FieldGroup::kCoded:
+      StoreNumber(user, m, values.code);
+      break;
+    case FieldGroup::kColor:
+      StoreNumber(user, m, values.number);
+      break;
+    case FieldGroup::kLetters:
+      ApplyLetters(req, values, user);
+      break;
+  }
+}
+
+BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, BatchRequest& req,
+                           const ActionValues& values) {
+  req.firstuser = req.allusers ? 1 : req.user;
+  req.lastuser = req.user;
+
+  int changed = 0;
+  int skipped = 0;
+  std::string old_text;
+  std::string new_text;
+  for (int n = req.firstuser; n <= req.lastuser; ++n) {
+    const WriteStatus status = ChangeUser(db, n, [&](UserRecord& user, IndexRecord& entry) {
+      // ALL never changes or revives a deleted user.
+      if (req.allusers && IsDeleted(entry)) {
+        ++skipped;
+        return;
+      }
+      old_text = ShownValue(user, req.field, networks);
+      ApplyAction(req, values, user, entry);
+      new_text = ShownValue(user, req.field, networks);
+    });
+    if (!status.ok) return {false, Failure(status, changed)};
+    if (status.wrote_index || status.wrote_user) ++changed;
+  }
+
+  if (req.allusers) {
+    return {true,
+            {{kResultColor, std::to_string(changed) + " records changed, " +
+                                std::to_string(skipped) + " deleted records skipped."}}};
+  }
+  return {true,
+          {{kResultColor, "Record " + std::to_string(req.user) + ", " +
+                              std::string(Field(req.field).label) + " " + old_text + " -> " +
+                              new_text}}};
+}

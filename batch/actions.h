@@ -1,0 +1,22 @@
+#pragma once
+// The batch actions: one validated request applied to one record or to all of them.
+
+#include "batch/request.h"
+#include "startup/networks.h"
+#include "userdb/records.h"
+#include "userdb/userfile.h"
+
+// The change the request makes to one record and its index entry.
+void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord& user,
+                 IndexRecord& entry);
+
+// The outcome of a run: the line to show, and whether everything was applied.
+struct BatchResult {
+  bool ok = false;
+  Message line;
+};
+
+// Sets firstuser and lastuser, then changes every record in the range through
+// ChangeUser. With ALL, records whose index entry is deleted are skipped.
+BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, BatchRequest& req,
+                           const ActionValues& values);

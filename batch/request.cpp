@@ -1,0 +1,331 @@
+#include "batch/request.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "batch/cp437_value.h"
+#include "batch/safe_text.h"
+#include "batch/tokenizer.h"
+#include "platform/numeric.h"
+#include "userdb/fields.h"
+#include "userdb/records.h"
+
+namespace {
+
+constexpr int kRefusal = 12;
+constexpr int kOffending = 14;
+constexpr int kPasswordField = 6;
+
+// The standard print form: a blank or a minus, the digits, a blank. A number
+// that no 64-bit integer holds, or no finite number, shows as typed.
+std::string PrintedNumber(std::string_view token) {
+  const WholeNumber n = RoundToRange(ReadNumber(token).value, std::numeric_limits<int64_t>::min(),
+                                     std::numeric_limits<int64_t>::max());
+  if (!n.ok()) return std::string(token);
+  const std::string digits = std::to_string(n.value);
+  return (n.value < 0 ? "" : " ") + digits + " ";
+}
+
+// A 16-bit number, or one just outside the range, which every range test refuses.
+int ReadRequestNumber(std::string_view token) {
+  const WholeNumber n = ReadInt16(token);
+  if (n.ok()) return static_cast<int>(n.value);
+  return n.fit == Fit::kTooLow ? INT16_MIN - 1 : INT16_MAX + 1;
+}
+
+struct Accepted {
+  std::string_view action;
+  bool needsvalue1;
+  bool needsvalue2;
+};
+
+std::span<const Accepted> AcceptedBy(FieldGroup group) {
+  static constexpr Accepted kText[] = {{"EQU", true, false}, {"CLE", false, false}};
+  static constexpr Accepted kSwitch[] = {{"TRU", false, false}, {"FAL", false, false}};
+  static constexpr Accepted kDate[] = {{"DAT", true, false}};
+  static constexpr Accepted kNumber[] = {
+      {"PLU", true, false}, {"MIN", true, false}, {"EQU", true, false}, {"CLE", false, false}};
+  static constexpr Accepted kCoded[] = {{"EQU", true, false}};
+  static constexpr Accepted kLetters[] = {{"FLA", true, true}};
+  static constexpr Accepted kColor[] = {{"COL", true, false}};
+  switch (group) {
+    case FieldGroup::kText:
+      return kText;
+    case FieldGroup::kSwitch:
+      return kSwitch;
+    case FieldGroup::kDate:
+      return kDate;
+    case FieldGroup::kNumber:
+      return kNumber;
+    case FieldGroup::kCoded:
+      return kCoded;
+    case FieldGroup::kLetters:
+      return kLetters;
+    case FieldGroup::kColor:
+      return kColor;
+  }
+  return {};
+}
+
+Message Refused(std::string_view text, std::string_view offending) {
+  return {{kRefusal, std::string(text)}, {kOffending, std::string(offending)}};
+}
+
+// A value as a message may show it.
+std::string Shown(const BatchRequest& req, std::string_view value) {
+  return req.password ? std::string(kPasswordMask) : DotControlBytes(value);
+}
+
+// Actions whose value 1 is a number, which value 2 may continue after a single full stop.
+bool TakesNumber(const BatchRequest& req) {
+  const FieldGroup group = GroupOf(req.field);
+  return (group == FieldGroup::kNumber && req.action != "CLE") || group == FieldGroup::kColor;
+}
+
+bool JoinedNumber(const BatchRequest& req) {
+  return TakesNumber(req) && !req.value2.empty() && req.run_before_value2 == ".";
+}
+
+// The whole text read as a finite number, or nullopt.
+std::optional<double> WholeNumberText(std::string_view text) {
+  const NumberText n = ReadNumber(text);
+  if (text.empty() || n.length != text.size() || n.value != n.value) return std::nullopt;
+  if (n.value == std::numeric_limits<double>::infinity() ||
+      n.value == -std::numeric_limits<double>::infinity()) {
+    return std::nullopt;
+  }
+  return n.value;
+}
+
+// The stored code for a coded field's text, as the field editor reads it; -1 when none.
+int CodeOf(int field, std::string_view text) {
+  switch (Field(field).kind) {
+    case FieldKind::kVideo: {
+      if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
+      static constexpr std::array<std::string_view, 4> kVideo = {"AS", "AN", "EN", "RI"};
+      for (size_t i = 0; i < kVideo.size(); ++i) {
+        if (text.substr(0, 2) == kVideo[i]) return static_cast<int>(i);
+      }
+      return -1;
+    }
+    case FieldKind::kYesNoReversed:
+      if (text.starts_with('Y')) return 0;
+      if (text.starts_with('N')) return 1;
+      return -1;
+    case FieldKind::kListings:
+      if (text.starts_with('D')) return 0;
+      if (text.starts_with('S')) return 1;
+      if (text.starts_with('E')) return 2;
+      return -1;
+    default:
+      return -1;
+  }
+}
+
+bool AllLetters(std::string_view text) {
+  if (text.empty()) return false;
+  for (char ch : text) {
+    if (ch < 'A' || ch > 'Z') return false;
+  }
+  return true;
+}
+
+// Value 1 turned into what the action stores; a refusal when it cannot be used.
+std::optional<Message> ReadValue1(const BatchRequest& req, ActionValues* values) {
+  const Message invalid = Refused("Invalid Value1: ", Shown(req, req.value1));
+  const std::optional<std::string> cp437 = Cp437FromUtf8(req.value1);
+  if (!cp437) return invalid;
+  if (TakesNumber(req)) {
+    // '.5' would otherwise read as 5.
+    if (req.run_before_value1.find('.') != std::string::npos) {
+      return Refused("Invalid Value1: ", Shown(req, "." + req.value1));
+    }
+    const std::string text = JoinedNumber(req) ? req.value1 + "." + req.value2 : req.value1;
+    const std::optional<double> number = WholeNumberText(text);
+    if (!number) return Refused("Invalid Value1: ", Shown(req, text));
+    if (GroupOf(req.field) == FieldGroup::kColor && !RoundToRange(*number, 0, 255).ok()) {
+      return Refused("Invalid Value1: ", Shown(req, text));
+    }
+    values->number = *number;
+    return std::nullopt;
+  }
+  switch (GroupOf(req.field)) {
+    case FieldGroup::kDate:
+      if (cp437->size() != 6) return invalid;
+      values->text = *cp437;
+      return std::nullopt;
+    case FieldGroup::kCoded:
+      values->code = CodeOf(req.field, *cp437);
+      if (values->code < 0) return invalid;
+      return std::nullopt;
+    case FieldGroup::kLetters:
+      if (!AllLetters(*cp437)) return invalid;
+      values->letters = *cp437;
+      return std::nullopt;
+    default:
+      values->text = req.field == kPasswordField ? UpperAscii(*cp437) : *cp437;
+      return std::nullopt;
+  }
+}
+
+std::optional<Message> CheckValue1(const BatchRequest& req, ActionValues* values) {
+  if (req.needsvalue1 && req.value1.empty()) {
+    return Refused("Missing Value1 for ", req.action);
+  }
+  if (!req.needsvalue1) {
+    if (req.value1.empty()) return std::nullopt;
+    return Refused("Value not used: ", Shown(req, req.value1));
+  }
+  return ReadValue1(req, values);
+}
+
+std::optional<Message> CheckValue2(const BatchRequest& req, ActionValues* values) {
+  if (req.needsvalue2 && req.value2.empty()) {
+    return Refused("Missing Value2 for ", req.action);
+  }
+  if (req.value2.empty() || JoinedNumber(req)) return std::nullopt;
+  if (!req.needsvalue2) {
+    // A full stop that does not join value 2 to value 1 ('2 .5', '2..5') hides a number.
+    if (TakesNumber(req) && req.run_before_value2.find('.') != std::string::npos) {
+      return Refused("Invalid Value2: ", Shown(req, req.value2));
+    }
+    return Refused("Value not used: ", Shown(req, req.value2));
+  }
+  if (req.value2 != "ON" && req.value2 != "OFF") {
+    return Refused("Invalid Value2: ", Shown(req, req.value2));
+  }
+  values->on = req.value2 == "ON";
+  return std::nullopt;
+}
+
+}  // namespace
+
+FieldGroup GroupOf(int field) {
+  const FieldInfo& info = Field(field);
+  switch (info.kind) {
+    case FieldKind::kText:
+      return info.member.offset == um::laston.offset || info.member.offset == um::expdate.offset
+                 ? FieldGroup::kDate
+                 : FieldGroup::kText;
+    case FieldKind::kMacro:
+      return FieldGroup::kText;
+    case FieldKind::kInt:
+    case FieldKind::kReal:
+      return FieldGroup::kNumber;
+    case FieldKind::kYesNo:
+    case FieldKind::kForwarding:
+      return FieldGroup::kSwitch;
+    case FieldKind::kYesNoReversed:
+    case FieldKind::kVideo:
+    case FieldKind::kListings:
+      return FieldGroup::kCoded;
+    case FieldKind::kColor:
+      return FieldGroup::kColor;
+    case FieldKind::kFlagLetters:
+    case FieldKind::kAccFlags:
+      return FieldGroup::kLetters;
+  }
+  return FieldGroup::kText;
+}
+
+BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
+  std::array<std::string, 5> tokens;
+  TokenLayout layout;
+  SplitTokens(commandline, kBatchDelimiters, tokens, &layout);
+
+  BatchRequest req;
+  if (UpperAscii(Trim(tokens[0])) == "ALL") {
+    req.allusers = true;
+    req.user = count;
+  } else {
+    req.user = ReadRequestNumber(tokens[0]);
+  }
+  req.user_printed = PrintedNumber(tokens[0]);
+  req.field = ReadRequestNumber(tokens[1]);
+  req.field_printed = PrintedNumber(tokens[1]);
+  req.action = UpperAscii(Trim(tokens[2])).substr(0, 3);
+  req.value1 = tokens[3];
+  req.value2 = tokens[4];
+  if (layout.starts.size() > 3) req.run_before_value1 = layout.RunBefore(commandline, tokens, 3);
+  if (layout.starts.size() > 4) req.run_before_value2 = layout.RunBefore(commandline, tokens, 4);
+  std::string rest = layout.rest;
+  req.first_dropped = NextToken(rest, kBatchDelimiters);
+  req.password = req.field == kPasswordField;
+  return req;
+}
+
+bool IsKnownAction(std::string_view action) {
+  static constexpr std::array<std::string_view, 9> kActions = {"PLU", "MIN", "EQU", "CLE", "TRU",
+                                                               "FAL", "DAT", "COL", "FLA"};
+  for (std::string_view known : kActions) {
+    if (action == known) return true;
+  }
+  return false;
+}
+
+bool ActionFitsField(int field, std::string_view action, BatchRequest& req) {
+  if (field < 1 || field > kFieldCount) return false;
+  for (const Accepted& a : AcceptedBy(GroupOf(field))) {
+    if (a.action == action) {
+      req.needsvalue1 = a.needsvalue1;
+      req.needsvalue2 = a.needsvalue2;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ValidateRequest(BatchRequest& req, int count) {
+  req.errorcode = 0;
+  if (!req.allusers && (req.user < 1 || req.user > count)) {
+    req.errorcode = 1;
+  } else if (req.field < 1 || req.field > kFieldCount) {
+    req.errorcode = 2;
+  } else if (req.action.empty()) {
+    req.errorcode = 3;
+  } else if (!IsKnownAction(req.action)) {
+    req.errorcode = 4;
+  } else if (!ActionFitsField(req.field, req.action, req)) {
+    req.errorcode = 5;
+  }
+}
+
+Message ErrorMessage(const BatchRequest& req) {
+  switch (req.errorcode) {
+    case 1:
+      return Refused("Invalid User number: ", req.user_printed);
+    case 2:
+      return Refused("Invalid Field number: ", req.field_printed);
+    case 3:
+      return {{kRefusal, "No Action specified."}};
+    case 4:
+      return Refused("Unknown action: ", DotControlBytes(req.action));
+    case 5:
+      return {{kRefusal, "Invalid action, can't "},
+              {kOffending, req.action},
+              {kRefusal, " with field #"},
+              {kOffending, req.field_printed}};
+  }
+  return {};
+}
+
+std::optional<Message> CheckValues(const BatchRequest& req, ActionValues* values) {
+  // This program never switches forwarding on.
+  if (Field(req.field).kind == FieldKind::kForwarding && req.action == "TRU") {
+    BatchRequest refused = req;
+    refused.errorcode = 5;
+    return ErrorMessage(refused);
+  }
+  // One name, handle or password for every user is never a sound request.
+  if (req.allusers && (req.field == 1 || req.field == 3 || req.field == kPasswordField)) {
+    return Refused("Can't use ALL with field #", req.field_printed);
+  }
+  if (std::optional<Message> refusal = CheckValue1(req, values)) return refusal;
+  if (std::optional<Message> refusal = CheckValue2(req, values)) return refusal;
+  if (!req.first_dropped.empty()) {
+    return Refused("Value not used: ", Shown(req, req.first_dropped));
+  }
+  return std::nullopt;
+}

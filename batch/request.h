@@ -1,0 +1,68 @@
+#pragma once
+// A batch request as read from the command line, and every check it must pass
+// before any record is touched.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct BatchRequest {
+  int user = 0;  // record number from token 1; the record count when allusers
+  bool allusers = false;
+  int field = 0;       // from token 2; a number beyond 16 bits reads as out of range
+  std::string action;  // the first three characters of token 3
+  std::string value1;  // token 4
+  std::string value2;  // token 5
+  int errorcode = 0;   // 0 valid, else 1 to 5
+  bool needsvalue1 = false;
+  bool needsvalue2 = false;
+  int firstuser = 0;
+  int lastuser = 0;
+
+  // What the messages and the value checks need beyond the members above.
+  std::string user_printed;       // token 1's number in print form
+  std::string field_printed;      // token 2's
+  std::string run_before_value1;  // the delimiters that separated value 1 from token 3
+  std::string run_before_value2;  // and value 2 from value 1
+  std::string first_dropped;      // the first token after the fifth, which the split drops
+  bool password = false;          // field 6: no value is ever shown
+};
+
+// Splits the command line and reads the request's members; validates nothing.
+BatchRequest ReadBatchRequest(std::string_view commandline, int count);
+
+// Sets errorcode (and, through ActionFitsField, the needs flags); the first failing test wins.
+void ValidateRequest(BatchRequest& req, int count);
+bool IsKnownAction(std::string_view action);
+// True when the field accepts the action; then sets the needs flags, else leaves them.
+bool ActionFitsField(int field, std::string_view action, BatchRequest& req);
+
+// One line of output: runs of text, each in its colour on 0.
+struct MessagePart {
+  int color;
+  std::string text;
+  bool operator==(const MessagePart&) const = default;
+};
+using Message = std::vector<MessagePart>;
+
+// The message of errorcode 1 to 5.
+Message ErrorMessage(const BatchRequest& req);
+
+// How batch treats a field: which actions it takes and how values are stored.
+enum class FieldGroup { kText, kSwitch, kDate, kNumber, kCoded, kLetters, kColor };
+// REQUIRES: 1 <= field <= 56.
+FieldGroup GroupOf(int field);
+
+// The values of a request that passed every check, ready to store.
+struct ActionValues {
+  std::string text;     // EQU text and DAT date, in CP437
+  double number = 0;    // PLU, MIN, EQU numbers; COL
+  int code = 0;         // coded EQU: the value stored
+  std::string letters;  // FLA
+  bool on = false;      // FLA ON
+};
+
+// The refusals beyond the five codes, for a request with errorcode 0: nullopt
+// when the request can run, with values filled in.
+std::optional<Message> CheckValues(const BatchRequest& req, ActionValues* values);

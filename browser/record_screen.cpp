@@ -1,0 +1,141 @@
+#include "browser/record_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "userdb/fields.h"
+#include "userdb/format.h"
+
+namespace {
+
+constexpr int kLabelNumberColor = 14;
+constexpr int kValueColor = 6;
+constexpr int kMacroBlanks = 64;
+constexpr int kMacroShown = 64;
+
+bool HasRecord(const ProgramState& state) {
+  return state.browse.count > 0 && state.browse.current >= 1;
+}
+
+// Writes text at row, col, cut at column 80 whatever the console's mode.
+void WriteAt(Console& console, int row, int col, std::string_view text) {
+  console.Locate(row, col);
+  console.Print(text.substr(0, std::max(0, kCols - col + 1)));
+}
+
+// A value's slot runs from its column to the cell before the next label on its row.
+int SlotEnd(int row, int value_col) {
+  int end = kCols;
+  for (const FieldInfo& f : kFields)
+    if (f.row == row && f.label_col > value_col) end = std::min(end, f.label_col - 1);
+  for (const ExtraLabel& extra : {kFwdToLabel, kUserColorsLabel})
+    if (extra.row == row && extra.col > value_col) end = std::min(end, extra.col - 1);
+  return end;
+}
+
+void BlankSlot(Console& console, int row, int value_col) {
+  WriteAt(console, row, value_col, std::string(SlotEnd(row, value_col) - value_col + 1, ' '));
+}
+
+std::string NumberText(int field) {
+  return std::to_string(field) + ". ";
+}
+
+void DrawExtraLabel(Console& console, const ExtraLabel& label) {
+  console.Color(label.color, 0);
+  WriteAt(console, label.row, label.col, label.text);
+}
+
+void DrawLabels(Console& console) {
+  for (const FieldInfo& f : kFields) {
+    console.Color(kLabelNumberColor, 0);
+    WriteAt(console, f.row, f.label_col, NumberText(f.number));
+    console.Color(2, 0);
+    console.Print(f.label);
+    for (const ExtraLabel& extra : {kFwdToLabel, kUserColorsLabel})
+      if (extra.after_field == f.number) DrawExtraLabel(console, extra);
+  }
+}
+
+void DrawForwarding(ProgramState& state, const FieldInfo& f, bool has_record) {
+  Console& console = state.console;
+  BlankSlot(console, kFwdToLabel.row, kFwdToValueCol);
+  BlankSlot(console, f.row, f.value_col);
+  if (!has_record) return;
+  const UserRecord& rec = state.user;
+  WriteAt(console, f.row, f.value_col, GetInt(rec, um::fwd) != 0 ? "Yes" : "No ");
+  std::string netname = state.networks.Name(static_cast<int>(GetInt(rec, um::fwdtonet)));
+  WriteAt(console, kFwdToLabel.row, kFwdToValueCol, ForwardingText(rec, netname));
+}
+
+void DrawMacro(ProgramState& state, const FieldInfo& f, bool has_record) {
+  Console& console = state.console;
+  WriteAt(console, f.row, f.value_col, std::string(kMacroBlanks, ' '));
+  if (!has_record) return;
+  console.Locate(f.row, f.value_col);
+  ShowMacro(console, state.user, f.number == 55 ? 0 : 1);
+}
+
+void DrawValues(ProgramState& state) {
+  Console& console = state.console;
+  bool has_record = HasRecord(state);
+  console.Color(kValueColor, 0);
+  for (const FieldInfo& f : kFields) {
+    if (f.kind == FieldKind::kForwarding) {
+      DrawForwarding(state, f, has_record);
+    } else if (f.kind == FieldKind::kMacro) {
+      DrawMacro(state, f, has_record);
+    } else {
+      BlankSlot(console, f.row, f.value_col);
+      if (has_record) WriteAt(console, f.row, f.value_col, FieldValueText(state.user, f.number));
+    }
+  }
+}
+
+}  // namespace
+
+void DrawRecordHeader(ProgramState& state) {
+  Console& console = state.console;
+  console.Color(2, 0);
+  WriteAt(console, 1, 1, std::string(15, ' '));
+  WriteAt(console, 1, 1, "[");
+  console.Color(3, 0);
+  console.Print("Record " + std::to_string(state.browse.current));
+  console.Color(2, 0);
+  console.Print("]");
+
+  if (!HasRecord(state)) {
+    WriteAt(console, 1, 72, std::string(9, ' '));
+    return;
+  }
+  WriteAt(console, 1, 72, std::string(8, ' '));
+  WriteAt(console, 1, 72, "[");
+  console.Color(3, 0);
+  console.Print(IsDeleted(state.index) ? "Deleted" : "Active ");
+  console.Color(2, 0);
+  console.Print("]");
+}
+
+void DrawRecord(ProgramState& state) {
+  DrawLabels(state.console);
+  DrawValues(state);
+}
+
+void ShowMacro(Console& console, const UserRecord& rec, int which) {
+  std::string text = GetText(rec, which == 0 ? um::macroa : um::macrob);
+  std::string trimmed = Trim(text);
+  if (trimmed.empty() || trimmed == std::string(text.size(), '\0')) {
+    console.Print("<Not Defined>");
+    return;
+  }
+  for (char ch : std::string_view(trimmed).substr(0, kMacroShown)) {
+    auto code = static_cast<uint8_t>(ch);
+    if (code != 3 && (code < 32 || code == 255)) {
+      console.Color(14, 0);
+      console.Print(".");
+      console.Color(kValueColor, 0);
+    } else {
+      console.Print(std::string_view(&ch, 1));
+    }
+  }
+}

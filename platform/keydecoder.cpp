@@ -1,0 +1,252 @@
+#include "platform/keydecoder.h"
+
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "platform/glyphs.h"
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+std::string Extended(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
+
+// Keys named by the final byte of "ESC [ ... x" or "ESC O ... x" (xterm, VT100).
+struct FinalKey {
+  char final;
+  int scan;
+  int ctrl_scan;  // with the Ctrl modifier; 0 when the plain key is meant
+};
+constexpr std::array<FinalKey, 12> kFinalKeys = {{
+    {'A', 72, 0},
+    {'B', 80, 0},
+    {'C', 77, 116},
+    {'D', 75, 115},
+    {'H', 71, 0},
+    {'F', 79, 0},
+    {'P', 59, 0},
+    {'Q', 60, 0},
+    {'R', 61, 0},
+    {'S', 62, 0},
+    // rxvt: "ESC O c" and "ESC O d" are Ctrl-Right and Ctrl-Left, "ESC [ c" and "ESC [ d" Shift-.
+    {'c', 77, 116},
+    {'d', 75, 115},
+}};
+
+// Keys named by the number of "ESC [ n ~" (VT220, rxvt, Linux console).
+struct TildeKey {
+  int number;
+  int scan;
+};
+constexpr std::array<TildeKey, 22> kTildeKeys = {{
+    {1, 71},  {2, 82},  {3, 83},   {4, 79},   {5, 73},   {6, 81},   {7, 71},  {8, 79},
+    {11, 59}, {12, 60}, {13, 61},  {14, 62},  {15, 63},  {17, 64},  {18, 65}, {19, 66},
+    {20, 67}, {21, 68}, {23, 133}, {24, 134}, {25, 133}, {26, 134},
+}};
+
+// The Linux console's F1-F5: "ESC [ [ A" to "ESC [ [ E".
+constexpr std::string_view kLinuxF = "ABCDE";
+
+// A CSI or SS3 sequence split into its parts.
+struct Sequence {
+  char intro;  // '[' or 'O'
+  int number = 0;
+  int modifier = 1;
+  char final = 0;
+  bool linux_f = false;
+};
+
+std::string KeyOf(const Sequence& seq) {
+  bool ctrl = ((seq.modifier - 1) & 4) != 0;
+  if (seq.linux_f) {
+    auto at = kLinuxF.find(seq.final);
+    return at == std::string_view::npos ? "" : Extended(59 + static_cast<int>(at));
+  }
+  if (seq.final == '~' || seq.final == '^' || seq.final == '$' || seq.final == '@') {
+    for (const TildeKey& key : kTildeKeys)
+      if (key.number == seq.number) return Extended(key.scan);
+    return "";
+  }
+  if (seq.intro == 'O' && seq.final == 'M') return "\r";  // keypad Enter
+  if (seq.number > 1) return "";
+  for (const FinalKey& key : kFinalKeys) {
+    if (key.final != seq.final) continue;
+    bool rxvt_ctrl = seq.intro == 'O' && (seq.final == 'c' || seq.final == 'd');
+    if ((ctrl || rxvt_ctrl) && key.ctrl_scan != 0) return Extended(key.ctrl_scan);
+    return Extended(key.scan);
+  }
+  return "";
+}
+
+// Parses "ESC intro params final" at the start of text. Returns the length
+// consumed, 0 when text is only a beginning of such a sequence.
+size_t ParseSequence(std::string_view text, Sequence& seq) {
+  seq.intro = text[1];
+  size_t i = 2;
+  if (seq.intro == '[' && i < text.size() && text[i] == '[') {
+    if (i + 1 >= text.size()) return 0;
+    seq.linux_f = true;
+    seq.final = text[i + 1];
+    return i + 2;
+  }
+  int params[2] = {0, 1};
+  int count = 0;
+  bool digits = false;
+  bool odd = false;
+  for (; i < text.size(); ++i) {
+    char ch = text[i];
+    if (ch >= '0' && ch <= '9') {
+      if (!digits) params[count < 2 ? count : 1] = 0;
+      digits = true;
+      int& p = params[count < 2 ? count : 1];
+      if (p < 10000) p = p * 10 + (ch - '0');
+    } else if (ch == ';' || ch == ':') {
+      ++count;
+      digits = false;
+    } else if (ch == '$') {
+      seq.final = ch;  // rxvt ends a shifted key with '$', a byte that otherwise goes between
+      break;
+    } else if (ch >= 0x20 && ch <= 0x3F) {
+      odd = true;  // other parameter or intermediate bytes: a sequence we skip whole
+    } else if (ch >= 0x40 && ch <= 0x7E) {
+      seq.final = ch;
+      break;
+    } else {
+      seq.final = 0;  // a control byte cuts the sequence off
+      return i;
+    }
+  }
+  if (i >= text.size()) return 0;
+  if (odd) seq.final = 0;
+  // SS3 carries a modifier without a number ("ESC O 5 C"); CSI "1;5C" has both.
+  if (seq.intro == 'O') {
+    seq.modifier = count == 0 && digits ? params[0] : params[1];
+  } else {
+    seq.number = params[0];
+    seq.modifier = params[1];
+  }
+  return i + 1;
+}
+
+// Length of the UTF-8 sequence that lead byte b starts; 0 when b starts none.
+size_t Utf8Length(uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+int EscDelayFrom(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultEscDelayMs;
+  char* end = nullptr;
+  long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 10000) return kDefaultEscDelayMs;
+  return static_cast<int>(ms);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, int64_t now) {
+  // Bytes that waited longer than the delay are keys of their own, whatever follows.
+  if (!pending_.empty() && now - last_feed_ >= delay_ms_)
+    for (std::string key; !(key = Decode(true)).empty();) ready_.push_back(key);
+  pending_.append(bytes);
+  last_feed_ = now;
+}
+
+int KeyDecoder::WaitMs(int64_t now) const {
+  if (!ready_.empty()) return 0;
+  if (pending_.empty()) return -1;
+  int64_t left = last_feed_ + delay_ms_ - now;
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+std::string KeyDecoder::Next(int64_t now) {
+  if (!ready_.empty()) {
+    std::string key = std::move(ready_.front());
+    ready_.pop_front();
+    return key;
+  }
+  return Decode(now - last_feed_ >= delay_ms_);
+}
+
+std::string KeyDecoder::Decode(bool timed_out) {
+  std::string key;
+  while (!pending_.empty()) {
+    uint8_t b = static_cast<uint8_t>(pending_[0]);
+    Step step = b == kEsc   ? DecodeEscape(timed_out, key)
+                : b >= 0x80 ? DecodeUtf8(timed_out, key)
+                            : DecodeByte(key);
+    if (step == Step::kKey) return key;
+    if (step == Step::kWait) return "";
+  }
+  return "";
+}
+
+KeyDecoder::Step KeyDecoder::DecodeByte(std::string& key) {
+  uint8_t b = static_cast<uint8_t>(pending_[0]);
+  pending_.erase(0, 1);
+  if (b == 0) return Step::kDropped;
+  if (b == '\n') b = '\r';
+  if (b == 0x7F) b = '\b';
+  key.assign(1, static_cast<char>(b));
+  return Step::kKey;
+}
+
+// A sequence that starts with Esc: a key, bytes that make none (dropped), or
+// the beginning of a sequence that may still be completed.
+KeyDecoder::Step KeyDecoder::DecodeEscape(bool timed_out, std::string& key) {
+  bool incomplete = pending_.size() == 1;
+  Sequence seq;
+  size_t used = 0;
+  if (!incomplete && (pending_[1] == '[' || pending_[1] == 'O')) {
+    used = ParseSequence(pending_, seq);
+    incomplete = used == 0;
+  }
+  if (used == 0) {
+    // Esc alone, Esc before a byte that starts no sequence, or a sequence given up:
+    // the Esc key, then the bytes that followed it as keys of their own.
+    if (incomplete && !timed_out) return Step::kWait;
+    pending_.erase(0, 1);
+    key.assign(1, kEsc);
+    return Step::kKey;
+  }
+  pending_.erase(0, used);
+  key = seq.final == 0 ? "" : KeyOf(seq);
+  return key.empty() ? Step::kDropped : Step::kKey;
+}
+
+// One UTF-8 character as its code-page-437 byte; a character with none, or
+// bytes that are not UTF-8, are dropped.
+KeyDecoder::Step KeyDecoder::DecodeUtf8(bool timed_out, std::string& key) {
+  size_t length = Utf8Length(static_cast<uint8_t>(pending_[0]));
+  if (length == 0) {
+    pending_.erase(0, 1);
+    return Step::kDropped;
+  }
+  char32_t cp = static_cast<uint8_t>(pending_[0]) & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= pending_.size()) {
+      if (!timed_out) return Step::kWait;
+      pending_.erase(0, i);
+      return Step::kDropped;
+    }
+    uint8_t b = static_cast<uint8_t>(pending_[i]);
+    if ((b & 0xC0) != 0x80) {
+      pending_.erase(0, i);
+      return Step::kDropped;
+    }
+    cp = cp << 6 | (b & 0x3F);
+  }
+  pending_.erase(0, length);
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Step::kDropped;
+  std::optional<uint8_t> byte = Cp437FromCodePoint(cp);
+  if (!byte) return Step::kDropped;
+  key.assign(1, static_cast<char>(*byte));
+  return Step::kKey;
+}
