@@ -25,6 +25,15 @@ grep -q '^Syntax for DRAV2 Batch Mode:$' <<<"$summary" || fail "no summary: $sum
 grep -q "first three characters mininum" <<<"$summary" || fail "summary incomplete"
 if LC_ALL=C grep -q '[[:cntrl:]]' <<<"$summary"; then fail "control bytes in piped output"; fi
 
+# Without a terminal the editor refuses, before any file is read or written.
+mkdir -p "$work/empty"
+rc=0
+(cd "$work/empty" && "$build/drav2" </dev/null >"$work/out" 2>"$work/err") || rc=$?
+[ "$rc" = 2 ] || fail "no terminal: exit status $rc, not 2"
+grep -q '^drav2: the interactive editor needs a terminal;' "$work/err" || fail "no terminal message"
+[ ! -s "$work/out" ] || fail "no terminal: output on stdout"
+[ -z "$(ls -A "$work/empty")" ] || fail "no terminal: files created"
+
 # Runs drav2 with the given arguments in dir inside an 80 x 25 pane and waits
 # for it to end; sets status and pane (the screen with its colours).
 run_in_pane() {
@@ -57,17 +66,6 @@ has_colored() {
 
 # 2. A start-up failure, interactively (full screen, then the page printed after
 #    the terminal is restored) and in batch mode (line mode on a terminal).
-mkdir -p "$work/empty"
-run_in_pane "$work/empty"
-if [ "$status" = 2 ] && grep -q 'needs a terminal' <<<"$pane"; then
-  # Only the line-mode stand-in of the terminal layer is built: it neither enters
-  # full screen nor prints colours, so only the batch run's text can be checked.
-  run_in_pane "$work/empty" 1 1 equ x
-  [ "$status" = 1 ] || fail "batch start-up failure: exit status $status, not 1"
-  grep -q 'SYSPATHS.CFG not found. Program aborted.' <<<"$pane" || fail "no message: $pane"
-  echo "startup e2e: SKIPPED the colour checks (no full-screen terminal layer in this build)"
-  exit 0
-fi
 for args in "" "1 1 equ x"; do
   run_in_pane "$work/empty" $args
   [ "$status" = 1 ] || fail "drav2 '$args': exit status $status, not 1"
