@@ -1,8 +1,10 @@
 #include "batch/actions.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "batch/safe_text.h"
+#include "platform/signals.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/record_changes.h"
@@ -11,6 +13,7 @@ namespace {
 
 constexpr int kResultColor = 10;
 constexpr int kFailureColor = 12;
+constexpr int kHeldStretch = 512;
 
 double NumberOf(const UserRecord& user, const Member& m) {
   if (m.encoding == Encoding::kReal32) return GetReal(user, m);
@@ -78,6 +81,35 @@ std::string ShownValue(const UserRecord& user, int field, const NetworkTable& ne
   return Trim(FieldValueText(user, field));
 }
 
+// What a run has written that is not yet synced.
+struct WrittenSoFar {
+  int records = 0;
+  int last = 0;
+  bool index = false;
+  bool user = false;
+  void Add(const WriteStatus& status) {
+    if (!status.wrote_index && !status.wrote_user) return;
+    ++records;
+    last = status.recno;
+    index = index || status.wrote_index;
+    user = user || status.wrote_user;
+  }
+};
+
+// A failed sync is reported at the last record written.
+WriteStatus SyncWritten(UserDatabase& db, const WrittenSoFar& written) {
+  WriteStatus status;
+  status.recno = written.last;
+  if (written.index && !db.idx.Sync().ok()) {
+    status.ok = false;
+    status.file = kIdxName;
+  } else if (written.user && !db.dat.Sync().ok()) {
+    status.ok = false;
+    status.file = kDatName;
+  }
+  return status;
+}
+
 Message Failure(const WriteStatus& status, int written) {
   return {{kFailureColor, "Write to " + std::string(status.file) + " failed at record " +
                               std::to_string(status.recno) + "; " + std::to_string(written) +
@@ -122,29 +154,53 @@ BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, Batch
                            const ActionValues& values) {
   req.firstuser = req.allusers ? 1 : req.user;
   req.lastuser = req.user;
+  // One sync per file at the end of a run over many records, not one per record.
+  const SyncMode sync = req.allusers ? SyncMode::kByCaller : SyncMode::kEachChange;
 
-  int changed = 0;
+  WrittenSoFar written;
   int skipped = 0;
   std::string old_text;
   std::string new_text;
+  std::optional<HeldSignals> held;
   for (int n = req.firstuser; n <= req.lastuser; ++n) {
-    const WriteStatus status = ChangeUser(db, n, [&](UserRecord& user, IndexRecord& entry) {
-      // ALL never changes or revives a deleted user.
-      if (req.allusers && IsDeleted(entry)) {
-        ++skipped;
-        return;
-      }
-      old_text = ShownValue(user, req.field, networks);
-      ApplyAction(req, values, user, entry);
-      new_text = ShownValue(user, req.field, networks);
-    });
-    if (!status.ok) return {false, Failure(status, changed)};
-    if (status.wrote_index || status.wrote_user) ++changed;
+    // INT, TERM and HUP are held over a stretch of records, not record by record,
+    // and acted on between two stretches.
+    if ((n - req.firstuser) % kHeldStretch == 0) {
+      held.reset();
+      held.emplace();
+    }
+    const WriteStatus status = ChangeUser(
+        db, n,
+        [&](UserRecord& user, IndexRecord& entry) {
+          // ALL never changes or revives a deleted user.
+          if (req.allusers && IsDeleted(entry)) {
+            ++skipped;
+            return;
+          }
+          if (req.allusers) {
+            ApplyAction(req, values, user, entry);
+            return;
+          }
+          old_text = ShownValue(user, req.field, networks);
+          ApplyAction(req, values, user, entry);
+          new_text = ShownValue(user, req.field, networks);
+        },
+        sync);
+    if (!status.ok) {
+      SyncWritten(db, written);  // so that the records it counts are on disk
+      return {false, Failure(status, written.records)};
+    }
+    written.Add(status);
+  }
+  if (sync == SyncMode::kByCaller) {
+    if (const WriteStatus status = SyncWritten(db, written); !status.ok) {
+      return {false, Failure(status, written.records - 1)};
+    }
   }
 
   if (req.allusers) {
     return {true,
-            {{kResultColor, std::to_string(changed) + " records changed, " +
+            {{kResultColor, std::to_string(written.records) + " records changed, " +
                                 std::to_string(skipped) + " deleted records skipped."}}};
   }
   return {true,

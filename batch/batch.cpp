@@ -1,18 +1,13 @@
 #include "batch/batch.h"
 
-#include <array>
-
 #include "batch/actions.h"
 #include "batch/request.h"
 #include "batch/safe_text.h"
 #include "batch/syntax.h"
-#include "batch/tokenizer.h"
-#include "platform/numeric.h"
 #include "startup/log.h"
 
 namespace {
 
-constexpr int kPasswordField = 6;
 constexpr int kMessageRow = 10;
 
 // Messages start on row 10, or on the row after an echo that reached it.
@@ -46,13 +41,10 @@ int Refuse(ProgramState& state, const Message& message) {
 }  // namespace
 
 std::string SafeCommandLine(std::string_view commandline) {
-  std::array<std::string, 5> tokens;
-  TokenLayout layout;
-  SplitTokens(commandline, kBatchDelimiters, tokens, &layout);
-  const WholeNumber field = ReadInt16(tokens[1]);
+  const BatchRequest req = ReadBatchRequest(commandline, 0);
   // A password may hold delimiters and so spread over every token after value 1.
-  if (field.ok() && field.value == kPasswordField && !tokens[3].empty()) {
-    return DotControlBytes(commandline.substr(0, layout.starts[3])) + std::string(kPasswordMask);
+  if (req.password && !req.value1.empty()) {
+    return DotControlBytes(commandline.substr(0, req.value1_start)) + std::string(kPasswordMask);
   }
   return DotControlBytes(commandline);
 }

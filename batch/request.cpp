@@ -1,6 +1,7 @@
 #include "batch/request.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -91,11 +92,7 @@ bool JoinedNumber(const BatchRequest& req) {
 // The whole text read as a finite number, or nullopt.
 std::optional<double> WholeNumberText(std::string_view text) {
   const NumberText n = ReadNumber(text);
-  if (text.empty() || n.length != text.size() || n.value != n.value) return std::nullopt;
-  if (n.value == std::numeric_limits<double>::infinity() ||
-      n.value == -std::numeric_limits<double>::infinity()) {
-    return std::nullopt;
-  }
+  if (text.empty() || n.length != text.size() || !std::isfinite(n.value)) return std::nullopt;
   return n.value;
 }
 
@@ -248,7 +245,10 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
   req.action = UpperAscii(Trim(tokens[2])).substr(0, 3);
   req.value1 = tokens[3];
   req.value2 = tokens[4];
-  if (layout.starts.size() > 3) req.run_before_value1 = layout.RunBefore(commandline, tokens, 3);
+  if (layout.starts.size() > 3) {
+    req.value1_start = layout.starts[3];
+    req.run_before_value1 = layout.RunBefore(commandline, tokens, 3);
+  }
   if (layout.starts.size() > 4) req.run_before_value2 = layout.RunBefore(commandline, tokens, 4);
   std::string rest = layout.rest;
   req.first_dropped = NextToken(rest, kBatchDelimiters);

@@ -278,6 +278,13 @@ TEST_F(BatchRun, WriteFailureHalfWayStopsTheRun) {
   }
 }
 
+TEST_F(BatchRun, AllSyncsOnceAtTheEndAndReportsAFailedSync) {
+  fault::Arm(FileOp::kSync, "USERFILE.DAT");
+  EXPECT_EQ(Run("ALL 24 PLU 1"), 1);
+  EXPECT_EQ(RowText(10),
+            "Write to USERFILE.DAT failed at record 10; 8 records were written before it.");
+}
+
 TEST_F(BatchRun, FailedIndexWriteLeavesBothFilesAsTheyWere) {
   fault::Arm(FileOp::kWrite, "USERFILE.IDX");
   EXPECT_EQ(Run("5 1 EQU NEWNAME"), 1);

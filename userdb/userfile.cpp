@@ -35,7 +35,7 @@ IoResult UserDatabase::WriteIndex(int n, const IndexRecord& entry) {
   return idx.WriteAt(IndexOffset(n), entry.bytes);
 }
 
-WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change) {
+WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, SyncMode sync) {
   HeldSignals held;
   UserRecord user;
   IndexRecord entry;
@@ -45,6 +45,9 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change) {
   const UserRecord old_user = user;
   const IndexRecord old_entry = entry;
   change(user, entry);
+  auto synced = [sync](RecordFile& file) {
+    return sync == SyncMode::kByCaller || file.Sync().ok();
+  };
 
   WriteStatus status;
   status.recno = n;
@@ -53,14 +56,14 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change) {
     db.idx.Sync();
   };
   if (entry != old_entry) {
-    if (!db.WriteIndex(n, entry).ok() || !db.idx.Sync().ok()) {
+    if (!db.WriteIndex(n, entry).ok() || !synced(db.idx)) {
       put_entry_back();  // a write that reached the file but not the disk is undone too
       return Failed(kIdxName, n);
     }
     status.wrote_index = true;
   }
   if (user != old_user) {
-    if (!db.WriteUser(n, user).ok() || !db.dat.Sync().ok()) {
+    if (!db.WriteUser(n, user).ok() || !synced(db.dat)) {
       // Two files, one change: the entry goes back to what it was, and so does the record.
       db.WriteUser(n, old_user);
       db.dat.Sync();

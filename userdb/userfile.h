@@ -36,8 +36,12 @@ struct WriteStatus {
 
 // The change gets the fresh copies of record n and entry n. Only what it changed is
 // written; nothing at all when it changed nothing. INT, TERM and HUP are held meanwhile.
+// kByCaller leaves the syncs to a caller that changes many records in a row: it
+// syncs both files once at the end, before it claims anything.
+enum class SyncMode { kEachChange, kByCaller };
 using RecordChange = std::function<void(UserRecord&, IndexRecord&)>;
-WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change);
+WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change,
+                       SyncMode sync = SyncMode::kEachChange);
 
 // "Write to USERFILE.DAT failed at record 12. Press any key to resume."
 std::string WriteFailureMessage(const WriteStatus& status);

@@ -44,5 +44,6 @@ time_case "cat USERFILE.DAT USERFILE.IDX" cat "$dat" "$idx"
 time_case "cp USERFILE.DAT, sync of the copy" \
   bash -c "cp '$dat' '$work/copy.dat' && sync '$work/copy.dat'"
 
-# Batch requests, whole process (added with batch mode):
-# time_case "drav2 ALL 24 PLUS 1" "$build/drav2" ALL 24 PLUS 1
+# Batch requests, whole process:
+time_case "drav2 ALL 24 PLUS 1" "$build/drav2" ALL 24 PLUS 1
+time_case "drav2 ALL 11 EQU X" "$build/drav2" ALL 11 EQU X
