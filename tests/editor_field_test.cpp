@@ -421,3 +421,71 @@ TEST_F(EditFieldTest, EnterAloneChangesNothingOutsideTheField) {
 }
 
 }  // namespace
+
+// The E command through the whole program: the loop reads the record again after
+// the edit and redraws it, so the screen shows what the files now hold.
+class EditCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 1; n <= 3; ++n) users_.push_back(MakeUser(n, 1));
+    UserRecord& rec = users_[1];
+    SetInt(rec.bytes, um::exempt, 1);
+    SetInt(rec.bytes, um::fwd, 1);
+    SetText(rec.bytes, um::fwdtoname, "SYSOP");
+    SetText(rec.bytes, um::flags, "AB");
+    h_.WriteBase(users_);
+  }
+  void TearDown() override { fault::Clear(); }
+  // From the record screen of user 2: the keys, then Q.
+  void Run(std::string_view keys) {
+    h_.keys().Type("+");
+    h_.keys().Type(keys);
+    h_.keys().Type("Q");
+    EXPECT_EQ(h_.Run(""), 0);
+    EXPECT_TRUE(h_.keys().Empty());
+  }
+  std::string At(int field, int width) {
+    return h_.Screen().Text(Field(field).row, Field(field).value_col, width);
+  }
+
+  std::vector<UserRecord> users_;
+  ProgramHarness h_;
+};
+
+TEST_F(EditCommand, TheRedrawnScreenShowsTheStoredResult) {
+  Run("E27\ry\r"
+      "E10\r"
+      "E1\r\x19Jane Doe\r");
+  EXPECT_EQ(GetInt(h_.User(2), um::exempt), 0);
+  EXPECT_EQ(At(27, 3), "Yes");
+  EXPECT_EQ(GetInt(h_.User(2), um::fwd), 0);
+  EXPECT_EQ(h_.Screen().Text(7, kFwdToValueCol, 5), "<N/A>");
+  EXPECT_EQ(At(1, 10), "Jane Doe  ");
+  EXPECT_EQ(Trim(GetText(h_.Entry(2), im::name)), "Jane Doe");
+  // Only the three edited members changed.
+  UserRecord expected = users_[1];
+  SetInt(expected.bytes, um::exempt, 0);
+  SwitchForwardingOff(expected);
+  SetText(expected.bytes, um::name, "Jane Doe");
+  EXPECT_EQ(h_.User(2), expected);
+}
+
+TEST_F(EditCommand, AbandonedEditsShowTheStoredValueAgain) {
+  const auto dat = h_.Dat(), idx = h_.Idx();
+  Run("E40\rabcd\x1b"
+      "E5\r\x19Nowhere\x1b");
+  EXPECT_EQ(h_.Dat(), dat);
+  EXPECT_EQ(h_.Idx(), idx);
+  EXPECT_EQ(h_.Screen().Text(16, 13, 4), "AB  ");
+  EXPECT_EQ(At(5, 40), GetText(users_[1], um::address));
+}
+
+TEST_F(EditCommand, AFailedWriteIsReportedAndTheLoopGoesOn) {
+  const auto dat = h_.Dat(), idx = h_.Idx();
+  fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+  // The message waits for a key (the blank) before the loop redraws.
+  Run("E3\r\x19Someone\r ");
+  EXPECT_EQ(h_.Dat(), dat);
+  EXPECT_EQ(h_.Idx(), idx);
+  EXPECT_EQ(At(3, 40), GetText(users_[1], um::handle));
+}

@@ -16,34 +16,17 @@ struct ReadCase {
 };
 
 TEST(NumericReader, ReadsTheLongestLeadingNumber) {
-  const ReadCase cases[] = {
-      {"", 0, 0},
-      {"abc", 0, 0},
-      {"   ", 0, 0},
-      {"-", 0, 0},
-      {".", 0, 0},
-      {"+.e5", 0, 0},
-      {"42", 42, 2},
-      {"   42", 42, 5},
-      {"\t42", 0, 0},  // only blanks are skipped
-      {"+7", 7, 2},
-      {"-12abc", -12, 3},
-      {"3.25", 3.25, 4},
-      {"5.", 5, 2},
-      {".5", 0.5, 2},
-      {"-.5x", -0.5, 3},
-      {"1.5.5", 1.5, 3},
-      {"1e3", 1000, 3},
-      {"1E+2", 100, 4},
-      {"25e-1", 2.5, 5},
-      {"2e", 2, 1},    // an exponent needs digits
-      {"2e+", 2, 1},
-      {"2E-x", 2, 1},
-      {"2d3", 2, 1},   // no other exponent letter
-      {"1,234", 1, 1},
-      {"- 5", 0, 0},
-      {"007", 7, 3},
-  };
+  const ReadCase cases[] =
+      {
+          {"", 0, 0},       {"abc", 0, 0},      {"   ", 0, 0},     {"-", 0, 0},
+          {".", 0, 0},      {"+.e5", 0, 0},     {"42", 42, 2},     {"   42", 42, 5},
+          {"\t42", 0, 0},  // only blanks are skipped
+          {"+7", 7, 2},     {"-12abc", -12, 3}, {"3.25", 3.25, 4}, {"5.", 5, 2},
+          {".5", 0.5, 2},   {"-.5x", -0.5, 3},  {"1.5.5", 1.5, 3}, {"1e3", 1000, 3},
+          {"1E+2", 100, 4}, {"25e-1", 2.5, 5},  {"2e", 2, 1},   // an exponent needs digits
+          {"2e+", 2, 1},    {"2E-x", 2, 1},     {"2d3", 2, 1},  // no other exponent letter
+          {"1,234", 1, 1},  {"- 5", 0, 0},      {"007", 7, 3},
+      };
   for (const ReadCase& c : cases) {
     NumberText n = ReadNumber(c.text);
     EXPECT_EQ(n.value, c.value) << "'" << c.text << "'";
