@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -7,6 +8,7 @@
 #include "browser/record_commands.h"
 #include "platform/headless.h"
 #include "startup/state.h"
+#include "tests/support/harness.h"
 #include "tests/userdb_files_fixture.h"
 #include "userdb/append.h"
 
@@ -434,6 +436,83 @@ TEST_F(RecordCommands, VerifyOnAnEmptyFileChecksNothing) {
   Run(VerifyUserFile);
   EXPECT_EQ(state.browse.current, 0);
   EXPECT_EQ(Row25(), std::string(80, ' '));
+}
+
+// ---- Through the whole program ------------------------------------------------------
+
+// Row 25 as it stood when the program waited for the key the script did not have.
+std::string StatusAtRunOut(ProgramHarness& h) {
+  EXPECT_THROW(h.Run(""), KeysExhausted);
+  return h.RowTrimmed(25);
+}
+
+TEST(RecordCommandsProgram, DeleteThenUndeleteThroughTheLoop) {
+  BbsOptions options;
+  options.defaulttimeperday = 45;
+  ProgramHarness h(options);
+  std::vector<UserRecord> users{MakeUser(1, 1), Member50(), MakeUser(3, 1)};
+  h.WriteBase(users);
+  h.keys().Type("+Dy U Q");
+  ASSERT_EQ(h.Run(""), 0);
+  UserRecord want = Member50();
+  SetText(want.bytes, um::flags, "");
+  SetInt(want.bytes, um::accflags, 0);
+  SetInt(want.bytes, um::security, 20);
+  SetInt(want.bytes, um::timeperday, 45);
+  EXPECT_EQ(h.User(2), want);
+  EXPECT_EQ(h.Entry(2), IndexFor(Member50(), 2, false));
+  EXPECT_EQ(h.User(1), users[0]);
+  EXPECT_EQ(h.User(3), users[2]);
+}
+
+TEST(RecordCommandsProgram, AppendShowsTheNewRecordDeleted) {
+  BbsOptions options;
+  options.users = 10;
+  ProgramHarness h(options);
+  h.keys().Type("AyQ");
+  ASSERT_EQ(h.Run(""), 0);
+  EXPECT_NE(h.Row(1).find("[Record 11]"), std::string::npos) << h.Row(1);
+  EXPECT_NE(h.Row(1).find("[Deleted]"), std::string::npos) << h.Row(1);
+  EXPECT_NE(h.Row(3).find("Appended Record"), std::string::npos) << h.Row(3);
+  h.keys().Type("AyQ");
+  ASSERT_EQ(h.Run(""), 0);
+  EXPECT_EQ(h.Dat().size(), 12u * kUserRecordSize);
+  EXPECT_EQ(GetInt(h.Entry(11), im::recno), 11);
+  EXPECT_EQ(GetInt(h.Entry(12), im::recno), 12);
+  EXPECT_EQ(h.User(12), BuildAppendTemplate(20, 60).user);
+}
+
+TEST(RecordCommandsProgram, AppendRefusedAtTheLargestCount) {
+  ProgramHarness h;
+  ASSERT_EQ(truncate(h.DataFile("USERFILE.DAT").c_str(), int64_t{kMaxRecords} * kUserRecordSize),
+            0);
+  ASSERT_EQ(truncate(h.DataFile("USERFILE.IDX").c_str(), int64_t{kMaxRecords} * kIndexRecordSize),
+            0);
+  h.keys().Type("Ay");
+  EXPECT_EQ(StatusAtRunOut(h),
+            "Cannot append: the user file holds 32767 records. Press any key to resume.");
+  EXPECT_EQ(h.Dat().size(), size_t{kMaxRecords} * kUserRecordSize);
+}
+
+TEST(RecordCommandsProgram, FindContinueAndVerifyThroughTheLoop) {
+  ProgramHarness h;
+  std::vector<UserRecord> users{User("Amy", "a"), User("John Smithers", "j"), User("Cy", "c"),
+                                User("Di Smith", "d")};
+  h.WriteBase(users);
+  UserRecord renamed = users[2];
+  SetText(renamed.bytes, um::name, "Renamed behind the index");
+  h.PutUser(3, renamed);
+  h.keys().Type("Fsmith\r");
+  StatusAtRunOut(h);  // at the next command prompt
+  EXPECT_EQ(h.state().browse.current, 2);
+  EXPECT_NE(h.Row(3).find("John Smithers"), std::string::npos) << h.Row(3);
+  h.keys().Type("Fsmith\rC");
+  StatusAtRunOut(h);
+  EXPECT_EQ(h.state().browse.current, 4);
+  h.keys().Type("V");
+  EXPECT_EQ(StatusAtRunOut(h), "Discrepancy found. Pointer is set to record. Press any key.");
+  EXPECT_EQ(h.state().browse.current, 3);
+  EXPECT_EQ(h.At(25, 1).fg(), 9);
 }
 
 }  // namespace
