@@ -1,9 +1,8 @@
 // Entry point of drav2: the user-database editor, run from the BBS's main directory.
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/terminal.h"
+#include "startup/finish.h"
 #include "startup/program.h"
 
 int main(int argc, char** argv) {
@@ -24,11 +23,7 @@ int main(int argc, char** argv) {
   };
 
   const int status = RunProgram(state, commandline, env);
-  const bool full_screen = console.Mode() == ConsoleMode::kFullScreen;
-  term.Leave();
-  // Line mode shows its page as lines; from full screen only a failure does,
-  // so its message outlives the alternate screen. A refused run without a
-  // terminal has said all it has to say on standard error.
-  if (status != 2 && (!full_screen || status != 0)) PrintPageAsLines(console.Shown(), 1, isatty(1));
+  FinishRun(
+      console, status, [&] { term.Leave(); }, 1);
   return status;
 }
