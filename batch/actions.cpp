@@ -71,13 +71,7 @@ std::string ShownValue(const UserRecord& user, int field, const NetworkTable& ne
   if (info.kind == FieldKind::kForwarding) {
     return Trim(ForwardingText(user, networks.Name(static_cast<int>(GetInt(user, um::fwdtonet)))));
   }
-  if (info.kind == FieldKind::kMacro) {
-    std::string text = GetText(user, info.member);
-    for (char& ch : text) {
-      if (ch == '\0') ch = ' ';
-    }
-    return Trim(text);
-  }
+  if (info.kind == FieldKind::kMacro) return Trim(MacroText(user, info.member));
   return Trim(FieldValueText(user, field));
 }
 

@@ -8,7 +8,9 @@
 namespace {
 
 std::string Stamp() {
-  return " on " + DateText() + " at " + TimeText();
+  // One reading: a date and a time read apart could straddle midnight.
+  const std::time_t now = ClockNow();
+  return " on " + DateText(now) + " at " + TimeText(now);
 }
 
 // The log is the BBS's too: it may be missing (then it is created under the

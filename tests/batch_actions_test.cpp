@@ -231,6 +231,19 @@ TEST_F(BatchRun, ResultLineShowsOldAndNewValueOnRowTen) {
   EXPECT_EQ(h_.console.Fg(), 7);
 }
 
+TEST_F(BatchRun, ResultLineShowsAMacroAsTheRecordScreenDoes) {
+  // Code 3 stays; other control bytes show as dots; a cleared macro is not defined.
+  Prepare(5, [](UserRecord& u) {
+    SetText(u.bytes, um::macroa,
+            "  \x03"
+            "1Hi\r\x01!");
+  });
+  EXPECT_EQ(Run("5 55 CLE"), 0);
+  EXPECT_EQ(RowText(10),
+            "Record 5, Macro A: \x03"
+            "1Hi..! -> <Not Defined>");
+}
+
 TEST_F(BatchRun, ResultLineNeverShowsAPassword) {
   Prepare(5, [](UserRecord& u) { SetText(u.bytes, um::password, "OLDPW"); });
   EXPECT_EQ(Run("5 06 EQU NEWPW"), 0);

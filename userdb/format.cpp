@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "userdb/fields.h"
+#include "userdb/record_changes.h"
 
 namespace {
 
@@ -188,6 +189,17 @@ std::string ForwardingText(const UserRecord& rec, std::string_view netname) {
   out += address[0] == '\0' ? " <N/A>" : Trim(address);
   out += GetInt(rec, um::fwdtonet) == 0 ? " <N/A>net" : " " + Trim(netname);
   return NulAsBlank(out);
+}
+
+std::string MacroText(const UserRecord& rec, const Member& macro) {
+  constexpr size_t kShown = 64;
+  if (!MacroDefined(rec, macro)) return "<Not Defined>";
+  std::string text = Trim(GetText(rec, macro)).substr(0, kShown);
+  for (char& ch : text) {
+    const auto code = static_cast<uint8_t>(ch);
+    if (code != 3 && (code < 32 || code == 255)) ch = '.';
+  }
+  return text;
 }
 
 std::string FieldValueText(const UserRecord& rec, int field) {

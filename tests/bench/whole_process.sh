@@ -28,8 +28,14 @@ time_case() {
     cp "$idx" "$work/idx.orig" 2>/dev/null || true
     local start end
     start=$(now_ns)
-    "$@" >/dev/null 2>&1 || true
+    local status=0
+    "$@" >/dev/null 2>&1 || status=$?
     end=$(now_ns)
+    # A refused or failed request would time a run that changed nothing.
+    if ((status != 0)); then
+      echo "$label: exit status $status" >&2
+      exit 1
+    fi
     cp "$work/dat.orig" "$dat"
     cp "$work/idx.orig" "$idx"
     local ms=$(((end - start) / 1000))
