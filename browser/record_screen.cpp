@@ -11,7 +11,6 @@ namespace {
 constexpr int kLabelNumberColor = 14;
 constexpr int kValueColor = 6;
 constexpr int kMacroBlanks = 64;
-constexpr int kMacroShown = 64;
 
 bool HasRecord(const ProgramState& state) {
   return state.browse.count > 0 && state.browse.current >= 1;
@@ -122,15 +121,8 @@ void DrawRecord(ProgramState& state) {
 }
 
 void ShowMacro(Console& console, const UserRecord& rec, int which) {
-  std::string text = GetText(rec, which == 0 ? um::macroa : um::macrob);
-  std::string trimmed = Trim(text);
-  if (trimmed.empty() || trimmed == std::string(text.size(), '\0')) {
-    console.Print("<Not Defined>");
-    return;
-  }
-  for (char ch : std::string_view(trimmed).substr(0, kMacroShown)) {
-    auto code = static_cast<uint8_t>(ch);
-    if (code != 3 && (code < 32 || code == 255)) {
+  for (char ch : MacroShown(rec, which == 0 ? um::macroa : um::macrob)) {
+    if (MacroDot(static_cast<uint8_t>(ch))) {
       console.Color(14, 0);
       console.Print(".");
       console.Color(kValueColor, 0);

@@ -191,14 +191,20 @@ std::string ForwardingText(const UserRecord& rec, std::string_view netname) {
   return NulAsBlank(out);
 }
 
-std::string MacroText(const UserRecord& rec, const Member& macro) {
+std::string MacroShown(const UserRecord& rec, const Member& macro) {
   constexpr size_t kShown = 64;
   if (!MacroDefined(rec, macro)) return "<Not Defined>";
-  std::string text = Trim(GetText(rec, macro)).substr(0, kShown);
-  for (char& ch : text) {
-    const auto code = static_cast<uint8_t>(ch);
-    if (code != 3 && (code < 32 || code == 255)) ch = '.';
-  }
+  return Trim(GetText(rec, macro)).substr(0, kShown);
+}
+
+bool MacroDot(uint8_t code) {
+  return code != 3 && (code < 32 || code == 255);
+}
+
+std::string MacroText(const UserRecord& rec, const Member& macro) {
+  std::string text = MacroShown(rec, macro);
+  for (char& ch : text)
+    if (MacroDot(static_cast<uint8_t>(ch))) ch = '.';
   return text;
 }
 

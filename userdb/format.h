@@ -20,9 +20,12 @@ std::string MaskedText(std::string_view text);
 std::string ShortestRealText(float value);
 // Field 10's text after "Fwd to:", given the name of network fwdtonet ("" when none).
 std::string ForwardingText(const UserRecord& rec, std::string_view netname);
-// A macro as the record screen shows it: "<Not Defined>", or at most the first 64
-// characters of its trimmed text, each control character (below 32 except 3, and
-// 255) as "." (which the screen draws in a colour of its own).
+// A macro as the record screen shows it: "<Not Defined>", or its first 64
+// characters after trimming; the bytes MacroDot picks show as a yellow ".".
+std::string MacroShown(const UserRecord& rec, const Member& macro);
+// Control codes other than 3 (kept: its glyph is the heart), and 255.
+bool MacroDot(uint8_t code);
+// MacroShown with those bytes as ".", for one-colour text such as batch's result line.
 std::string MacroText(const UserRecord& rec, const Member& macro);
 // The value of a numbered field as the record screen shows it, for fields other
 // than 10, 55 and 56 (which have their own drawing); "" where nothing shows.
