@@ -43,6 +43,8 @@ TEST(BrowserStatusColours, EachMessageIsClearedInTheColourLeftBeforeIt) {
       {"A", "Please confirm action [APPEND] (Y/N):", 31, 0x0A, 0x0A},
       // The confirmation leaves light green.
       {"Dy", "Record Deleted! Press any key to resume.", 1, 0x0C, 0x0A},
+      {"DyxU", "Record undeleted. Press any key to resume.", 1, 0x0E, 0x0A},
+      {"Fno such text\rxBC", "At end of file... Press any key to resume.", 1, 0x0E, 0x0A},
       // The field-number prompt's yellow, then the search's light red.
       {"E40\r", "A-Z Toggles, Space or [Enter] = Exit, [ESC] = Abort", 2, 0x0E, 0x0E},
       {"Fno such text\r", "Match not found... Press any key to resume.", 1, 0x0E, 0x0C},
