@@ -1,8 +1,10 @@
 // The largest user file the program opens, 32767 records: every scan over it
 // ends, moving past either end stays inside 1..count, and batch reaches the last.
+// The longest data path: its messages are cut at column 80 in full screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,19 @@ TEST(ProgramLimits, BatchAllReachesTheLastOfTheLargestBase) {
   EXPECT_EQ(h.RowTrimmed(10), "32767 records changed, 0 deleted records skipped.");
   EXPECT_EQ(GetInt(h.User(kMaxRecords), um::security), 1);
   EXPECT_EQ(h.Dat().size(), size_t{kMaxRecords} * kUserRecordSize);
+}
+
+TEST(ProgramLimits, AMessageWithTheLongestPathIsCutAtColumn80) {
+  BbsOptions options;
+  options.datapath = std::string(40, 'D');  // the whole datapath member
+  ProgramHarness h(options);
+  ASSERT_TRUE(std::filesystem::remove(h.dir() + "/" + options.datapath + "/NETWORKS.LST"));
+  EXPECT_EQ(h.Run(""), 1);  // interactive, so in full screen
+  const std::string message = options.datapath + "\\NETWORKS.LST not found. Program aborted.";
+  ASSERT_GT(message.size(), size_t{kCols});
+  EXPECT_EQ(h.Row(7), message.substr(0, kCols));
+  EXPECT_EQ(h.RowTrimmed(8), "") << "the message ran onto the next row";
+  EXPECT_EQ(h.RowTrimmed(1), "DRAV v2.00\xE1\xFD initializing...") << "the page scrolled";
 }
 
 }  // namespace
