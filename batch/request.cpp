@@ -20,11 +20,11 @@ constexpr int kOffending = 14;
 constexpr int kPasswordField = 6;
 
 // The standard print form: a blank or a minus, the digits, a blank. A number
-// that no 64-bit integer holds, or no finite number, shows as typed.
+// that no 64-bit integer holds, or no finite number, shows as typed, made safe.
 std::string PrintedNumber(std::string_view token) {
   const WholeNumber n = RoundToRange(ReadNumber(token).value, std::numeric_limits<int64_t>::min(),
                                      std::numeric_limits<int64_t>::max());
-  if (!n.ok()) return std::string(token);
+  if (!n.ok()) return DotControlBytes(token);
   const std::string digits = std::to_string(n.value);
   return (n.value < 0 ? "" : " ") + digits + " ";
 }

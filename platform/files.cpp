@@ -21,6 +21,10 @@ std::vector<FaultRule>& Rules() {
   static std::vector<FaultRule> rules;
   return rules;
 }
+std::function<void(FileOp, const std::string&)>& Observer() {
+  static std::function<void(FileOp, const std::string&)> observer;
+  return observer;
+}
 
 IoResult Errno() {
   return IoResult{errno != 0 ? errno : EIO};
@@ -36,9 +40,15 @@ void Arm(FileOp op, std::string path_part, int skip, int err) {
 
 void Clear() {
   Rules().clear();
+  Observer() = nullptr;
+}
+
+void Observe(std::function<void(FileOp op, const std::string& path)> observer) {
+  Observer() = std::move(observer);
 }
 
 int Check(FileOp op, const std::string& path) {
+  if (Observer()) Observer()(op, path);
   auto& rules = Rules();
   for (auto it = rules.begin(); it != rules.end(); ++it) {
     if (it->op != op || path.find(it->path_part) == std::string::npos) continue;

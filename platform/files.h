@@ -4,6 +4,7 @@
 // the one-line log append, and a seam through which tests make calls fail.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ namespace fault {
 // such calls have worked. Several rules may be armed at once; each fires once.
 void Arm(FileOp op, std::string path_part = "", int skip = 0, int err = 5 /* EIO */);
 void Clear();
+// Called with every call the seam sees, before the rules are tested (Clear removes it).
+void Observe(std::function<void(FileOp op, const std::string& path)> observer);
 // For the file layer itself: 0, or the errno to fail with.
 int Check(FileOp op, const std::string& path);
 }  // namespace fault

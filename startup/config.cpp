@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr Member kDatapath{"datapath", 80, 40, Encoding::kText};
-constexpr Member kDefaultSecurity{"defaultsecurity", 298, 2, Encoding::kInt16};
-constexpr Member kDefaultTimePerDay{"defaulttimeperday", 300, 2, Encoding::kInt16};
-
 // Reads the first record of a configuration file into bytes, with progress on
 // row `row`. A file shorter than the bytes this program uses is refused; one
 // shorter than its record is read with the rest as zeros.
@@ -36,20 +32,20 @@ StepResult ReadConfigRecord(Console& console, int row, const std::string& name,
 }  // namespace
 
 std::string SysPaths::datapath() const {
-  return GetText(bytes, kDatapath);
+  return GetText(bytes, cfg::datapath);
 }
 
 int16_t MainConfig::defaultsecurity() const {
-  return static_cast<int16_t>(GetInt(bytes, kDefaultSecurity));
+  return static_cast<int16_t>(GetInt(bytes, cfg::defaultsecurity));
 }
 
 int16_t MainConfig::defaulttimeperday() const {
-  return static_cast<int16_t>(GetInt(bytes, kDefaultTimePerDay));
+  return static_cast<int16_t>(GetInt(bytes, cfg::defaulttimeperday));
 }
 
 StepResult LoadSysPaths(ProgramState& state) {
   return ReadConfigRecord(state.console, 2, "SYSPATHS.CFG", state.syspaths.bytes,
-                          kDatapath.offset + kDatapath.width);
+                          cfg::datapath.offset + cfg::datapath.width);
 }
 
 void BuildDataPaths(ProgramState& state) {
@@ -64,5 +60,5 @@ void BuildDataPaths(ProgramState& state) {
 
 StepResult LoadMainConfig(ProgramState& state) {
   return ReadConfigRecord(state.console, 3, state.paths.cfgpath, state.mainconfig.bytes,
-                          kDefaultTimePerDay.offset + kDefaultTimePerDay.width);
+                          cfg::defaulttimeperday.offset + cfg::defaulttimeperday.width);
 }

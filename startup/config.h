@@ -6,6 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "userdb/records.h"
+
+// The members of the two records that this program reads.
+namespace cfg {
+inline constexpr Member datapath{"datapath", 80, 40, Encoding::kText};
+inline constexpr Member defaultsecurity{"defaultsecurity", 298, 2, Encoding::kInt16};
+inline constexpr Member defaulttimeperday{"defaulttimeperday", 300, 2, Encoding::kInt16};
+}  // namespace cfg
+
 struct SysPaths {
   std::array<uint8_t, 360> bytes{};
   std::string datapath() const;  // bytes 80-119 as stored

@@ -106,11 +106,13 @@ TEST(BatchValidate, TheFiveCodesInTheirOrder) {
 
       {"70000 20 PLUS 5", 1, "Invalid User number: [ 70000 ]"},
       {"1E30 20 PLUS 5", 1, "Invalid User number: [1E30]"},
+      {"1E30\x1b[2J 20 PLUS 5", 1, "Invalid User number: [1E30.[2J]"},
       {"?", 1, "Invalid User number: [ 0 ]"},
       {"0 99 XYZ", 1, "Invalid User number: [ 0 ]"},
       {"ALL", 2, "Invalid Field number: [ 0 ]"},
       {"5 57 EQU 1", 2, "Invalid Field number: [ 57 ]"},
       {"5 99999 EQU 1", 2, "Invalid Field number: [ 99999 ]"},
+      {"5 1E99\x07 EQU 1", 2, "Invalid Field number: [1E99.]"},
       {"5 20", 3, "No Action specified."},
       {"5 20 XYZ", 4, "Unknown action: [XYZ]"},
       {"5 20 PL 1", 4, "Unknown action: [PL]"},

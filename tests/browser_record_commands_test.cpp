@@ -33,8 +33,8 @@ class RecordCommands : public testdb::FilesFixture {
     FilesFixture::SetUp();
     console.SetMode(ConsoleMode::kFullScreen);
     console.Color(10, 0);  // as the command prompt leaves it
-    SetInt(state.mainconfig.bytes, Member{"", 298, 2, Encoding::kInt16}, 20);
-    SetInt(state.mainconfig.bytes, Member{"", 300, 2, Encoding::kInt16}, 45);
+    SetInt(state.mainconfig.bytes, cfg::defaultsecurity, 20);
+    SetInt(state.mainconfig.bytes, cfg::defaulttimeperday, 45);
     state.append_template = BuildAppendTemplate(20, 45);
   }
 

@@ -220,7 +220,7 @@ TEST_F(StartupProgram, DataPathFormsReachTheirFiles) {
     SysPaths sp;
     sp.bytes.fill(' ');
     const std::string datapath = "X:\\Data";
-    std::copy(datapath.begin(), datapath.end(), sp.bytes.begin() + 80);
+    SetText(sp.bytes, cfg::datapath, datapath);
     WriteFileBytes(h.dir() + "/SYSPATHS.CFG", {sp.bytes.begin(), sp.bytes.end()});
     setenv("DRAV_DRIVE_X", h.dir().c_str(), 1);
     h.Run("1 1 equ x");

@@ -125,8 +125,9 @@ inline constexpr std::array<ReadOnlyInfo, 9> kReadOnlyMembers = {{
     {"testtd2: ", um::testtd2},
     {"offsym: ", um::offsym},
     {"reservedauthor: ", um::reservedauthor},
-    {"Rsvd 1: ", Member{"rsvd", 920, 64, Encoding::kText}},
-    {"Rsvd 2: ", Member{"rsvd", 984, 64, Encoding::kText}},
+    {"Rsvd 1: ", Member{"rsvd", um::rsvd.offset, um::rsvd.width / 2, Encoding::kText}},
+    {"Rsvd 2: ",
+     Member{"rsvd", um::rsvd.offset + um::rsvd.width / 2, um::rsvd.width / 2, Encoding::kText}},
 }};
 
 // The fields find searches, in the order it tests them.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/signals.h"
+
 OpenResult OpenIndexFile(UserDatabase& db, const std::string& path) {
   return db.idx.Open(path, true).ok() ? OpenResult::kOk : OpenResult::kNotWritable;
 }
@@ -50,6 +52,8 @@ bool WriteEntries(UserDatabase& db, int count, RecordFile& out) {
 }  // namespace
 
 OpenResult RebuildIndex(UserDatabase& db, int count, const std::string& path) {
+  // An ending signal waits for the move or the clean-up, so no temporary file is left.
+  HeldSignals held;
   // Beside the index, so the move stays within one directory and file system.
   const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
   RecordFile out;

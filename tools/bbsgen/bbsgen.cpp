@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "startup/config.h"
+
 namespace {
 
 // A small deterministic generator, so every run makes the same base.
@@ -198,16 +200,16 @@ IndexRecord IndexFor(const UserRecord& rec, int n, bool deleted) {
 
 bool MakeBbs(const std::string& dir, const BbsOptions& options) {
   if (!MakeDir(dir)) return false;
-  std::array<uint8_t, 360> syspaths;
+  std::array<uint8_t, sizeof(SysPaths::bytes)> syspaths;
   syspaths.fill(' ');
   std::memcpy(syspaths.data(), "C:\\BBS", 6);
-  SetText(syspaths, Member{"datapath", 80, 40, Encoding::kText}, options.datapath);
+  SetText(syspaths, cfg::datapath, options.datapath);
   if (!WriteAll(dir + "/SYSPATHS.CFG", syspaths.data(), syspaths.size())) return false;
 
-  std::array<uint8_t, 368> maincfg{};
+  std::array<uint8_t, sizeof(MainConfig::bytes)> maincfg{};
   std::memcpy(maincfg.data(), "Demo Board", 10);
-  SetInt(maincfg, Member{"defaultsecurity", 298, 2, Encoding::kInt16}, options.defaultsecurity);
-  SetInt(maincfg, Member{"defaulttimeperday", 300, 2, Encoding::kInt16}, options.defaulttimeperday);
+  SetInt(maincfg, cfg::defaultsecurity, options.defaultsecurity);
+  SetInt(maincfg, cfg::defaulttimeperday, options.defaulttimeperday);
   if (!WriteAll(dir + "/MAIN.CFG", maincfg.data(), maincfg.size())) return false;
 
   std::string data = dir + "/" + options.datapath;
