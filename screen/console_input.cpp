@@ -82,14 +82,13 @@ void ReportRedo(Console& console, int row, int col, size_t typed) {
 std::string ConsoleInput(Console& console) {
   const int row = console.Row();
   const int col = std::min(console.Col(), kCols);
-  const bool was_visible = console.CursorVisible();
+  // The cursor a window left hidden comes back here, and stays, as after DOS's INPUT.
   console.ShowCursor(true);
   bool erase_report = false;
   for (;;) {
     console.Locate(row, col);
     std::string line = ReadLine(console, row, col, erase_report);
     if (std::optional<std::string> value = ReadItem(line)) {
-      console.ShowCursor(was_visible);
       return *value;
     }
     ReportRedo(console, row, col, line.size());

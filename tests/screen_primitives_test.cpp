@@ -163,7 +163,7 @@ TEST_F(ConsoleInputTest, EchoesInTheColourInEffectAndLeavesTheCursorBehindTheTex
   EXPECT_EQ(Entry(), "xyz" + std::string(68, ' '));
   EXPECT_EQ(page().at(25, 10).attr, 0x0E);
   EXPECT_EQ(con.Col(), 13);
-  EXPECT_FALSE(con.CursorVisible());  // shown only while it reads
+  EXPECT_TRUE(con.CursorVisible());  // shown again, also after a window hid it
 }
 
 TEST_F(ConsoleInputTest, ShowsTheCursorWhileItReads) {
