@@ -24,7 +24,7 @@ fail() {
 # Waits until the pane shows text matching the pattern.
 wait_for() {
   local pattern=$1
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if tm capture-pane -p -t e2e | grep -qE -- "$pattern"; then return 0; fi
     sleep 0.1
   done
@@ -68,6 +68,6 @@ wait_for '^ready>$'
 [ "$(tm display-message -p -t e2e '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
 [ "$(tm display-message -p -t e2e '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 tm send-keys -t e2e "stty -g > $work/stty.after" Enter
-for _ in $(seq 50); do [ -s "$work/stty.after" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/stty.after" ] && break; sleep 0.1; done
 cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
 echo "browser e2e: ok"

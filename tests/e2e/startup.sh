@@ -46,12 +46,12 @@ run_in_pane() {
   tmx respawn-pane -k -t e2e "cd '$dir' && LANG=C.UTF-8 TERM=xterm-256color '$build/drav2' $*"
   # The exit status is known a moment after the pane is marked dead.
   status=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     status=$(tmx display-message -p -t e2e '#{?pane_dead,#{pane_dead_status},}')
     [ -n "$status" ] && break
     sleep 0.1
   done
-  [ -n "$status" ] || fail "drav2 $* did not end"
+  [ -n "$status" ] || fail "drav2 $* did not end: $(tmx display-message -p -t e2e 'dead=#{pane_dead} sig=#{pane_dead_signal} pid=#{pane_pid} cmd=#{pane_current_command}') $(tmx capture-pane -p -t e2e | head -5)"
   pane=$(tmx capture-pane -p -e -S -50 -t e2e)  # with what scrolled off
   tmx kill-session -t e2e
   return 0

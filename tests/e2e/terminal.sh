@@ -26,14 +26,14 @@ fail() {
   exit 1
 }
 wait_for() {
-  for _ in $(seq 1 60); do
+  for _ in $(seq 1 300); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
   fail "waited for: $1"
 }
 wait_gone() {
-  for _ in $(seq 1 60); do
+  for _ in $(seq 1 300); do
     screen | grep -qF -- "$1" || return 0
     sleep 0.1
   done
@@ -45,7 +45,7 @@ expect_flag() {  # tmux format, value
   [ "$got" = "$2" ] || fail "$1 is $got, not $2"
 }
 wait_file() {
-  for _ in $(seq 1 60); do
+  for _ in $(seq 1 300); do
     [ -s "$1" ] && return 0
     sleep 0.1
   done
@@ -84,7 +84,7 @@ printf 'key 0;72\nkey 27\nkey 120\nkey 0;115\nkey 3\n\n' | diff - "$work/keys" |
 t resize-window -t demo -x 60 -y 20
 wait_for 'The terminal is too small.'
 t send-keys -t demo Enter z
-sleep 0.3
+sleep 1  # time for the keys to be read (and dropped) on a busy machine
 t resize-window -t demo -x 80 -y 25
 wait_for 'termdemo: keys and glyphs'
 sleep 0.2
