@@ -105,7 +105,8 @@ WriteStatus SyncWritten(UserDatabase& db, const WrittenSoFar& written) {
 }
 
 Message Failure(const WriteStatus& status, int written) {
-  return {{kFailureColor, "Write to " + std::string(status.file) + " failed at record " +
+  const char* what = status.read_failed ? "Read from " : "Write to ";
+  return {{kFailureColor, what + std::string(status.file) + " failed at record " +
                               std::to_string(status.recno) + "; " + std::to_string(written) +
                               " records were written before it."}};
 }

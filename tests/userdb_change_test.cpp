@@ -89,6 +89,16 @@ TEST_F(ChangeUserTest, FailedRecordSyncPutsBothBack) {
   EXPECT_EQ(Dat(), dat_before_);
 }
 
+TEST_F(ChangeUserTest, AFailedReReadWritesNothingAndSaysSo) {
+  fault::Arm(FileOp::kRead, "USERFILE.DAT");
+  WriteStatus status = ChangeUser(db_, 2, Rename);
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(WriteFailureMessage(status),
+            "Read from USERFILE.DAT failed at record 2. Press any key to resume.");
+  EXPECT_EQ(Idx(), idx_before_);
+  EXPECT_EQ(Dat(), dat_before_);
+}
+
 TEST_F(ChangeUserTest, FailedSyncIsAFailure) {
   fault::Arm(FileOp::kSync, "USERFILE.IDX");
   WriteStatus status = ChangeUser(db_, 3, Rename);

@@ -10,11 +10,12 @@ int64_t IndexOffset(int n) {
   return static_cast<int64_t>(n - 1) * kIndexRecordSize;
 }
 
-WriteStatus Failed(std::string_view file, int n) {
+WriteStatus Failed(std::string_view file, int n, bool read_failed = false) {
   WriteStatus status;
   status.ok = false;
   status.file = file;
   status.recno = n;
+  status.read_failed = read_failed;
   return status;
 }
 }  // namespace
@@ -40,8 +41,8 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, Sync
   UserRecord user;
   IndexRecord entry;
   // The BBS may have changed other members since the screen was drawn.
-  if (!db.ReadUser(n, &user).ok()) return Failed(kDatName, n);
-  if (!db.ReadIndex(n, &entry).ok()) return Failed(kIdxName, n);
+  if (!db.ReadUser(n, &user).ok()) return Failed(kDatName, n, true);
+  if (!db.ReadIndex(n, &entry).ok()) return Failed(kIdxName, n, true);
   const UserRecord old_user = user;
   const IndexRecord old_entry = entry;
   change(user, entry);
@@ -76,6 +77,6 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, Sync
 }
 
 std::string WriteFailureMessage(const WriteStatus& status) {
-  return "Write to " + std::string(status.file) + " failed at record " +
-         std::to_string(status.recno) + ". Press any key to resume.";
+  return (status.read_failed ? "Read from " : "Write to ") + std::string(status.file) +
+         " failed at record " + std::to_string(status.recno) + ". Press any key to resume.";
 }

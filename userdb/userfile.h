@@ -32,6 +32,7 @@ struct WriteStatus {
   int recno = 0;
   bool wrote_index = false;
   bool wrote_user = false;
+  bool read_failed = false;  // the re-read before the change failed: nothing was written
 };
 
 // The change gets the fresh copies of record n and entry n. Only what it changed is
@@ -43,5 +44,6 @@ using RecordChange = std::function<void(UserRecord&, IndexRecord&)>;
 WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change,
                        SyncMode sync = SyncMode::kEachChange);
 
-// "Write to USERFILE.DAT failed at record 12. Press any key to resume."
+// "Write to USERFILE.DAT failed at record 12. Press any key to resume.", or
+// "Read from ..." when the re-read failed.
 std::string WriteFailureMessage(const WriteStatus& status);
