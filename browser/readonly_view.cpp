@@ -9,17 +9,17 @@
 namespace {
 
 WindowSpec ReadOnlySpec() {
-  WindowSpec spec;
-  spec.waitfor = 0;
-  spec.edge = 1;
-  spec.row = 6;
-  spec.col = 2;
-  spec.edgefg = 1, spec.edgebg = 7;
-  spec.textfg = 7, spec.textbg = 1;
-  spec.selfg = 7, spec.selbg = 1;
-  spec.titlefg = 4, spec.titlebg = 7;
-  spec.footfg = 8, spec.footbg = 7;
-  return spec;
+  WindowSpec win;
+  win.waitfor = 0;
+  win.edge = 1;
+  win.row = 6;
+  win.col = 2;
+  win.edgefg = 1, win.edgebg = 7;
+  win.textfg = 7, win.textbg = 1;
+  win.selfg = 7, win.selbg = 1;
+  win.titlefg = 4, win.titlebg = 7;
+  win.footfg = 8, win.footbg = 7;
+  return win;
 }
 
 // Numbers in bare decimal; text as stored, except the reserved halves, which are trimmed.
@@ -41,9 +41,9 @@ WindowLines ReadOnlyLines(const UserRecord& user) {
 
 bool ShowReadOnlyView(ProgramState& state) {
   if (state.browse.count == 0) return true;  // no record to show
-  WindowSpec spec = ReadOnlySpec();
+  WindowSpec win = ReadOnlySpec();
   WindowStatus status =
-      ShowWindow(state.console, spec, ReadOnlyLines(state.user),
+      ShowWindow(state.console, win, ReadOnlyLines(state.user),
                  "Read-Only/Undocumented/Unused Fields", "[ Press any key to resume ]");
   if (status != WindowStatus::kOk) return false;
   PressAnyKey(state.console);

@@ -56,40 +56,40 @@ void PutCaption(Console& console, int row, int col, std::string_view text, int f
   console.Print(text.substr(0, static_cast<size_t>(kCols - col + 1)));
 }
 
-void DrawEdgeRow(Console& console, const WindowSpec& spec, int row, int col, char left, char right,
+void DrawEdgeRow(Console& console, const WindowSpec& win, int row, int col, char left, char right,
                  char horizontal, int width) {
   console.Locate(row, col);
-  console.Color(spec.edgefg, spec.edgebg);
+  console.Color(win.edgefg, win.edgebg);
   console.Print(left + std::string(width + 2, horizontal) + right);
 }
 
-void DrawWindow(Console& console, const WindowSpec& spec, const WindowLines& lines, const Frame& f,
+void DrawWindow(Console& console, const WindowSpec& win, const WindowLines& lines, const Frame& f,
                 const EdgeChars& e) {
   console.ShowCursor(false);
-  DrawEdgeRow(console, spec, f.row, f.col, e.top_left, e.top_right, e.horizontal, f.width);
+  DrawEdgeRow(console, win, f.row, f.col, e.top_left, e.top_right, e.horizontal, f.width);
   for (int i = 1; i <= f.n; ++i) {
     console.Locate(f.row + i, f.col);
-    console.Color(spec.edgefg, spec.edgebg);
+    console.Color(win.edgefg, win.edgebg);
     console.Print(std::string(1, e.vertical));
-    console.Color(spec.textfg, spec.textbg);
+    console.Color(win.textfg, win.textbg);
     console.Print(" " + Padded(lines[i], f.width) + " ");
-    console.Color(spec.edgefg, spec.edgebg);
+    console.Color(win.edgefg, win.edgebg);
     console.Print(std::string(1, e.vertical));
   }
-  DrawEdgeRow(console, spec, f.bottom(), f.col, e.bottom_left, e.bottom_right, e.horizontal,
+  DrawEdgeRow(console, win, f.bottom(), f.col, e.bottom_left, e.bottom_right, e.horizontal,
               f.width);
 }
 
-void DrawCaptions(Console& console, const WindowSpec& spec, const Frame& f, std::string_view title,
+void DrawCaptions(Console& console, const WindowSpec& win, const Frame& f, std::string_view title,
                   std::string_view footer) {
   const int sum = f.col + f.right() + 1;
   if (!title.empty()) {
-    PutCaption(console, f.row, FloorHalf(sum - static_cast<int>(title.size())), title, spec.titlefg,
-               spec.titlebg);
+    PutCaption(console, f.row, FloorHalf(sum - static_cast<int>(title.size())), title, win.titlefg,
+               win.titlebg);
   }
   if (!footer.empty()) {
     PutCaption(console, f.bottom(), HalfToEven(sum - static_cast<int>(footer.size())), footer,
-               spec.footfg, spec.footbg);
+               win.footfg, win.footbg);
   }
 }
 
@@ -120,16 +120,16 @@ void PaintLine(Console& console, const WindowLines& lines, const Frame& f, int i
 }
 
 // The line the user picks: 1 to n, or -1 for Esc.
-int16_t Select(Console& console, const WindowSpec& spec, const WindowLines& lines, const Frame& f,
+int16_t Select(Console& console, const WindowSpec& win, const WindowLines& lines, const Frame& f,
                const std::string& keys) {
-  int s = (spec.result >= 1 && spec.result <= f.n) ? spec.result : 1;
+  int s = (win.result >= 1 && win.result <= f.n) ? win.result : 1;
   int o = s > 1 ? 1 : 2;  // differs from s, so the highlight is painted at once
   int16_t result = 0;
   for (;;) {
     if (o != s) {
       // A one-line window has no line 2 to restore.
-      if (o <= f.n) PaintLine(console, lines, f, o, spec.textfg, spec.textbg);
-      PaintLine(console, lines, f, s, spec.selfg, spec.selbg);
+      if (o <= f.n) PaintLine(console, lines, f, o, win.textfg, win.textbg);
+      PaintLine(console, lines, f, s, win.selfg, win.selbg);
       o = s;
     }
     if (result != 0) return result;
@@ -177,7 +177,7 @@ VideoState GetVideoState(const Console& console) {
   return {kTextMode, kCols, console.ShownPage()};
 }
 
-WindowStatus ShowWindow(Console& console, WindowSpec& spec, const WindowLines& lines,
+WindowStatus ShowWindow(Console& console, WindowSpec& win, const WindowLines& lines,
                         std::string_view title, std::string_view footer) {
   const VideoState video = GetVideoState(console);
   const int p = video.page;
@@ -190,25 +190,25 @@ WindowStatus ShowWindow(Console& console, WindowSpec& spec, const WindowLines& l
   if (lines.lower != 1 || lines.upper() < 1) {
     return Fail(console, WindowStatus::kTextArrayDimensions);
   }
-  Frame f{spec.row, spec.col, lines.upper(), 0};
+  Frame f{win.row, win.col, lines.upper(), 0};
   for (const std::string& line : lines.lines) f.width = std::max(f.width, int(line.size()));
   if (f.row < 1 || f.col < 1 || f.bottom() > kRows || f.right() > video.columns) {
     return Fail(console, WindowStatus::kOffScreen);
   }
-  if (spec.edge < 0 || spec.edge > 2) return Fail(console, WindowStatus::kEdgeType);
+  if (win.edge < 0 || win.edge > 2) return Fail(console, WindowStatus::kEdgeType);
 
-  DrawWindow(console, spec, lines, f, kEdges[spec.edge]);
-  DrawCaptions(console, spec, f, title, footer);
+  DrawWindow(console, win, lines, f, kEdges[win.edge]);
+  DrawCaptions(console, win, f, title, footer);
   console.SetShownPage(p + 1);
 
-  if (spec.waitfor == 1) {
-    spec.result = WaitKeyCode(console);
-  } else if (spec.waitfor == 2) {
+  if (win.waitfor == 1) {
+    win.result = WaitKeyCode(console);
+  } else if (win.waitfor == 2) {
     std::string keys;
     if (!MakeHotKeys(lines, f.n, &keys)) return Fail(console, WindowStatus::kNoUniqueCharacter);
-    spec.result = Select(console, spec, lines, f, keys);
+    win.result = Select(console, win, lines, f, keys);
   } else {
-    spec.result = 0;
+    win.result = 0;
   }
   Page& shown = console.MutablePage(p + 1);  // exactly, even just past column 80
   shown.row = cursor_row;

@@ -54,7 +54,7 @@ std::string_view WindowErrorMessage(WindowStatus status);
 // Draws the window on the page above the shown one and shows it; then waits as
 // waitfor says. On an error page 0 is shown and active and holds the message
 // on its own line; the caller must end the program.
-WindowStatus ShowWindow(Console& console, WindowSpec& spec, const WindowLines& lines,
+WindowStatus ShowWindow(Console& console, WindowSpec& win, const WindowLines& lines,
                         std::string_view title, std::string_view footer);
 // Shows and activates the page below the shown one; nothing on page 0.
 void CloseWindow(Console& console);

@@ -127,10 +127,10 @@ TEST(ReadOnlyWhole, AnEndingWindowErrorEndsTheRunAndIsPrintedAfterTheTerminalIsB
   env.enter_full_screen = [&console] {
     console.SetMode(ConsoleMode::kFullScreen);
     for (int i = 1; i < kPages; ++i) {
-      WindowSpec spec;
-      spec.edge = 1, spec.row = static_cast<int16_t>(i), spec.col = static_cast<int16_t>(i);
-      spec.edgefg = 15, spec.textfg = 7;
-      if (ShowWindow(console, spec, {1, {"nested"}}, "", "") != WindowStatus::kOk) return false;
+      WindowSpec win;
+      win.edge = 1, win.row = static_cast<int16_t>(i), win.col = static_cast<int16_t>(i);
+      win.edgefg = 15, win.textfg = 7;
+      if (ShowWindow(console, win, {1, {"nested"}}, "", "") != WindowStatus::kOk) return false;
     }
     return true;
   };

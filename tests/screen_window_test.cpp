@@ -13,7 +13,7 @@ WindowLines Lines(std::vector<std::string> lines, int lower = 1) {
   return WindowLines{lower, std::move(lines)};
 }
 
-WindowSpec Spec(int row, int col, int edge = 1, int waitfor = 0) {
+WindowSpec MakeWindow(int row, int col, int edge = 1, int waitfor = 0) {
   WindowSpec s;
   s.waitfor = static_cast<int16_t>(waitfor);
   s.edge = static_cast<int16_t>(edge);
@@ -59,8 +59,8 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, DrawsNineLinesOnTheNextPageOverACopyOfTheScreen) {
   std::vector<std::string> text(9, "short");
   text[4] = std::string(20, 'W');
-  WindowSpec spec = Spec(6, 2);
-  ASSERT_EQ(ShowWindow(con, spec, Lines(text), "", ""), WindowStatus::kOk);
+  WindowSpec win = MakeWindow(6, 2);
+  ASSERT_EQ(ShowWindow(con, win, Lines(text), "", ""), WindowStatus::kOk);
 
   EXPECT_EQ(con.ShownPage(), 1);
   EXPECT_EQ(con.ActivePage(), 1);
@@ -83,7 +83,7 @@ TEST_F(WindowTest, DrawsNineLinesOnTheNextPageOverACopyOfTheScreen) {
   EXPECT_EQ(con.Col(), 7);
   EXPECT_FALSE(con.CursorVisible());
   EXPECT_EQ(con.Attr(), kEdgeAttr);
-  EXPECT_EQ(spec.result, 0);
+  EXPECT_EQ(win.result, 0);
 }
 
 TEST_F(WindowTest, EdgeTypesAndEmptyLines) {
@@ -96,8 +96,8 @@ TEST_F(WindowTest, EdgeTypesAndEmptyLines) {
       {2, "\xC9\xCD\xCD\xCD\xCD\xBB", "\xBA", "\xC8\xCD\xCD\xCD\xCD\xBC"},
   };
   for (const Case& c : cases) {
-    WindowSpec spec = Spec(1, 75, c.edge);
-    ASSERT_EQ(ShowWindow(con, spec, Lines({"", "ab"}), "", ""), WindowStatus::kOk);
+    WindowSpec win = MakeWindow(1, 75, c.edge);
+    ASSERT_EQ(ShowWindow(con, win, Lines({"", "ab"}), "", ""), WindowStatus::kOk);
     EXPECT_EQ(page().Text(1, 75), c.top) << c.edge;
     EXPECT_EQ(page().Text(2, 75), c.side + "    " + c.side) << c.edge;
     EXPECT_EQ(page().Text(3, 75), c.side + " ab " + c.side) << c.edge;
@@ -119,9 +119,9 @@ TEST_F(WindowTest, WindowMayTouchRow25AndColumn80ButNotPassThem) {
   for (const Case& c : cases) {
     HeadlessConsole fresh;
     fresh.console.SetMode(ConsoleMode::kFullScreen);
-    WindowSpec spec = Spec(c.row, c.col);
+    WindowSpec win = MakeWindow(c.row, c.col);
     WindowStatus status =
-        ShowWindow(fresh.console, spec,
+        ShowWindow(fresh.console, win,
                    Lines(std::vector<std::string>(c.n, std::string(c.width, 'x'))), "", "");
     EXPECT_EQ(status, c.fits ? WindowStatus::kOk : WindowStatus::kOffScreen)
         << c.row << "," << c.col;
@@ -131,23 +131,23 @@ TEST_F(WindowTest, WindowMayTouchRow25AndColumn80ButNotPassThem) {
 
 TEST_F(WindowTest, EndingErrorsWriteTheirMessageOnPage0InTheirOrder) {
   struct Case {
-    WindowSpec spec;
+    WindowSpec win;
     WindowLines lines;
     WindowStatus status;
     std::string_view message;
   };
   const std::vector<Case> cases = {
-      {Spec(1, 1), Lines({"x"}, 0), WindowStatus::kTextArrayDimensions,
+      {MakeWindow(1, 1), Lines({"x"}, 0), WindowStatus::kTextArrayDimensions,
        "Error: Window - text array dimensioned incorrectly."},
-      {Spec(1, 1), Lines({}), WindowStatus::kTextArrayDimensions,
+      {MakeWindow(1, 1), Lines({}), WindowStatus::kTextArrayDimensions,
        "Error: Window - text array dimensioned incorrectly."},
-      {Spec(0, 1), Lines({"x"}, 2), WindowStatus::kTextArrayDimensions,
+      {MakeWindow(0, 1), Lines({"x"}, 2), WindowStatus::kTextArrayDimensions,
        "Error: Window - text array dimensioned incorrectly."},
-      {Spec(1, 1, 3), Lines({"x"}), WindowStatus::kEdgeType,
+      {MakeWindow(1, 1, 3), Lines({"x"}), WindowStatus::kEdgeType,
        "Error: Window - Edge line type incorrect."},
-      {Spec(1, 1, -1), Lines({"x"}), WindowStatus::kEdgeType,
+      {MakeWindow(1, 1, -1), Lines({"x"}), WindowStatus::kEdgeType,
        "Error: Window - Edge line type incorrect."},
-      {Spec(25, 1, 3), Lines({"x"}), WindowStatus::kOffScreen,
+      {MakeWindow(25, 1, 3), Lines({"x"}), WindowStatus::kOffScreen,
        "Error: Window - part of window is off screen."},
   };
   for (Case c : cases) {
@@ -156,7 +156,7 @@ TEST_F(WindowTest, EndingErrorsWriteTheirMessageOnPage0InTheirOrder) {
     con.SetMode(ConsoleMode::kFullScreen);
     con.Locate(3, 1);
     con.Color(12, 0);
-    EXPECT_EQ(ShowWindow(con, c.spec, c.lines, "T", "F"), c.status) << c.message;
+    EXPECT_EQ(ShowWindow(con, c.win, c.lines, "T", "F"), c.status) << c.message;
     EXPECT_EQ(con.ShownPage(), 0) << c.message;
     EXPECT_EQ(con.ActivePage(), 0) << c.message;
     EXPECT_EQ(con.GetPage(0).Text(3),
@@ -169,8 +169,8 @@ TEST_F(WindowTest, EndingErrorsWriteTheirMessageOnPage0InTheirOrder) {
 
 TEST_F(WindowTest, SevenWindowsNestAndTheEighthFails) {
   for (int i = 1; i <= 7; ++i) {
-    WindowSpec spec = Spec(i, i);
-    ASSERT_EQ(ShowWindow(con, spec, Lines({"level " + std::to_string(i)}), "", ""),
+    WindowSpec win = MakeWindow(i, i);
+    ASSERT_EQ(ShowWindow(con, win, Lines({"level " + std::to_string(i)}), "", ""),
               WindowStatus::kOk);
     EXPECT_EQ(con.ShownPage(), i);
     // Each window lies over the ones below it.
@@ -179,16 +179,16 @@ TEST_F(WindowTest, SevenWindowsNestAndTheEighthFails) {
       EXPECT_EQ(page(i).at(i, i - 1).ch, 0xB3) << i;  // the left edge of the one below
     }
   }
-  WindowSpec spec = Spec(10, 10, 3);  // the page test comes first
-  EXPECT_EQ(ShowWindow(con, spec, Lines({"x"}, 0), "", ""), WindowStatus::kNotEnoughPages);
+  WindowSpec win = MakeWindow(10, 10, 3);  // the page test comes first
+  EXPECT_EQ(ShowWindow(con, win, Lines({"x"}, 0), "", ""), WindowStatus::kNotEnoughPages);
   ExpectEndingError("Error: Window - not enough video pages.");
   EXPECT_EQ(page(0).Text(1), below.Text(1));
 }
 
 TEST_F(WindowTest, CloseWindowShowsThePageBelowAndChangesNothingElse) {
-  WindowSpec spec = Spec(3, 3);
-  ASSERT_EQ(ShowWindow(con, spec, Lines({"one"}), "", ""), WindowStatus::kOk);
-  ASSERT_EQ(ShowWindow(con, spec, Lines({"two"}), "", ""), WindowStatus::kOk);
+  WindowSpec win = MakeWindow(3, 3);
+  ASSERT_EQ(ShowWindow(con, win, Lines({"one"}), "", ""), WindowStatus::kOk);
+  ASSERT_EQ(ShowWindow(con, win, Lines({"two"}), "", ""), WindowStatus::kOk);
   con.Color(12, 0);
   CloseWindow(con);
   EXPECT_EQ(con.ShownPage(), 1);
@@ -212,8 +212,8 @@ TEST_F(WindowTest, TitleDropsTheHalfAndFooterRoundsItToEven) {
     int title_col, footer_col;
   };
   for (Case c : std::vector<Case>{{54, 27, 28}, {52, 26, 26}}) {  // sums less length: 55, 53
-    WindowSpec spec = Spec(1, 1);
-    ASSERT_EQ(ShowWindow(con, spec, Lines({std::string(c.width, 'x')}), "Title", "Foot."),
+    WindowSpec win = MakeWindow(1, 1);
+    ASSERT_EQ(ShowWindow(con, win, Lines({std::string(c.width, 'x')}), "Title", "Foot."),
               WindowStatus::kOk);
     EXPECT_EQ(page().Text(1, c.title_col, 5), "Title") << c.width;
     EXPECT_EQ(page().at(1, c.title_col).attr, 0x74) << c.width;
@@ -227,10 +227,10 @@ TEST_F(WindowTest, TitleDropsTheHalfAndFooterRoundsItToEven) {
 }
 
 TEST_F(WindowTest, LongCaptionsStartAtColumn1AtTheEarliestAndStopAtColumn80) {
-  WindowSpec spec = Spec(5, 30);
+  WindowSpec win = MakeWindow(5, 30);
   const std::string wide(20, 'T');  // starts at (30 + 43 + 1 - 20) / 2 = 27, left of the edge
   const std::string huge(120, 'F');
-  ASSERT_EQ(ShowWindow(con, spec, Lines({"0123456789"}), wide, huge), WindowStatus::kOk);
+  ASSERT_EQ(ShowWindow(con, win, Lines({"0123456789"}), wide, huge), WindowStatus::kOk);
   EXPECT_EQ(page().Text(5, 27, 20), wide);
   EXPECT_EQ(page().at(5, 26), below.at(5, 26));
   EXPECT_EQ(page().Text(7), std::string(80, 'F'));
@@ -242,10 +242,10 @@ class SelectionTest : public WindowTest {
   // Runs a three-line selection window at row 4, column 10.
   int16_t Pick(std::vector<std::string> keys, int16_t first = 0) {
     for (std::string& k : keys) h.keys.Key(k);
-    spec = Spec(4, 10, 2, 2);
-    spec.result = first;
-    status = ShowWindow(con, spec, Lines(lines), "", "");
-    return spec.result;
+    win = MakeWindow(4, 10, 2, 2);
+    win.result = first;
+    status = ShowWindow(con, win, Lines(lines), "", "");
+    return win.result;
   }
   // Which line shows the highlight; 0 when none or more than one.
   int Highlighted() const {
@@ -257,7 +257,7 @@ class SelectionTest : public WindowTest {
   }
 
   std::vector<std::string> lines = {"Save", "Send", "Quit"};
-  WindowSpec spec;
+  WindowSpec win;
   WindowStatus status = WindowStatus::kOk;
 };
 
@@ -351,9 +351,9 @@ TEST_F(WindowTest, WaitForOneReturnsTheKeyCodeOfTheFirstKey) {
   for (const Case& c : cases) {
     h.keys.Key(c.key);
     h.keys.Type("z");
-    WindowSpec spec = Spec(2, 2, 1, 1);
-    ASSERT_EQ(ShowWindow(con, spec, Lines({"wait"}), "", ""), WindowStatus::kOk);
-    EXPECT_EQ(spec.result, c.code);
+    WindowSpec win = MakeWindow(2, 2, 1, 1);
+    ASSERT_EQ(ShowWindow(con, win, Lines({"wait"}), "", ""), WindowStatus::kOk);
+    EXPECT_EQ(win.result, c.code);
     EXPECT_EQ(h.keys.Left(), 1u);
     EXPECT_EQ(con.InKey(), "z");
     CloseWindow(con);
@@ -362,11 +362,11 @@ TEST_F(WindowTest, WaitForOneReturnsTheKeyCodeOfTheFirstKey) {
 
 TEST_F(WindowTest, OtherWaitValuesReturnAtOnceWithResult0) {
   for (int waitfor : {0, 3, -1}) {
-    WindowSpec spec = Spec(2, 2, 1, waitfor);
-    spec.result = 9;
+    WindowSpec win = MakeWindow(2, 2, 1, waitfor);
+    win.result = 9;
     h.keys.Type("k");
-    ASSERT_EQ(ShowWindow(con, spec, Lines({"x"}), "", ""), WindowStatus::kOk);
-    EXPECT_EQ(spec.result, 0) << waitfor;
+    ASSERT_EQ(ShowWindow(con, win, Lines({"x"}), "", ""), WindowStatus::kOk);
+    EXPECT_EQ(win.result, 0) << waitfor;
     EXPECT_EQ(con.InKey(), "k") << waitfor;
     CloseWindow(con);
   }
