@@ -282,6 +282,11 @@ TEST(SearchMatch, WholeWidthUpperCasedFieldsOnly) {
       {"not a searched field", um::offsym, "smith", "SMITH", false},
       {"nor is the reserved area", um::rsvd, "smith", "SMITH", false},
       {"only a-z are upper-cased", um::name, "\x82t\x82", "\x82T\x82", true},
+      // Letters-adjacent and high bytes keep their case bit, wherever they fall in a word.
+      {"high byte not folded", um::name, "abcdefg\xE1", "ABCDEFG\xC1", false},
+      {"high byte kept", um::name, "abcdefg\xE1", "ABCDEFG\xE1", true},
+      {"backquote and brace stay", um::address, "12345`{@[", "12345@[@[", false},
+      {"z and a at the edges", um::address, "zzzzzzzzaaaaaaaa", "ZZZZZZZZAAAAAAAA", true},
   };
   for (const Case& c : cases) {
     UserRecord u;

@@ -1,6 +1,8 @@
 #include "userdb/search.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "userdb/fields.h"
@@ -40,13 +42,30 @@ bool InsideOneField(const Run& run, int at, int length) {
   return false;
 }
 
+// a-z to A-Z, eight bytes at a time: the scan of 32767 records spends its time here.
+void UpperAsciiInto(const uint8_t* in, char* out, int n) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, in + i, 8);
+    const uint64_t low7 = x & (0x7F * kOnes);
+    const uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // top bit: byte >= 'a'
+    const uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // top bit: byte > 'z'
+    const uint64_t lower = from_a & ~past_z & ~x & (0x80 * kOnes);
+    x ^= lower >> 2;  // 0x80 >> 2 is the case bit 0x20
+    std::memcpy(out + i, &x, 8);
+  }
+  for (; i < n; ++i) {
+    const char ch = static_cast<char>(in[i]);
+    out[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  }
+}
+
 bool Matches(const uint8_t* rec, std::string_view text) {
   std::array<char, kUserRecordSize> upper;
   for (const Run& run : Runs()) {
-    for (int i = run.begin; i < run.end; ++i) {
-      char ch = static_cast<char>(rec[i]);
-      upper[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-    }
+    UpperAsciiInto(rec + run.begin, upper.data() + run.begin, run.end - run.begin);
     std::string_view view(upper.data() + run.begin, run.end - run.begin);
     for (size_t at = view.find(text); at != std::string_view::npos; at = view.find(text, at + 1))
       if (InsideOneField(run, run.begin + static_cast<int>(at), static_cast<int>(text.size())))
