@@ -1,6 +1,6 @@
 // The largest user file the program opens, 32767 records: every scan over it
 // ends, moving past either end stays inside 1..count, and batch reaches the last.
-// The longest data path: its messages are cut at column 80 in full screen.
+// The longest data path: its messages go on the next row in full screen, never past column 80.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,7 +72,7 @@ TEST(ProgramLimits, BatchAllReachesTheLastOfTheLargestBase) {
   EXPECT_EQ(h.Dat().size(), size_t{kMaxRecords} * kUserRecordSize);
 }
 
-TEST(ProgramLimits, AMessageWithTheLongestPathIsCutAtColumn80) {
+TEST(ProgramLimits, AMessageWithTheLongestPathContinuesOnTheNextRow) {
   BbsOptions options;
   options.datapath = std::string(40, 'D');  // the whole datapath member
   ProgramHarness h(options);
@@ -81,7 +81,8 @@ TEST(ProgramLimits, AMessageWithTheLongestPathIsCutAtColumn80) {
   const std::string message = options.datapath + "\\NETWORKS.LST not found. Program aborted.";
   ASSERT_GT(message.size(), size_t{kCols});
   EXPECT_EQ(h.Row(7), message.substr(0, kCols));
-  EXPECT_EQ(h.RowTrimmed(8), "") << "the message ran onto the next row";
+  EXPECT_EQ(h.RowTrimmed(8), message.substr(kCols)) << "the rest of the message is lost";
+  EXPECT_EQ(h.At(8, 1).attr, 0x0C);
   EXPECT_EQ(h.RowTrimmed(1), "DRAV v2.00\xE1\xFD initializing...") << "the page scrolled";
 }
 
