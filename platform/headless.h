@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/keycode.h"
 
 // Thrown when the program waits for a key that the script does not have:
 // a test fails at once instead of hanging.
@@ -49,10 +50,3 @@ struct HeadlessConsole {
   NullDisplay display;
   Console console{keys, display};
 };
-
-// Scan codes of the PC keyboard, for scripts and for the key decoder.
-namespace scan {
-constexpr int kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83, kCtrlLeft = 115,
-              kCtrlRight = 116, kF11 = 133, kF12 = 134;
-}

@@ -16,13 +16,21 @@ KeyCode WaitKeyCode(Console& console);
 // 0 at once when no key is waiting.
 KeyCode PollKeyCode(Console& console);
 
+// Scan codes of the PC keyboard, for the key decoder and for key scripts.
+namespace scan {
+constexpr int kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83, kCtrlLeft = 115,
+              kCtrlRight = 116, kF11 = 133, kF12 = 134;
+}
+
 namespace key {
 constexpr KeyCode kBackspace = 8, kTab = 9, kEnter = 13, kCtrlQ = 17, kCtrlY = 25, kEsc = 27;
-constexpr KeyCode Extended(int scan) {
-  return static_cast<KeyCode>(scan << 8);
+constexpr KeyCode Extended(int scan_code) {
+  return static_cast<KeyCode>(scan_code << 8);
 }
-constexpr KeyCode kHome = Extended(71), kUp = Extended(72), kLeft = Extended(75),
-                  kRight = Extended(77), kEnd = Extended(79), kDown = Extended(80),
-                  kIns = Extended(82), kDel = Extended(83), kCtrlLeft = Extended(115),
-                  kCtrlRight = Extended(116);
+constexpr KeyCode kHome = Extended(scan::kHome), kUp = Extended(scan::kUp),
+                  kLeft = Extended(scan::kLeft), kRight = Extended(scan::kRight),
+                  kEnd = Extended(scan::kEnd), kDown = Extended(scan::kDown),
+                  kIns = Extended(scan::kIns), kDel = Extended(scan::kDel),
+                  kCtrlLeft = Extended(scan::kCtrlLeft), kCtrlRight = Extended(scan::kCtrlRight);
 }  // namespace key

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/glyphs.h"
+#include "platform/keycode.h"
 
 namespace {
 
@@ -22,19 +23,19 @@ struct FinalKey {
   int ctrl_scan;  // with the Ctrl modifier; 0 when the plain key is meant
 };
 constexpr std::array<FinalKey, 12> kFinalKeys = {{
-    {'A', 72, 0},
-    {'B', 80, 0},
-    {'C', 77, 116},
-    {'D', 75, 115},
-    {'H', 71, 0},
-    {'F', 79, 0},
-    {'P', 59, 0},
-    {'Q', 60, 0},
-    {'R', 61, 0},
-    {'S', 62, 0},
+    {'A', scan::kUp, 0},
+    {'B', scan::kDown, 0},
+    {'C', scan::kRight, scan::kCtrlRight},
+    {'D', scan::kLeft, scan::kCtrlLeft},
+    {'H', scan::kHome, 0},
+    {'F', scan::kEnd, 0},
+    {'P', scan::kF1, 0},
+    {'Q', scan::kF1 + 1, 0},
+    {'R', scan::kF1 + 2, 0},
+    {'S', scan::kF1 + 3, 0},
     // rxvt: "ESC O c" and "ESC O d" are Ctrl-Right and Ctrl-Left, "ESC [ c" and "ESC [ d" Shift-.
-    {'c', 77, 116},
-    {'d', 75, 115},
+    {'c', scan::kRight, scan::kCtrlRight},
+    {'d', scan::kLeft, scan::kCtrlLeft},
 }};
 
 // Keys named by the number of "ESC [ n ~" (VT220, rxvt, Linux console).
@@ -43,9 +44,12 @@ struct TildeKey {
   int scan;
 };
 constexpr std::array<TildeKey, 22> kTildeKeys = {{
-    {1, 71},  {2, 82},  {3, 83},   {4, 79},   {5, 73},   {6, 81},   {7, 71},  {8, 79},
-    {11, 59}, {12, 60}, {13, 61},  {14, 62},  {15, 63},  {17, 64},  {18, 65}, {19, 66},
-    {20, 67}, {21, 68}, {23, 133}, {24, 134}, {25, 133}, {26, 134},
+    {1, scan::kHome},    {2, scan::kIns},     {3, scan::kDel},     {4, scan::kEnd},
+    {5, scan::kPgUp},    {6, scan::kPgDn},    {7, scan::kHome},    {8, scan::kEnd},
+    {11, scan::kF1},     {12, scan::kF1 + 1}, {13, scan::kF1 + 2}, {14, scan::kF1 + 3},
+    {15, scan::kF1 + 4}, {17, scan::kF1 + 5}, {18, scan::kF1 + 6}, {19, scan::kF1 + 7},
+    {20, scan::kF1 + 8}, {21, scan::kF10},    {23, scan::kF11},    {24, scan::kF12},
+    {25, scan::kF11},    {26, scan::kF12},
 }};
 
 // The Linux console's F1-F5: "ESC [ [ A" to "ESC [ [ E".
@@ -64,7 +68,7 @@ std::string KeyOf(const Sequence& seq) {
   bool ctrl = ((seq.modifier - 1) & 4) != 0;
   if (seq.linux_f) {
     auto at = kLinuxF.find(seq.final);
-    return at == std::string_view::npos ? "" : Extended(59 + static_cast<int>(at));
+    return at == std::string_view::npos ? "" : Extended(scan::kF1 + static_cast<int>(at));
   }
   if (seq.final == '~' || seq.final == '^' || seq.final == '$' || seq.final == '@') {
     for (const TildeKey& key : kTildeKeys)
