@@ -46,13 +46,7 @@ void ApplyText(const BatchRequest& req, const ActionValues& values, UserRecord& 
   }
 }
 
-// As in the toggle editor, a flag position holding a blank or a NUL is off. A
-// position already as asked keeps its byte, so an off NUL never turns into a blank.
-bool FlagLetterOn(const UserRecord& user, char letter) {
-  const uint8_t ch = user.bytes[um::flags.offset + (letter - 'A')];
-  return ch != ' ' && ch != 0;
-}
-
+// A position already as asked keeps its byte, so an off NUL never turns into a blank.
 void ApplyLetters(const BatchRequest& req, const ActionValues& values, UserRecord& user) {
   const bool flags = Field(req.field).kind == FieldKind::kFlagLetters;
   for (char letter : values.letters) {

@@ -40,11 +40,6 @@ int64_t Limit(double value, Range range) {
   return value < 0 ? range.lo : range.hi;
 }
 
-// A flag position is off when it holds a blank or a NUL (which shows as a blank).
-bool FlagOn(uint8_t ch) {
-  return ch != ' ' && ch != 0;
-}
-
 int LetterIndex(char letter) {
   return letter - 'A';
 }
@@ -72,9 +67,13 @@ bool ClearMacro(UserRecord& rec, const Member& macro) {
   return true;
 }
 
+bool FlagLetterOn(const UserRecord& rec, char letter) {
+  const uint8_t ch = rec.bytes[um::flags.offset + LetterIndex(letter)];
+  return ch != ' ' && ch != 0;
+}
+
 void ToggleFlagLetter(UserRecord& rec, char letter) {
-  uint8_t& ch = rec.bytes[um::flags.offset + LetterIndex(letter)];
-  SetFlagLetter(rec, letter, !FlagOn(ch));
+  SetFlagLetter(rec, letter, !FlagLetterOn(rec, letter));
 }
 
 void SetFlagLetter(UserRecord& rec, char letter, bool on) {

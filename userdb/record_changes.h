@@ -12,8 +12,10 @@ bool SwitchForwardingOff(UserRecord& rec);
 bool MacroDefined(const UserRecord& rec, const Member& macro);
 // Fields 55, 56: 160 NUL bytes. Changes nothing and returns false when not defined.
 bool ClearMacro(UserRecord& rec, const Member& macro);
-// Field 40: the letter's position (A-Z, REQUIRES upper case) becomes the letter when
-// it was off (a blank or a NUL), a blank otherwise; Set forces it on or off.
+// Field 40: a letter's position (A-Z, REQUIRES upper case) is off when it holds a
+// blank or a NUL (which shows as a blank). Toggle makes it the letter when it was
+// off, a blank otherwise; Set forces it on or off.
+bool FlagLetterOn(const UserRecord& rec, char letter);
 void ToggleFlagLetter(UserRecord& rec, char letter);
 void SetFlagLetter(UserRecord& rec, char letter, bool on);
 // Field 41: the letter's bit; bits 26-31 never change.
