@@ -11,6 +11,7 @@
 #include "batch/tokenizer.h"
 #include "platform/numeric.h"
 #include "userdb/fields.h"
+#include "userdb/format.h"
 #include "userdb/records.h"
 
 namespace {
@@ -99,23 +100,15 @@ std::optional<double> WholeNumberText(std::string_view text) {
 // The stored code for a coded field's text, as the field editor reads it; -1 when none.
 int CodeOf(int field, std::string_view text) {
   switch (Field(field).kind) {
-    case FieldKind::kVideo: {
+    case FieldKind::kVideo:
       if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
-      static constexpr std::array<std::string_view, 4> kVideo = {"AS", "AN", "EN", "RI"};
-      for (size_t i = 0; i < kVideo.size(); ++i) {
-        if (text.substr(0, 2) == kVideo[i]) return static_cast<int>(i);
-      }
-      return -1;
-    }
+      return CodeOfWord(FieldKind::kVideo, text).value_or(-1);
     case FieldKind::kYesNoReversed:
       if (text.starts_with('Y')) return 0;
       if (text.starts_with('N')) return 1;
       return -1;
     case FieldKind::kListings:
-      if (text.starts_with('D')) return 0;
-      if (text.starts_with('S')) return 1;
-      if (text.starts_with('E')) return 2;
-      return -1;
+      return CodeOfWord(FieldKind::kListings, text).value_or(-1);
     default:
       return -1;
   }

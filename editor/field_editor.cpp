@@ -91,23 +91,14 @@ RecordChange EditNumber(ProgramState& state, const FieldInfo& field) {
 // The stored value an accepted word stands for; nullopt leaves the value as it was.
 std::optional<int> ChoiceValue(FieldKind kind, std::string_view word) {
   const std::string w = UpperAscii(word);
-  auto starts = [&](std::string_view prefix) { return w.substr(0, prefix.size()) == prefix; };
   switch (kind) {
     case FieldKind::kYesNo:
-      return starts("Y") ? 1 : 0;
+      return w.starts_with('Y') ? 1 : 0;
     case FieldKind::kYesNoReversed:
-      return starts("Y") ? 0 : 1;
+      return w.starts_with('Y') ? 0 : 1;
     case FieldKind::kVideo:
-      if (starts("AS")) return 0;
-      if (starts("AN")) return 1;
-      if (starts("EN")) return 2;
-      if (starts("RI")) return 3;
-      return std::nullopt;
     case FieldKind::kListings:
-      if (starts("D")) return 0;
-      if (starts("S")) return 1;
-      if (starts("E")) return 2;
-      return std::nullopt;
+      return CodeOfWord(kind, w);
     default:
       return std::nullopt;
   }

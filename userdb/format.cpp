@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "userdb/fields.h"
 #include "userdb/record_changes.h"
@@ -206,6 +207,17 @@ std::string MacroText(const UserRecord& rec, const Member& macro) {
   for (char& ch : text)
     if (MacroDot(static_cast<uint8_t>(ch))) ch = '.';
   return text;
+}
+
+std::optional<int> CodeOfWord(FieldKind kind, std::string_view word) {
+  static constexpr std::string_view kVideo[] = {"AS", "AN", "EN", "RI"};
+  static constexpr std::string_view kListings[] = {"D", "S", "E"};
+  std::span<const std::string_view> starts;
+  if (kind == FieldKind::kVideo) starts = kVideo;
+  if (kind == FieldKind::kListings) starts = kListings;
+  for (size_t code = 0; code < starts.size(); ++code)
+    if (word.starts_with(starts[code])) return static_cast<int>(code);
+  return std::nullopt;
 }
 
 std::string FieldValueText(const UserRecord& rec, int field) {

@@ -3,9 +3,11 @@
 // screen, the field editor and batch's result line all use.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "userdb/fields.h"
 #include "userdb/records.h"
 
 // An integer in a "#" mask, right-aligned; "%" + the whole value when it does not fit.
@@ -27,6 +29,9 @@ std::string MacroShown(const UserRecord& rec, const Member& macro);
 bool MacroDot(uint8_t code);
 // MacroShown with those bytes as ".", for one-colour text such as batch's result line.
 std::string MacroText(const UserRecord& rec, const Member& macro);
+// The code a typed word stands for in a video or listings field, read from its first
+// letters ("AN" ANSI, "S" Single); nullopt when it names none. REQUIRES: upper case.
+std::optional<int> CodeOfWord(FieldKind kind, std::string_view word);
 // The value of a numbered field as the record screen shows it, for fields other
 // than 10, 55 and 56 (which have their own drawing); "" where nothing shows.
 std::string FieldValueText(const UserRecord& rec, int field);
