@@ -86,22 +86,13 @@ struct WrittenSoFar {
 
 // A failed sync is reported at the last record written.
 WriteStatus SyncWritten(UserDatabase& db, const WrittenSoFar& written) {
-  WriteStatus status;
-  status.recno = written.last;
-  if (written.index && !db.idx.Sync().ok()) {
-    status.ok = false;
-    status.file = kIdxName;
-  } else if (written.user && !db.dat.Sync().ok()) {
-    status.ok = false;
-    status.file = kDatName;
-  }
-  return status;
+  if (written.index && !db.idx.Sync().ok()) return FailedAt(kIdxName, written.last);
+  if (written.user && !db.dat.Sync().ok()) return FailedAt(kDatName, written.last);
+  return WriteStatus{};
 }
 
 Message Failure(const WriteStatus& status, int written) {
-  const char* what = status.read_failed ? "Read from " : "Write to ";
-  return {{kFailureColor, what + std::string(status.file) + " failed at record " +
-                              std::to_string(status.recno) + "; " + std::to_string(written) +
+  return {{kFailureColor, FailureText(status) + "; " + std::to_string(written) +
                               " records were written before it."}};
 }
 

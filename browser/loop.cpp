@@ -49,16 +49,12 @@ void ReadCurrent(ProgramState& state) {
   int n = state.browse.current;
   if (!state.db.ReadIndex(n, &state.index).ok()) {
     state.index = IndexRecord{};
-    StatusLine(state.console, 12,
-               "Read from USERFILE.IDX failed at record " + std::to_string(n) +
-                   ". Press any key to resume.");
+    StatusLine(state.console, 12, WriteFailureMessage(FailedAt(kIdxName, n, true)));
     WaitKey(state.console);
   }
   if (!state.db.ReadUser(n, &state.user).ok()) {
     state.user = UserRecord{};
-    StatusLine(state.console, 12,
-               "Read from USERFILE.DAT failed at record " + std::to_string(n) +
-                   ". Press any key to resume.");
+    StatusLine(state.console, 12, WriteFailureMessage(FailedAt(kDatName, n, true)));
     WaitKey(state.console);
   }
 }

@@ -39,11 +39,7 @@ AppendResult Refused(AppendOutcome outcome) {
 }
 
 AppendResult Failed(std::string_view file, int n) {
-  WriteStatus status;
-  status.ok = false;
-  status.file = file;
-  status.recno = n;
-  return {AppendOutcome::kFailed, status};
+  return {AppendOutcome::kFailed, FailedAt(file, n)};
 }
 
 // What the index held where the new entry goes, so a failed append can put it back;

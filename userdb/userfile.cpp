@@ -9,15 +9,6 @@ int64_t UserOffset(int n) {
 int64_t IndexOffset(int n) {
   return static_cast<int64_t>(n - 1) * kIndexRecordSize;
 }
-
-WriteStatus Failed(std::string_view file, int n, bool read_failed = false) {
-  WriteStatus status;
-  status.ok = false;
-  status.file = file;
-  status.recno = n;
-  status.read_failed = read_failed;
-  return status;
-}
 }  // namespace
 
 IoResult UserDatabase::ReadUser(int n, UserRecord* out) {
@@ -41,8 +32,8 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, Sync
   UserRecord user;
   IndexRecord entry;
   // The BBS may have changed other members since the screen was drawn.
-  if (!db.ReadUser(n, &user).ok()) return Failed(kDatName, n, true);
-  if (!db.ReadIndex(n, &entry).ok()) return Failed(kIdxName, n, true);
+  if (!db.ReadUser(n, &user).ok()) return FailedAt(kDatName, n, true);
+  if (!db.ReadIndex(n, &entry).ok()) return FailedAt(kIdxName, n, true);
   const UserRecord old_user = user;
   const IndexRecord old_entry = entry;
   change(user, entry);
@@ -59,7 +50,7 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, Sync
   if (entry != old_entry) {
     if (!db.WriteIndex(n, entry).ok() || !synced(db.idx)) {
       put_entry_back();  // a write that reached the file but not the disk is undone too
-      return Failed(kIdxName, n);
+      return FailedAt(kIdxName, n);
     }
     status.wrote_index = true;
   }
@@ -69,14 +60,27 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, Sync
       db.WriteUser(n, old_user);
       db.dat.Sync();
       if (status.wrote_index) put_entry_back();
-      return Failed(kDatName, n);
+      return FailedAt(kDatName, n);
     }
     status.wrote_user = true;
   }
   return status;
 }
 
-std::string WriteFailureMessage(const WriteStatus& status) {
+WriteStatus FailedAt(std::string_view file, int n, bool read_failed) {
+  WriteStatus status;
+  status.ok = false;
+  status.file = file;
+  status.recno = n;
+  status.read_failed = read_failed;
+  return status;
+}
+
+std::string FailureText(const WriteStatus& status) {
   return (status.read_failed ? "Read from " : "Write to ") + std::string(status.file) +
-         " failed at record " + std::to_string(status.recno) + ". Press any key to resume.";
+         " failed at record " + std::to_string(status.recno);
+}
+
+std::string WriteFailureMessage(const WriteStatus& status) {
+  return FailureText(status) + ". Press any key to resume.";
 }

@@ -44,6 +44,9 @@ using RecordChange = std::function<void(UserRecord&, IndexRecord&)>;
 WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change,
                        SyncMode sync = SyncMode::kEachChange);
 
-// "Write to USERFILE.DAT failed at record 12. Press any key to resume.", or
-// "Read from ..." when the re-read failed.
+// The status of a change that failed at record n of file (kDatName or kIdxName).
+WriteStatus FailedAt(std::string_view file, int n, bool read_failed = false);
+// "Write to USERFILE.DAT failed at record 12", or "Read from ..." when the re-read failed.
+std::string FailureText(const WriteStatus& status);
+// FailureText + ". Press any key to resume."
 std::string WriteFailureMessage(const WriteStatus& status);
