@@ -4,25 +4,20 @@
 #include "userdb/append.h"
 #include "userdb/delete.h"
 
-namespace {
-void Report(ProgramState& state, int fg, std::string_view text) {
-  StatusLine(state.console, fg, text);
-  WaitKey(state.console);
-}
-}  // namespace
+namespace {}  // namespace
 
 void DeleteRecord(ProgramState& state) {
   if (state.browse.count == 0) return;
   if (!ConfirmAction(state.console, "DELETE")) return;
   WriteStatus status = ChangeUser(state.db, state.browse.current, ApplyDelete);
-  if (!status.ok) return Report(state, 12, WriteFailureMessage(status));
-  Report(state, 12, "Record Deleted! Press any key to resume.");
+  if (!status.ok) return ReportAndWait(state.console, 12, WriteFailureMessage(status));
+  ReportAndWait(state.console, 12, "Record Deleted! Press any key to resume.");
 }
 
 void UndeleteRecord(ProgramState& state) {
   if (state.browse.count == 0) return;
   if (!IsDeleted(state.index))
-    return Report(state, 12, "Record is NOT deleted. Press any key to resume.");
+    return ReportAndWait(state.console, 12, "Record is NOT deleted. Press any key to resume.");
   const int16_t security = state.mainconfig.defaultsecurity();
   const int16_t timeperday = state.mainconfig.defaulttimeperday();
   // The entry is tested again on the fresh copy: the BBS may have changed it meanwhile.
@@ -31,9 +26,10 @@ void UndeleteRecord(ProgramState& state) {
       ChangeUser(state.db, state.browse.current, [&](UserRecord& u, IndexRecord& e) {
         was_deleted = ApplyUndelete(u, e, security, timeperday);
       });
-  if (!status.ok) return Report(state, 12, WriteFailureMessage(status));
-  if (!was_deleted) return Report(state, 12, "Record is NOT deleted. Press any key to resume.");
-  Report(state, 14, "Record undeleted. Press any key to resume.");
+  if (!status.ok) return ReportAndWait(state.console, 12, WriteFailureMessage(status));
+  if (!was_deleted)
+    return ReportAndWait(state.console, 12, "Record is NOT deleted. Press any key to resume.");
+  ReportAndWait(state.console, 14, "Record undeleted. Press any key to resume.");
 }
 
 void AppendRecord(ProgramState& state) {
@@ -41,13 +37,15 @@ void AppendRecord(ProgramState& state) {
   AppendResult result = AppendUser(state.db, state.browse.count, state.append_template);
   switch (result.outcome) {
     case AppendOutcome::kFull:
-      return Report(state, 12,
-                    "Cannot append: the user file holds 32767 records. Press any key to resume.");
+      return ReportAndWait(
+          state.console, 12,
+          "Cannot append: the user file holds 32767 records. Press any key to resume.");
     case AppendOutcome::kChangedOnDisk:
-      return Report(state, 12,
-                    "Cannot append: USERFILE.DAT has changed on disk. Press any key to resume.");
+      return ReportAndWait(
+          state.console, 12,
+          "Cannot append: USERFILE.DAT has changed on disk. Press any key to resume.");
     case AppendOutcome::kFailed:
-      return Report(state, 12, WriteFailureMessage(result.status));
+      return ReportAndWait(state.console, 12, WriteFailureMessage(result.status));
     case AppendOutcome::kAppended:
       state.browse.count += 1;
       state.browse.current = state.browse.count;

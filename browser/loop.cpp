@@ -49,19 +49,12 @@ void ReadCurrent(ProgramState& state) {
   int n = state.browse.current;
   if (!state.db.ReadIndex(n, &state.index).ok()) {
     state.index = IndexRecord{};
-    StatusLine(state.console, 12, WriteFailureMessage(FailedAt(kIdxName, n, true)));
-    WaitKey(state.console);
+    ReportAndWait(state.console, 12, WriteFailureMessage(FailedAt(kIdxName, n, true)));
   }
   if (!state.db.ReadUser(n, &state.user).ok()) {
     state.user = UserRecord{};
-    StatusLine(state.console, 12, WriteFailureMessage(FailedAt(kDatName, n, true)));
-    WaitKey(state.console);
+    ReportAndWait(state.console, 12, WriteFailureMessage(FailedAt(kDatName, n, true)));
   }
-}
-
-void ShowLogWarning(ProgramState& state) {
-  StatusLine(state.console, 12, LogFailedMessage(state));
-  WaitKey(state.console);
 }
 
 // With no records there is nowhere to stand but 0.
@@ -174,7 +167,7 @@ int InteractiveLoop(ProgramState& state) {
       DrawRecordHeader(state);
       DrawRecord(state);
       if (warn_log) {
-        ShowLogWarning(state);
+        ReportAndWait(console, 12, LogFailedMessage(state));
         warn_log = false;
       }
       int command = CommandPrompt(console);

@@ -4,17 +4,13 @@
 #include "userdb/search.h"
 
 namespace {
-void Report(ProgramState& state, int fg, std::string_view text) {
-  StatusLine(state.console, fg, text);
-  WaitKey(state.console);
-}
-
 // Moves to the first match in [first, count], or says there is none.
 void SearchFrom(ProgramState& state, int first) {
   state.console.Flush();  // the "searching" line shows while the records are read
   const int last = state.browse.count;
   int found = FindMatch(state.db, first, last, state.browse.searchtext);
-  if (found == 0) return Report(state, 14, "Match not found... Press any key to resume.");
+  if (found == 0)
+    return ReportAndWait(state.console, 14, "Match not found... Press any key to resume.");
   state.browse.current = found;
 }
 }  // namespace
@@ -30,9 +26,9 @@ void FindRecord(ProgramState& state) {
 
 void ContinueSearch(ProgramState& state) {
   if (state.browse.searchtext.empty())
-    return Report(state, 14, "No prior search... Press any key to resume.");
+    return ReportAndWait(state.console, 14, "No prior search... Press any key to resume.");
   if (state.browse.current == state.browse.count)
-    return Report(state, 14, "At end of file... Press any key to resume.");
+    return ReportAndWait(state.console, 14, "At end of file... Press any key to resume.");
   StatusLine(state.console, 12, "Continuing search for: " + state.browse.searchtext);
   SearchFrom(state, state.browse.current + 1);
 }

@@ -20,8 +20,7 @@ void DrawProgress(Console& console, int n) {
 
 void VerifyUserFile(ProgramState& state) {
   Console& console = state.console;
-  console.Locate(25, 1);
-  console.Print(kBlankLine);
+  ClearStatusLine(console);
   const int start = state.browse.current;
   const int last = state.browse.count;
   int bad = FindDiscrepancy(state.db, last, [&](int n) { DrawProgress(console, n); });

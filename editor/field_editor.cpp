@@ -187,6 +187,5 @@ void EditField(ProgramState& state) {
   if (!change) return;
   const WriteStatus status = ChangeUser(state.db, state.browse.current, change);
   if (status.ok) return;
-  StatusLine(state.console, kFailureFg, WriteFailureMessage(status));
-  WaitKey(state.console);
+  ReportAndWait(state.console, kFailureFg, WriteFailureMessage(status));
 }

@@ -1,11 +1,13 @@
 #include "screen/primitives.h"
 
-#include "platform/keycode.h"
-
-void StatusLine(Console& console, int fg, std::string_view text) {
+void ClearStatusLine(Console& console) {
   console.Locate(kRows, 1);
   console.Print(kBlankLine);  // in the previous colour, on purpose
   console.Locate(kRows, 1);
+}
+
+void StatusLine(Console& console, int fg, std::string_view text) {
+  ClearStatusLine(console);
   console.Color(fg, 0);
   console.Print(text);
 }
@@ -22,15 +24,17 @@ void WaitKey(Console& console) {
   console.WaitInKey();
 }
 
-void PressAnyKey(Console& console) {
-  StatusLine(console, 15, "Press any key to resume.");
+void ReportAndWait(Console& console, int fg, std::string_view text) {
+  StatusLine(console, fg, text);
   WaitKey(console);
 }
 
+void PressAnyKey(Console& console) {
+  ReportAndWait(console, 15, "Press any key to resume.");
+}
+
 bool ConfirmAction(Console& console, std::string_view word) {
-  console.Locate(kRows, 1);
-  console.Print(kBlankLine);
-  console.Locate(kRows, 1);
+  ClearStatusLine(console);
   console.Print("Please confirm action [");
   console.Color(13, 0);
   console.Print(word);

@@ -10,8 +10,12 @@
 // 79 blanks: clearing the StatusLine never writes column 80 of row 25.
 inline const std::string kBlankLine(79, ' ');
 
-// Row 25: blankline in the colour in effect, then text in fg on 0; the cursor stays behind it.
+// Row 25: kBlankLine in the colour in effect, the cursor back at column 1.
+void ClearStatusLine(Console& console);
+// Row 25: cleared, then text in fg on 0; the cursor stays behind it.
 void StatusLine(Console& console, int fg, std::string_view text);
+// A message that waits: StatusLine, then WaitKey.
+void ReportAndWait(Console& console, int fg, std::string_view text);
 // At column (80 - length) / 2; leaves 7 on 0.
 void PrintCentered(Console& console, std::string_view text, int row, int fg);
 // Any key, extended keys included; the key is discarded.
