@@ -37,15 +37,11 @@ enum Command {
 constexpr int kPromptKeyCol = 28;
 constexpr int kGoToInputCol = 21;
 
-bool HasRecord(const BrowseState& browse) {
-  return browse.count > 0 && browse.current >= 1;
-}
-
 // Both records afresh, so nothing a command left unwritten survives the pass.
 void ReadCurrent(ProgramState& state) {
   state.user = UserRecord{};
   state.index = IndexRecord{};
-  if (!HasRecord(state.browse)) return;
+  if (!state.browse.HasRecord()) return;
   int n = state.browse.current;
   if (!state.db.ReadIndex(n, &state.index).ok()) {
     state.index = IndexRecord{};
@@ -84,7 +80,7 @@ bool RunCommand(ProgramState& state, int command) {
   // These act on the record on screen; with no records there is none.
   bool needs_record =
       command == kEdit || command == kDelete || command == kUndelete || command == kReadOnly;
-  if (needs_record && !HasRecord(browse)) return true;
+  if (needs_record && !browse.HasRecord()) return true;
   switch (command) {
     case kEdit:
       EditField(state);

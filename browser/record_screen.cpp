@@ -12,10 +12,6 @@ constexpr int kLabelNumberColor = 14;
 constexpr int kValueColor = 6;
 constexpr int kMacroBlanks = 64;
 
-bool HasRecord(const ProgramState& state) {
-  return state.browse.count > 0 && state.browse.current >= 1;
-}
-
 // Writes text at row, col, cut at column 80 whatever the console's mode.
 void WriteAt(Console& console, int row, int col, std::string_view text) {
   console.Locate(row, col);
@@ -77,7 +73,7 @@ void DrawMacro(ProgramState& state, const FieldInfo& f, bool has_record) {
 
 void DrawValues(ProgramState& state) {
   Console& console = state.console;
-  bool has_record = HasRecord(state);
+  bool has_record = state.browse.HasRecord();
   console.Color(kValueColor, 0);
   for (const FieldInfo& f : kFields) {
     if (f.kind == FieldKind::kForwarding) {
@@ -103,7 +99,7 @@ void DrawRecordHeader(ProgramState& state) {
   console.Color(2, 0);
   console.Print("]");
 
-  if (!HasRecord(state)) {
+  if (!state.browse.HasRecord()) {
     WriteAt(console, 1, 72, std::string(9, ' '));
     return;
   }

@@ -14,6 +14,7 @@ struct BrowseState {
   int current = 0;  // 1-based record on screen; 0 only while count is 0
   int count = 0;    // records in USERFILE.DAT
   std::string searchtext;
+  bool HasRecord() const { return count > 0 && current >= 1; }
 };
 
 struct ProgramState {
