@@ -99,6 +99,14 @@ char Cp437Ascii(uint8_t b) {
   return kAscii[b];
 }
 
+void AppendGlyph(std::string& out, uint8_t b, bool utf8) {
+  if (utf8) {
+    out += Cp437Glyph(b);
+  } else {
+    out += Cp437Ascii(b);
+  }
+}
+
 std::optional<uint8_t> Cp437FromCodePoint(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<uint8_t>(cp);
   auto first = kCodePoints.begin() + 0x7F;

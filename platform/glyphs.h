@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The UTF-8 form of the glyph of byte b; byte 0 is a blank. Never a control code.
 std::string_view Cp437Glyph(uint8_t b);
 // A printable ASCII character (32-126) that stands in for the glyph of byte b.
 char Cp437Ascii(uint8_t b);
+// Appends the glyph of byte b to out: UTF-8 when utf8, else the ASCII stand-in.
+void AppendGlyph(std::string& out, uint8_t b, bool utf8);
 // The byte whose glyph is code point cp, for a typed character. Control codes
 // and the glyphs of bytes 0-31 have none, so a typed glyph never acts as a control key.
 std::optional<uint8_t> Cp437FromCodePoint(char32_t cp);

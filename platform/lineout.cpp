@@ -48,11 +48,7 @@ void PrintPageAsLines(const Page& page, int fd, bool colors) {
         attr = cell.attr & 0x7F;
         out += "\x1b[" + SgrColors(cell.attr) + "m";
       }
-      if (utf8) {
-        out += Cp437Glyph(cell.ch);
-      } else {
-        out += Cp437Ascii(cell.ch);
-      }
+      AppendGlyph(out, cell.ch, utf8);
     }
     if (colors && attr >= 0) out += "\x1b[0m";
     out += '\n';

@@ -134,7 +134,7 @@ void Renderer::DrawCell(int page_row, int col, Cell cell, std::string& out) {
       for (int c = col_; c < col && bridged; ++c) {
         Cell gap = sent_[(page_row - 1) * kCols + c - 1];
         bridged = gap.attr == attr_;
-        AppendGlyph(gap.ch, run);
+        AppendGlyph(run, gap.ch, utf8_);
       }
       bridged = bridged && run.size() < Cup(row, col).size();
       if (bridged) {
@@ -171,16 +171,8 @@ void Renderer::SetAttr(int attr, std::string& out) {
   attr_ = attr;
 }
 
-void Renderer::AppendGlyph(uint8_t ch, std::string& out) const {
-  if (utf8_) {
-    out += Cp437Glyph(ch);
-  } else {
-    out += Cp437Ascii(ch);
-  }
-}
-
 void Renderer::PutGlyph(uint8_t ch, std::string& out) {
-  AppendGlyph(ch, out);
+  AppendGlyph(out, ch, utf8_);
   if (++col_ > size_.cols) row_ = col_ = 0;
 }
 

@@ -55,7 +55,6 @@ class Renderer {
   void MoveTo(int row, int col, std::string& out);
   void SetAttr(int attr, std::string& out);
   void PutGlyph(uint8_t ch, std::string& out);
-  void AppendGlyph(uint8_t ch, std::string& out) const;
   void UpdateCursor(const Console& console, std::string& out);
   void Blank(int row, int from_col, int to_col, std::string& out);
 
