@@ -7,6 +7,7 @@
 
 #include "platform/glyphs.h"
 #include "platform/keycode.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -136,14 +137,6 @@ size_t ParseSequence(std::string_view text, Sequence& seq) {
   return i + 1;
 }
 
-// Length of the UTF-8 sequence that lead byte b starts; 0 when b starts none.
-size_t Utf8Length(uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 int EscDelayFrom(const char* value) {
@@ -183,7 +176,7 @@ std::string KeyDecoder::Decode(bool timed_out) {
   while (!pending_.empty()) {
     uint8_t b = static_cast<uint8_t>(pending_[0]);
     Step step = b == kEsc   ? DecodeEscape(timed_out, key)
-                : b >= 0x80 ? DecodeUtf8(timed_out, key)
+                : b >= 0x80 ? DecodeCharacter(timed_out, key)
                             : DecodeByte(key);
     if (step == Step::kKey) return key;
     if (step == Step::kWait) return "";
@@ -226,30 +219,12 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool timed_out, std::string& key) {
 
 // One UTF-8 character as its code-page-437 byte; a character with none, or
 // bytes that are not UTF-8, are dropped.
-KeyDecoder::Step KeyDecoder::DecodeUtf8(bool timed_out, std::string& key) {
-  size_t length = Utf8Length(static_cast<uint8_t>(pending_[0]));
-  if (length == 0) {
-    pending_.erase(0, 1);
-    return Step::kDropped;
-  }
-  char32_t cp = static_cast<uint8_t>(pending_[0]) & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= pending_.size()) {
-      if (!timed_out) return Step::kWait;
-      pending_.erase(0, i);
-      return Step::kDropped;
-    }
-    uint8_t b = static_cast<uint8_t>(pending_[i]);
-    if ((b & 0xC0) != 0x80) {
-      pending_.erase(0, i);
-      return Step::kDropped;
-    }
-    cp = cp << 6 | (b & 0x3F);
-  }
-  pending_.erase(0, length);
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Step::kDropped;
-  std::optional<uint8_t> byte = Cp437FromCodePoint(cp);
+KeyDecoder::Step KeyDecoder::DecodeCharacter(bool timed_out, std::string& key) {
+  const Utf8Char c = DecodeUtf8(pending_);
+  if (c.status == Utf8Char::kIncomplete && !timed_out) return Step::kWait;
+  pending_.erase(0, c.length);
+  if (c.status != Utf8Char::kChar) return Step::kDropped;
+  std::optional<uint8_t> byte = Cp437FromCodePoint(c.cp);
   if (!byte) return Step::kDropped;
   key.assign(1, static_cast<char>(*byte));
   return Step::kKey;

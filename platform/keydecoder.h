@@ -35,7 +35,7 @@ class KeyDecoder {
   enum class Step { kKey, kDropped, kWait };
   Step DecodeByte(std::string& key);
   Step DecodeEscape(bool timed_out, std::string& key);
-  Step DecodeUtf8(bool timed_out, std::string& key);
+  Step DecodeCharacter(bool timed_out, std::string& key);
 
   int delay_ms_;
   std::string pending_;
