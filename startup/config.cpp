@@ -16,12 +16,9 @@ namespace {
 // shorter than its record is read with the rest as zeros.
 StepResult ReadConfigRecord(Console& console, int row, const std::string& name,
                             std::span<uint8_t> bytes, int64_t bytes_used) {
-  console.Locate(row, 1);
-  console.PrintLine("Checking for " + name);
-  FileLookup lookup = FileExists(name);
-  if (StepResult failed = LookupFailure(lookup, name); !failed.ok()) return failed;
-  console.Locate(row, 1);
-  console.PrintLine("Opening, reading & closing " + name);
+  FileLookup lookup;
+  if (StepResult failed = LookUpForReading(console, row, name, &lookup); !failed.ok())
+    return failed;
   RecordFile file;
   if (!file.Open(lookup.path, false).ok() || !file.ReadAt(0, bytes).ok())
     return Aborted(name, " cannot be read.");

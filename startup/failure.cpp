@@ -21,3 +21,14 @@ StepResult LookupFailure(const FileLookup& lookup, std::string_view dospath) {
   }
   return {};
 }
+
+StepResult LookUpForReading(Console& console, int row, const std::string& dospath,
+                            FileLookup* found) {
+  console.Locate(row, 1);
+  console.PrintLine("Checking for " + dospath);
+  *found = FileExists(dospath);
+  if (StepResult failed = LookupFailure(*found, dospath); !failed.ok()) return failed;
+  console.Locate(row, 1);
+  console.PrintLine("Opening, reading & closing " + dospath);
+  return {};
+}

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/dospath.h"
 
 struct StepResult {
@@ -17,3 +18,7 @@ StepResult Aborted(std::string_view path, std::string_view problem);
 // The failure for a file that the step must read: missing, unreadable or
 // ambiguous; ok when the lookup found a readable file.
 StepResult LookupFailure(const FileLookup& lookup, std::string_view dospath);
+// A file that a step reads whole, with its progress on row: "Checking for " dospath,
+// the lookup into *found, then, when it is readable, "Opening, reading & closing ".
+StepResult LookUpForReading(Console& console, int row, const std::string& dospath,
+                            FileLookup* found);

@@ -68,14 +68,10 @@ NetworkTable BuildNetworkTable(const std::vector<std::string>& lines) {
 }
 
 StepResult LoadNetworks(ProgramState& state) {
-  Console& console = state.console;
   const std::string& netpath = state.paths.netpath;
-  console.Locate(4, 1);
-  console.PrintLine("Checking for " + netpath);
-  FileLookup lookup = FileExists(netpath);
-  if (StepResult failed = LookupFailure(lookup, netpath); !failed.ok()) return failed;
-  console.Locate(4, 1);
-  console.PrintLine("Opening, reading & closing " + netpath);
+  FileLookup lookup;
+  if (StepResult failed = LookUpForReading(state.console, 4, netpath, &lookup); !failed.ok())
+    return failed;
   std::vector<std::string> lines;
   if (!ReadTextLines(lookup.path, &lines).ok()) return Aborted(netpath, " cannot be read.");
   state.networks = BuildNetworkTable(lines);
