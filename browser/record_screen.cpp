@@ -68,7 +68,7 @@ void DrawMacro(ProgramState& state, const FieldInfo& f, bool has_record) {
   WriteAt(console, f.row, f.value_col, std::string(kMacroBlanks, ' '));
   if (!has_record) return;
   console.Locate(f.row, f.value_col);
-  ShowMacro(console, state.user, f.number == 55 ? 0 : 1);
+  ShowMacro(console, state.user, f.member);
 }
 
 void DrawValues(ProgramState& state) {
@@ -116,8 +116,8 @@ void DrawRecord(ProgramState& state) {
   DrawValues(state);
 }
 
-void ShowMacro(Console& console, const UserRecord& rec, int which) {
-  for (char ch : MacroShown(rec, which == 0 ? um::macroa : um::macrob)) {
+void ShowMacro(Console& console, const UserRecord& rec, const Member& macro) {
+  for (char ch : MacroShown(rec, macro)) {
     if (MacroDot(static_cast<uint8_t>(ch))) {
       console.Color(14, 0);
       console.Print(".");

@@ -15,4 +15,4 @@ void DrawRecord(ProgramState& state);
 // The macro at the cursor in the colour in effect: "<Not Defined>", or its first
 // 64 characters with control codes (other than 3) and 255 as dots in colour 14,
 // each followed by colour 6 on 0 again.
-void ShowMacro(Console& console, const UserRecord& rec, int which);
+void ShowMacro(Console& console, const UserRecord& rec, const Member& macro);
