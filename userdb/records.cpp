@@ -61,8 +61,12 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
+bool IsDeletedHandle(std::string_view handle) {
+  return Trim(handle) == kDeletedMarker;
+}
+
 bool IsDeleted(const IndexRecord& entry) {
-  return Trim(GetText(entry, im::handle)) == kDeletedMarker;
+  return IsDeletedHandle(GetText(entry, im::handle));
 }
 
 int64_t RecordCountForLength(int64_t length) {

@@ -144,6 +144,8 @@ inline std::string GetText(const IndexRecord& r, const Member& m) {
 std::string Trim(std::string_view text);
 // a-z become A-Z; every other byte stays.
 std::string UpperAscii(std::string_view text);
+// An entry is deleted when its handle, trimmed, is kDeletedMarker.
+bool IsDeletedHandle(std::string_view handle);
 bool IsDeleted(const IndexRecord& entry);
 
 // The record count: file length / 1048 as a real, rounded half to even.

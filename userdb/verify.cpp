@@ -14,7 +14,7 @@ bool Agrees(const uint8_t* entry, const uint8_t* user, int n) {
   if (std::memcmp(entry + im::handle.offset, user + um::handle.offset, im::handle.width) == 0)
     return true;
   const char* handle = reinterpret_cast<const char*>(entry + im::handle.offset);
-  return Trim(std::string_view(handle, im::handle.width)) == kDeletedMarker;
+  return IsDeletedHandle(std::string_view(handle, im::handle.width));
 }
 }  // namespace
 
