@@ -6,9 +6,7 @@
 
 namespace {
 
-// The last two characters are the code-page-437 glyphs E1h and FDh.
-const std::string kVersion = "v2.00\xE1\xFD";
-const std::string kTitle = "Morl's D.R.A.V. " + kVersion;
+const std::string kTitle = "Morl's D.R.A.V. " + std::string(kVersion);
 const std::string kRule(kCols, '-');
 
 void DrawRule(Console& console, int row) {
@@ -52,7 +50,7 @@ void ShowHelpHeader(Console& console) {
   DrawRule(console, 19);
   DrawRule(console, 24);
   PrintCentered(console, "[ See DRAV200.DOC for the Batch Mode commands ]", 19, 12);
-  PrintCentered(console, "D.R.A.V. " + kVersion + " - Morl's Dravex", 20, 15);
+  PrintCentered(console, "D.R.A.V. " + std::string(kVersion) + " - Morl's Dravex", 20, 15);
   PrintCentered(console, "This program is copyrighted; all rights are reserved.", 21, 11);
   PrintCentered(console, "It may be shared freely as long as it is passed on unchanged.", 22, 11);
   PrintCentered(console, "Questions and reports: see the README that comes with it.", 23, 13);

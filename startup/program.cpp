@@ -5,6 +5,7 @@
 #include "batch/batch.h"
 #include "batch/syntax.h"
 #include "browser/loop.h"
+#include "browser/title_help.h"
 #include "startup/commandline.h"
 #include "startup/config.h"
 #include "startup/failure.h"
@@ -23,7 +24,7 @@ void ShowBanner(Console& console) {
   console.Cls();
   console.Color(14, 0);
   console.Print("DRAV ");
-  console.Print("v2.00\xE1\xFD");
+  console.Print(kVersion);
   console.Print(" initializing...");
   console.NewLine();
   console.Color(7, 0);
