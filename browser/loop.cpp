@@ -53,6 +53,16 @@ void ReadCurrent(ProgramState& state) {
   }
 }
 
+// text "[" choices "]: " on the StatusLine, the choices in 11 and the rest in 10 on 0.
+void PromptWithChoices(Console& console, std::string_view text, std::string_view choices) {
+  StatusLine(console, 10, text);
+  console.Print("[");
+  console.Color(11, 0);
+  console.Print(choices);
+  console.Color(10, 0);
+  console.Print("]: ");
+}
+
 // With no records there is nowhere to stand but 0.
 void Navigate(BrowseState& browse, int command) {
   switch (command) {
@@ -118,12 +128,7 @@ bool RunCommand(ProgramState& state, int command) {
 }  // namespace
 
 int CommandPrompt(Console& console) {
-  StatusLine(console, 10, "Command? ");
-  console.Print("[");
-  console.Color(11, 0);
-  console.Print(kCommandKeys);
-  console.Color(10, 0);
-  console.Print("]: ");
+  PromptWithChoices(console, "Command? ", kCommandKeys);
   for (;;) {
     console.Locate(25, kPromptKeyCol);
     std::string key = console.WaitInKey();
@@ -140,12 +145,7 @@ int CommandPrompt(Console& console) {
 
 int GoToPrompt(ProgramState& state) {
   Console& console = state.console;
-  StatusLine(console, 10, "Record ? ");
-  console.Print("[");
-  console.Color(11, 0);
-  console.Print("1 - " + std::to_string(state.browse.count));
-  console.Color(10, 0);
-  console.Print("]: ");
+  PromptWithChoices(console, "Record ? ", "1 - " + std::to_string(state.browse.count));
   // A fixed column: a long count's ":" is covered by the entry.
   console.Locate(25, kGoToInputCol);
   WholeNumber answer = ReadInt16(Trim(ConsoleInput(console)));
