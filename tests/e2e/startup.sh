@@ -43,15 +43,22 @@ run_in_pane() {
   tmx set-option -g status off
   tmx set-option -g remain-on-exit on
   tmx resize-window -t e2e -x 80 -y 25
-  tmx respawn-pane -k -t e2e "cd '$dir' && LANG=C.UTF-8 TERM=xterm-256color '$build/drav2' $*"
-  # The exit status is known a moment after the pane is marked dead.
+  # The pane's shell writes the exit status to a file: tmux's own pane_dead_status
+  # is sometimes never filled in on a busy machine, although the pane is dead.
+  rm -f "$work/status"
+  tmx respawn-pane -k -t e2e \
+    "cd '$dir' && LANG=C.UTF-8 TERM=xterm-256color '$build/drav2' $*; echo \$? >'$work/status.tmp' && mv '$work/status.tmp' '$work/status'"
   status=""
   for _ in $(seq 300); do
-    status=$(tmx display-message -p -t e2e '#{?pane_dead,#{pane_dead_status},}')
-    [ -n "$status" ] && break
+    [ -s "$work/status" ] && status=$(cat "$work/status") && break
     sleep 0.1
   done
-  [ -n "$status" ] || fail "drav2 $* did not end: $(tmx display-message -p -t e2e 'dead=#{pane_dead} sig=#{pane_dead_signal} pid=#{pane_pid} cmd=#{pane_current_command}') $(tmx capture-pane -p -t e2e | head -5)"
+  [ -n "$status" ] || fail "drav2 $* did not end: $(tmx capture-pane -p -t e2e | head -8)"
+  # Dead means tmux has read all the pane's output.
+  for _ in $(seq 300); do
+    [ "$(tmx display-message -p -t e2e '#{pane_dead}')" = 1 ] && break
+    sleep 0.1
+  done
   pane=$(tmx capture-pane -p -e -S -50 -t e2e)  # with what scrolled off
   tmx kill-session -t e2e
   return 0
