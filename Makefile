@@ -3,8 +3,14 @@ JOBS ?= $(shell nproc)
 BUILD := build
 ASAN := build-asan
 BENCH := build-bench
+PREFIX ?= /usr/local
+DESTDIR ?=
+BINDIR = $(DESTDIR)$(PREFIX)/bin
+MANDIR = $(DESTDIR)$(PREFIX)/share/man/man1
+DOCDIR = $(DESTDIR)$(PREFIX)/share/doc/drav2
 
-.PHONY: demo test deps build build-asan format-check bench clean
+.PHONY: demo test deps build build-asan format-check man-check install-check install uninstall \
+	bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,7 +28,23 @@ format-check: deps
 	if [ -n "$$files" ] && ! clang-format --dry-run --Werror $$files; then \
 	  echo "clang-format: run 'clang-format -i' on the files above"; exit 1; fi
 
-test: build build-asan format-check
+# groff reports warnings but still exits 0, so any output counts as a failure.
+man-check: deps
+	@out=$$(groff -man -ww -z drav2.1 2>&1); \
+	if [ -n "$$out" ]; then echo "$$out"; echo "drav2.1: fix the warnings above"; exit 1; fi
+
+# Installs into a scratch DESTDIR and checks that uninstall removes exactly what install put there.
+install-check: build
+	@dest=$$(mktemp -d); trap 'rm -rf "$$dest"' EXIT; \
+	$(MAKE) -s --no-print-directory install DESTDIR="$$dest" PREFIX=/usr >/dev/null; \
+	got=$$(cd "$$dest" && find . -type f | sort | tr '\n' ' '); \
+	want="./usr/bin/drav2 ./usr/share/doc/drav2/DRAV200.DOC ./usr/share/doc/drav2/README.md ./usr/share/man/man1/drav2.1 "; \
+	[ "$$got" = "$$want" ] || { echo "install put: $$got"; exit 1; }; \
+	$(MAKE) -s --no-print-directory uninstall DESTDIR="$$dest" PREFIX=/usr >/dev/null; \
+	left=$$(cd "$$dest" && find . -type f); \
+	[ -z "$$left" ] || { echo "uninstall left: $$left"; exit 1; }
+
+test: build build-asan format-check man-check install-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -35,6 +57,17 @@ bench: deps
 	cmake --build $(BENCH) -j $(JOBS)
 	$(BENCH)/drav2_bench
 	bash tests/bench/whole_process.sh $(BENCH)
+
+install: build
+	install -d $(BINDIR) $(MANDIR) $(DOCDIR)
+	install -m 755 $(BUILD)/drav2 $(BINDIR)/drav2
+	install -m 644 drav2.1 $(MANDIR)/drav2.1
+	install -m 644 DRAV200.DOC README.md $(DOCDIR)/
+
+# Removes exactly what install put there; the doc directory goes only when it is empty.
+uninstall:
+	rm -f $(BINDIR)/drav2 $(MANDIR)/drav2.1 $(DOCDIR)/DRAV200.DOC $(DOCDIR)/README.md
+	rmdir $(DOCDIR) 2>/dev/null || true
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(BENCH) demo

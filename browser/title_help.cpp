@@ -53,7 +53,8 @@ void ShowHelpHeader(Console& console) {
   PrintCentered(console, "D.R.A.V. " + std::string(kVersion) + " - Morl's Dravex", 20, 15);
   PrintCentered(console, "This program is copyrighted; all rights are reserved.", 21, 11);
   PrintCentered(console, "It may be shared freely as long as it is passed on unchanged.", 22, 11);
-  PrintCentered(console, "Questions and reports: see the README that comes with it.", 23, 13);
+  PrintCentered(console, "Questions and reports: README.md, section \"Questions and reports\".", 23,
+                13);
 }
 
 void ShowHelp(Console& console, int count) {

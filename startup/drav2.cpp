@@ -1,16 +1,30 @@
 // Entry point of drav2: the user-database editor, run from the BBS's main directory.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/terminal.h"
 #include "startup/finish.h"
+#include "startup/option_answers.h"
+#include "startup/options.h"
 #include "startup/program.h"
 
+namespace {
+
+int Answer(const OptionAnswer& answer) {
+  std::fputs(answer.out.c_str(), stdout);
+  std::fputs(answer.err.c_str(), stderr);
+  return std::fflush(stdout) == 0 ? answer.status : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string commandline;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandline += ' ';
-    commandline += argv[i];
-  }
+  // The options are answered before the terminal, the files or the log are touched.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const OptionReading reading = ReadOptions(args);
+  if (const std::optional<OptionAnswer> answer = AnswerOptions(reading)) return Answer(*answer);
+  const std::string commandline = JoinRequest(reading.request);
 
   TerminalSession term;
   Console console(term.keys(), term.display());
@@ -22,7 +36,7 @@ int main(int argc, char** argv) {
     return true;
   };
 
-  const int status = RunProgram(state, commandline, env);
+  const int status = RunProgram(state, reading.options, commandline, env);
   FinishRun(
       console, status, [&] { term.Leave(); }, 1);
   return status;

@@ -66,7 +66,8 @@ StepResult RunStartup(ProgramState& state) {
 
 }  // namespace
 
-int RunProgram(ProgramState& state, std::string_view raw_commandline, const Surroundings& env) {
+int RunProgram(ProgramState& state, const ProgramOptions& /*options*/,
+               std::string_view raw_commandline, const Surroundings& env) {
   state.commandline = CommandLineText(raw_commandline);
   Console& console = state.console;
   ShowBanner(console);

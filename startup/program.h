@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "startup/options.h"
 #include "startup/state.h"
 
 // What the entry point asks of its surroundings: the real terminal, or a test's.
@@ -13,7 +14,9 @@ struct Surroundings {
   std::function<bool()> enter_full_screen;
 };
 
-// raw_commandline: the arguments joined with single blanks. Returns the exit status:
+// options: what the leading options asked for; raw_commandline: the request's arguments
+// joined with single blanks. Returns the exit status:
 // 0 after success, 1 after a start-up failure, a refused or failed batch request or an
 // ending window error, 2 when the interactive editor has no terminal.
-int RunProgram(ProgramState& state, std::string_view raw_commandline, const Surroundings& env);
+int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_view raw_commandline,
+               const Surroundings& env);

@@ -158,6 +158,9 @@ TEST(BrowserHelp, ShowsTheKeysAndRedrawsTheFrame) {
     EXPECT_EQ(static_cast<int>(first) + 1, (80 - static_cast<int>(text.size() - first)) / 2) << row;
     EXPECT_EQ(h.At(row, static_cast<int>(first) + 1).attr, row == 23 ? 13 : 11) << row;
   }
+  // The README has the section the last line names.
+  EXPECT_NE(h.RowTrimmed(23).find("README.md, section \"Questions and reports\"."),
+            std::string::npos);
   for (int row : {4, 6, 8, 10, 12, 14, 16, 18}) EXPECT_EQ(h.RowTrimmed(row), "") << row;
   EXPECT_EQ(h.RowTrimmed(25), "Press any key to resume.");
 

@@ -136,7 +136,7 @@ TEST(ReadOnlyWhole, AnEndingWindowErrorEndsTheRunAndIsPrintedAfterTheTerminalIsB
   };
   h.keys().Type("Rx");
 
-  const int status = RunProgram(h.state(), "", env);
+  const int status = RunProgram(h.state(), {}, "", env);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(h.keys().Left(), 1u);  // ended at once, no key waited for
   EXPECT_EQ(console.ShownPage(), 0);

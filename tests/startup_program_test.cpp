@@ -160,7 +160,7 @@ TEST_F(StartupProgram, WithoutATerminalTheEditorRefusesBeforeAnyFile) {
   Surroundings env;
   env.enter_full_screen = [] { return false; };
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunProgram(state, "", env), 2);
+  EXPECT_EQ(RunProgram(state, {}, "", env), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "drav2: the interactive editor needs a terminal; give a batch command line, or ? for "
             "its syntax.\n");

@@ -12,6 +12,8 @@ have clang++ || missing+=(clang)
 have tmux || missing+=(tmux)
 have pkg-config || missing+=(pkg-config)
 have clang-format || missing+=(clang-format)
+# The man page lint.
+have groff || missing+=(groff-base)
 have_pkg libgtest-dev || missing+=(libgtest-dev)
 have_pkg libgmock-dev || missing+=(libgmock-dev)
 have_pkg libbenchmark-dev || missing+=(libbenchmark-dev)

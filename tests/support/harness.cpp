@@ -40,7 +40,7 @@ ProgramHarness::~ProgramHarness() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-int ProgramHarness::Run(std::string_view commandline) {
+int ProgramHarness::Run(std::string_view commandline, const ProgramOptions& options) {
   state_.reset();
   console_ = std::make_unique<Console>(keys_, display_);
   state_ = std::make_unique<ProgramState>(*console_);
@@ -49,7 +49,7 @@ int ProgramHarness::Run(std::string_view commandline) {
     console_->SetMode(ConsoleMode::kFullScreen);
     return true;
   };
-  return RunProgram(*state_, commandline, env);
+  return RunProgram(*state_, options, commandline, env);
 }
 
 std::string ProgramHarness::RowTrimmed(int row) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "startup/options.h"
 #include "startup/state.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/records.h"
@@ -22,7 +23,7 @@ class ProgramHarness {
 
   // Runs the program on the command line with the keys scripted so far. A fresh
   // console and state are made for the run; they stay for inspection afterwards.
-  int Run(std::string_view commandline);
+  int Run(std::string_view commandline, const ProgramOptions& options = {});
 
   ScriptedKeys& keys() { return keys_; }
   Console& console() { return *console_; }

@@ -1,0 +1,67 @@
+#include "startup/option_answers.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "browser/title_help.h"
+#include "platform/glyphs.h"
+
+namespace {
+
+constexpr const char* kHelpHead =
+    "Usage: drav2 [OPTION]... [REQUEST]\n"
+    "Edits the user database of a DOS BBS, USERFILE.DAT and USERFILE.IDX, in place.\n"
+    "Run it from the board's main directory (the one holding SYSPATHS.CFG).\n"
+    "\n"
+    "  drav2                 the interactive editor (it needs a terminal)\n"
+    "  drav2 '?'             the batch syntax summary (quote the ?: a shell pattern)\n"
+    "  drav2 User# Field# Action [Value1 [Value2]]\n"
+    "                        batch mode: one request, then the program ends, e.g.\n"
+    "                        drav2 12 20 EQUAL 50   or   drav2 ALL 24 PLUS 1\n"
+    "                        The actions and fields: DRAV200.DOC and man drav2.\n"
+    "\n"
+    "Options, before the request (a lone -- ends them):\n";
+
+constexpr const char* kHelpTail =
+    "\n"
+    "Environment:\n"
+    "  DRAV_DRIVE_X          the directory that DOS drive X: stands for (default /)\n"
+    "  ESCDELAY              ms that Esc waits for the rest of a key (default 100)\n"
+    "  LC_ALL, LC_CTYPE, LANG  a UTF-8 locale shows the board's glyphs, others ASCII\n"
+    "\n"
+    "Exit status:\n"
+    "  0  Q in the editor, a batch request applied, the syntax summary or help shown\n"
+    "  1  a start-up failure, a refused or failed batch request, an unknown option\n"
+    "  2  the interactive editor was started without a terminal\n";
+
+constexpr size_t kOptionColumn = 24;
+
+std::string OptionLine(const OptionSpec& spec) {
+  std::string line = "  ";
+  if (!spec.short_name.empty()) line += std::string(spec.short_name) + ", ";
+  line += spec.name;
+  if (spec.value == OptionValue::kRequired) line += "=" + std::string(spec.value_name);
+  line.resize(std::max(line.size() + 2, kOptionColumn), ' ');
+  return line + std::string(spec.help) + "\n";
+}
+
+}  // namespace
+
+std::string HelpText() {
+  std::string text = kHelpHead;
+  for (const OptionSpec& spec : OptionTable()) text += OptionLine(spec);
+  return text + kHelpTail;
+}
+
+std::string VersionText() {
+  std::string text = "drav2 ";
+  for (char ch : kVersion) AppendGlyph(text, static_cast<uint8_t>(ch), true);
+  return text + "\n";
+}
+
+std::optional<OptionAnswer> AnswerOptions(const OptionReading& reading) {
+  if (!reading.error.empty()) return OptionAnswer{1, "", reading.error + "\nTry 'drav2 --help'.\n"};
+  if (reading.options.help) return OptionAnswer{0, HelpText(), ""};
+  if (reading.options.version) return OptionAnswer{0, VersionText(), ""};
+  return std::nullopt;
+}

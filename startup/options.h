@@ -1,0 +1,41 @@
+#pragma once
+// The Linux options that may lead the command line. No batch request starts
+// with "-", so every leading "--name" (and -h, -V) up to a lone "--" is an
+// option; from the first other argument on, everything is the DOS-style request.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the options asked for, handed on to the rest of the run.
+struct ProgramOptions {
+  bool help = false;
+  bool version = false;
+};
+
+enum class OptionValue { kNone, kRequired };  // kRequired: given as --name=value
+
+// One row per option: a new option is a row here plus the member it sets.
+struct OptionSpec {
+  std::string_view name;        // "--help"
+  std::string_view short_name;  // "-h", or empty
+  OptionValue value;
+  std::string_view value_name;  // shown in the help text as --name=VALUE
+  std::string_view help;        // its line in the help text
+  void (*apply)(ProgramOptions& options, std::string_view value);
+};
+
+std::span<const OptionSpec> OptionTable();
+
+struct OptionReading {
+  ProgramOptions options;
+  std::vector<std::string> request;  // the arguments from the first non-option on
+  std::string error;                 // the first fault, "drav2: ..."; empty when none
+};
+
+// args: the arguments after the program name. Reading stops at the first fault.
+OptionReading ReadOptions(std::span<const std::string> args);
+
+// The request's arguments joined by single blanks, as the DOS command line was.
+std::string JoinRequest(std::span<const std::string> request);

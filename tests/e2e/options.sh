@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The real binary's options: --help, --version and an unknown option, in an
+# empty directory and in a board's directory. They read, create and log
+# nothing: the board's files stay byte for byte as they were. $1 is the build directory.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"$build/makebbs" "$work/bbs" 5 >/dev/null
+printf 'An earlier line\r\n' >"$work/bbs/DATA/BBS.LOG"
+mkdir "$work/empty"
+snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum; ls -laR --time-style=+%s .); }
+
+# Runs drav2 in dir with the arguments; sets rc, out and err.
+run() {
+  local dir=$1
+  shift
+  rc=0
+  (cd "$dir" && LANG=C.UTF-8 "$build/drav2" "$@" </dev/null >"$work/out" 2>"$work/err") || rc=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+
+for dir in "$work/empty" "$work/bbs"; do
+  before=$(snapshot "$dir")
+  for opt in --help -h; do
+    run "$dir" "$opt" 5 20 PLUS 1
+    [ "$rc" = 0 ] || fail "$opt: exit status $rc"
+    grep -q '^Usage: drav2 \[OPTION\]... \[REQUEST\]$' <<<"$out" || fail "$opt: no usage: $out"
+    grep -q 'DRAV200.DOC and man drav2' <<<"$out" || fail "$opt: no pointer to the documents"
+    if grep -q 'initializing' <<<"$out"; then fail "$opt printed the banner"; fi
+    [ -z "$err" ] || fail "$opt: standard error: $err"
+  done
+  for opt in --version -V; do
+    run "$dir" "$opt"
+    [ "$rc" = 0 ] || fail "$opt: exit status $rc"
+    [ "$out" = "drav2 v2.00ß²" ] || fail "$opt: '$out'"
+    [ -z "$err" ] || fail "$opt: standard error: $err"
+  done
+  run "$dir" --foo 5 20 PLUS 1
+  [ "$rc" = 1 ] || fail "--foo: exit status $rc"
+  [ -z "$out" ] || fail "--foo: standard output: $out"
+  [ "$err" = "drav2: unknown option --foo
+Try 'drav2 --help'." ] || fail "--foo: '$err'"
+  [ "$(snapshot "$dir")" = "$before" ] || fail "the options changed files in $dir"
+done
+[ -z "$(ls -A "$work/empty")" ] || fail "files created in the empty directory"
+
+# After a lone -- an option-like argument is part of the request: here a
+# refused user number, which runs the start-up and logs as before.
+run "$work/bbs" -- --help
+[ "$rc" = 1 ] || fail "-- --help: exit status $rc"
+grep -q '^Command Line: --HELP$' <<<"$out$err" || fail "-- --help was not the request: $out"
+grep -q $'^Command Line: --HELP\r$' "$work/bbs/DATA/BBS.LOG" || fail "-- --help was not logged"
+echo "options: ok"
