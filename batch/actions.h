@@ -2,7 +2,7 @@
 // The batch actions: one validated request applied to one record or to all of them.
 
 #include "batch/request.h"
-#include "startup/networks.h"
+#include "board/networks.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 

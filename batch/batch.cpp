@@ -4,7 +4,7 @@
 #include "batch/request.h"
 #include "batch/safe_text.h"
 #include "batch/syntax.h"
-#include "startup/log.h"
+#include "board/log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "editor/field_editor.h"
 #include "platform/numeric.h"
 #include "screen/primitives.h"
-#include "startup/log.h"
+#include "board/log.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/dospath.h"
 #include "startup/failure.h"
-#include "startup/log.h"
+#include "board/log.h"
 #include "startup/state.h"
 #include "userdb/opendb.h"
 

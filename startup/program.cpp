@@ -7,10 +7,10 @@
 #include "browser/loop.h"
 #include "browser/title_help.h"
 #include "startup/commandline.h"
-#include "startup/config.h"
+#include "board/config.h"
 #include "startup/failure.h"
-#include "startup/log.h"
-#include "startup/networks.h"
+#include "board/log.h"
+#include "board/networks.h"
 #include "startup/open_files.h"
 #include "userdb/append.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "startup/config.h"
-#include "startup/networks.h"
+#include "board/config.h"
+#include "board/networks.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/networks.h"
+#include "board/networks.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "startup/log.h"
+#include "board/log.h"
 #include "startup/program.h"
 #include "tests/support/harness.h"
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "startup/config.h"
+#include "board/config.h"
 
 namespace {
 

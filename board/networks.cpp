@@ -1,4 +1,4 @@
-#include "startup/networks.h"
+#include "board/networks.h"
 
 #include <optional>
 #include <string_view>

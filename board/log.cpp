@@ -1,4 +1,4 @@
-#include "startup/log.h"
+#include "board/log.h"
 
 #include "platform/clock.h"
 #include "platform/dospath.h"

@@ -1,4 +1,4 @@
-#include "startup/config.h"
+#include "board/config.h"
 
 #include <span>
 
