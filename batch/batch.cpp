@@ -25,8 +25,8 @@ void PrintMessage(Console& console, const Message& message) {
 }
 
 void WarnIfLogFailed(const ProgramState& state) {
-  if (!state.log_failed) return;
-  PrintMessage(state.console, {{12, LogFailedMessage(state)}});
+  if (!state.log.failed) return;
+  PrintMessage(state.console, {{12, LogFailedMessage(state.log)}});
 }
 
 int Refuse(ProgramState& state, const Message& message) {

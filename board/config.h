@@ -26,6 +26,11 @@ struct MainConfig {
   int16_t defaulttimeperday() const;  // bytes 300-301
 };
 
+// A record is refused when the file ends before the last byte this program reads.
+inline constexpr int64_t kSysPathsBytesUsed = cfg::datapath.offset + cfg::datapath.width;
+inline constexpr int64_t kMainConfigBytesUsed =
+    cfg::defaulttimeperday.offset + cfg::defaulttimeperday.width;
+
 // DOS forms, as the messages show them; platform/dospath.h maps them to Linux.
 struct DataPaths {
   std::string datadir;
@@ -36,11 +41,6 @@ struct DataPaths {
   std::string cfgpath = "MAIN.CFG";
 };
 
-struct ProgramState;
-struct StepResult;
-
-// Start-up steps 1 to 3: SYSPATHS.CFG on row 2, the data paths, MAIN.CFG on row 3.
-// Both records come from the current directory and are never written.
-StepResult LoadSysPaths(ProgramState& state);
-void BuildDataPaths(ProgramState& state);
-StepResult LoadMainConfig(ProgramState& state);
+// The data directory is datapath without its blanks at both ends; MAIN.CFG is
+// always taken from the current directory.
+DataPaths BuildDataPaths(const SysPaths& syspaths);

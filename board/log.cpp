@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 #include "platform/dospath.h"
 #include "platform/files.h"
-#include "startup/state.h"
 
 namespace {
 
@@ -25,9 +24,9 @@ bool AppendToLog(const std::string& logpath, std::string_view text) {
 
 }  // namespace
 
-bool LogLine(ProgramState& state, std::string_view text) {
-  if (AppendToLog(state.paths.logpath, text)) return true;
-  state.log_failed = true;
+bool LogLine(BoardLog& log, std::string_view text) {
+  if (AppendToLog(log.logpath, text)) return true;
+  log.failed = true;
   return false;
 }
 
@@ -47,6 +46,6 @@ std::string IndexRebuiltLine() {
   return "Index file rebuilt" + Stamp();
 }
 
-std::string LogFailedMessage(const ProgramState& state) {
-  return state.paths.logpath + " could not be written.";
+std::string LogFailedMessage(const BoardLog& log) {
+  return log.logpath + " could not be written.";
 }

@@ -5,11 +5,15 @@
 #include <string>
 #include <string_view>
 
-struct ProgramState;
+struct BoardLog {
+  std::string logpath;  // DOS form, as the warning names it
+  // A line that could not be written: shown once, the program goes on.
+  bool failed = false;
+};
 
-// Appends text + CRLF to logpath. False when the line could not be written;
-// the state then remembers it (log_failed) and the program goes on.
-bool LogLine(ProgramState& state, std::string_view text);
+// Appends text + CRLF to log.logpath. False when the line could not be written;
+// the log then remembers it (failed) and the program goes on.
+bool LogLine(BoardLog& log, std::string_view text);
 
 // The lines the program writes, with the date and time of the moment.
 std::string InteractiveStartLine();
@@ -18,4 +22,4 @@ std::string CommandLineLogLine(std::string_view commandline);  // give it the sa
 std::string IndexRebuiltLine();
 
 // The warning shown once when a line could not be written.
-std::string LogFailedMessage(const ProgramState& state);
+std::string LogFailedMessage(const BoardLog& log);

@@ -3,11 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/dospath.h"
-#include "platform/files.h"
 #include "platform/numeric.h"
-#include "startup/failure.h"
-#include "startup/state.h"
 
 namespace {
 
@@ -65,15 +61,4 @@ NetworkTable BuildNetworkTable(const std::vector<std::string>& lines) {
     table.netname[*split.number - 1] = split.name;
   }
   return table;
-}
-
-StepResult LoadNetworks(ProgramState& state) {
-  const std::string& netpath = state.paths.netpath;
-  FileLookup lookup;
-  if (StepResult failed = LookUpForReading(state.console, 4, netpath, &lookup); !failed.ok())
-    return failed;
-  std::vector<std::string> lines;
-  if (!ReadTextLines(lookup.path, &lines).ok()) return Aborted(netpath, " cannot be read.");
-  state.networks = BuildNetworkTable(lines);
-  return {};
 }

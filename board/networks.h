@@ -16,8 +16,3 @@ struct NetworkTable {
 // The table the lines of NETWORKS.LST define: sized by the largest number
 // (at most 999), filled by the lines whose number is 2..size and value not 0.
 NetworkTable BuildNetworkTable(const std::vector<std::string>& lines);
-
-struct ProgramState;
-struct StepResult;
-// Start-up step 4: NETWORKS.LST from the data directory, progress on row 4.
-StepResult LoadNetworks(ProgramState& state);

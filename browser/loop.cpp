@@ -155,7 +155,7 @@ int GoToPrompt(ProgramState& state) {
 
 int InteractiveLoop(ProgramState& state) {
   Console& console = state.console;
-  bool warn_log = state.log_failed;
+  bool warn_log = state.log.failed;
   for (;;) {
     ShowTitleBar(console);
     for (;;) {
@@ -163,7 +163,7 @@ int InteractiveLoop(ProgramState& state) {
       DrawRecordHeader(state);
       DrawRecord(state);
       if (warn_log) {
-        ReportAndWait(console, 12, LogFailedMessage(state));
+        ReportAndWait(console, 12, LogFailedMessage(state.log));
         warn_log = false;
       }
       int command = CommandPrompt(console);

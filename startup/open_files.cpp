@@ -1,8 +1,8 @@
 #include "startup/open_files.h"
 
+#include "board/log.h"
 #include "platform/dospath.h"
 #include "startup/failure.h"
-#include "board/log.h"
 #include "startup/state.h"
 #include "userdb/opendb.h"
 
@@ -69,7 +69,7 @@ StepResult OpenUserDatabase(ProgramState& state) {
         !failed.ok())
       return failed;
     state.rebuilt_index = true;
-    LogLine(state, IndexRebuiltLine());
+    LogLine(state.log, IndexRebuiltLine());
   }
   return {};
 }

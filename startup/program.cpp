@@ -4,13 +4,13 @@
 
 #include "batch/batch.h"
 #include "batch/syntax.h"
+#include "board/log.h"
 #include "browser/loop.h"
 #include "browser/title_help.h"
 #include "startup/commandline.h"
-#include "board/config.h"
 #include "startup/failure.h"
-#include "board/log.h"
-#include "board/networks.h"
+#include "startup/load_config.h"
+#include "startup/load_networks.h"
 #include "startup/open_files.h"
 #include "userdb/append.h"
 
@@ -54,10 +54,16 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
 
 // The six steps in their fixed order; each prints its own progress.
 StepResult RunStartup(ProgramState& state) {
-  if (StepResult step = LoadSysPaths(state); !step.ok()) return step;
-  BuildDataPaths(state);
-  if (StepResult step = LoadMainConfig(state); !step.ok()) return step;
-  if (StepResult step = LoadNetworks(state); !step.ok()) return step;
+  SysPaths syspaths;
+  if (StepResult step = LoadSysPaths(state.console, &syspaths); !step.ok()) return step;
+  state.paths = BuildDataPaths(syspaths);
+  state.log.logpath = state.paths.logpath;
+  if (StepResult step = LoadMainConfig(state.console, state.paths.cfgpath, &state.mainconfig);
+      !step.ok())
+    return step;
+  if (StepResult step = LoadNetworks(state.console, state.paths.netpath, &state.networks);
+      !step.ok())
+    return step;
   if (StepResult step = OpenUserDatabase(state); !step.ok()) return step;
   state.append_template =
       BuildAppendTemplate(state.mainconfig.defaultsecurity(), state.mainconfig.defaulttimeperday());
@@ -86,12 +92,12 @@ int RunProgram(ProgramState& state, const ProgramOptions& /*options*/,
   if (StepResult step = RunStartup(state); !step.ok()) return StartupFailed(state, step);
 
   if (interactive) {
-    LogLine(state, InteractiveStartLine());
+    LogLine(state.log, InteractiveStartLine());
     return EndProgram(state, InteractiveLoop(state));
   }
   const std::string shown = SafeCommandLine(state.commandline);
-  LogLine(state, BatchStartLine());
-  LogLine(state, CommandLineLogLine(shown));
+  LogLine(state.log, BatchStartLine());
+  LogLine(state.log, CommandLineLogLine(shown));
   console.Color(15, 0);
   console.PrintLine("Command Line: " + shown);
   return EndProgram(state, RunBatchRequest(state));

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "board/config.h"
+#include "board/log.h"
 #include "board/networks.h"
+#include "platform/console.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 
@@ -22,7 +23,6 @@ struct ProgramState {
 
   Console& console;
   std::string commandline;  // as the program sees it: trimmed left, cut at CR/LF, upper-cased
-  SysPaths syspaths;
   MainConfig mainconfig;
   DataPaths paths;
   NetworkTable networks;
@@ -33,6 +33,5 @@ struct ProgramState {
   AppendTemplate append_template;
   bool pending_delete_to_end = false;  // the line editor's, outlives an edit
   bool rebuilt_index = false;
-  // A log line that could not be written: shown once, the program goes on.
-  bool log_failed = false;
+  BoardLog log;
 };

@@ -40,7 +40,7 @@ class BatchRun : public ::testing::Test {
     ASSERT_TRUE(state_->db.idx.Open(Path("USERFILE.IDX"), true).ok());
     state_->browse.count = kUsers;
     state_->browse.current = 1;
-    state_->paths.logpath = "DATA\\BBS.LOG";
+    state_->log.logpath = "DATA\\BBS.LOG";
     dat_ = ReadFileBytes(Path("USERFILE.DAT"));
     idx_ = ReadFileBytes(Path("USERFILE.IDX"));
   }
@@ -335,7 +335,7 @@ TEST_F(BatchRun, MessageFollowsAnEchoThatReachedRowTen) {
 }
 
 TEST_F(BatchRun, ALogThatCouldNotBeWrittenIsReportedAfterTheResult) {
-  state_->log_failed = true;
+  state_->log.failed = true;
   EXPECT_EQ(Run("5 20 EQU 30"), 0);
   EXPECT_EQ(RowText(11), "DATA\\BBS.LOG could not be written.");
   EXPECT_EQ(FgAt(11, 1), 12);

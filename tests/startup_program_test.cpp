@@ -76,7 +76,7 @@ TEST_F(StartupProgram, InteractiveRunLogsItsStartLineAndEntersFullScreen) {
   EXPECT_EQ(h.Run("   "), 0);  // blanks only count as empty
   EXPECT_EQ(h.console().Mode(), ConsoleMode::kFullScreen);
   EXPECT_EQ(h.LogLines(), (std::vector<std::string>{"DRAV v2 (Interactive) started" + kStamp}));
-  EXPECT_FALSE(h.state().log_failed);
+  EXPECT_FALSE(h.state().log.failed);
 }
 
 TEST_F(StartupProgram, QuestionMarkFirstPrintsTheSummaryAndTouchesNoFile) {
@@ -173,8 +173,8 @@ TEST_F(StartupProgram, ALogThatCannotBeWrittenIsNotedAndTheRunGoesOn) {
     ProgramHarness h;
     fs::create_directory(h.DataFile("BBS.LOG"));  // something that is not a file
     h.Run("5 20 equal 10");
-    EXPECT_TRUE(h.state().log_failed);
-    EXPECT_EQ(LogFailedMessage(h.state()), "DATA\\BBS.LOG could not be written.");
+    EXPECT_TRUE(h.state().log.failed);
+    EXPECT_EQ(LogFailedMessage(h.state().log), "DATA\\BBS.LOG could not be written.");
     EXPECT_EQ(h.RowTrimmed(7), "Command Line: 5 20 EQUAL 10");
   }
   {
@@ -183,7 +183,7 @@ TEST_F(StartupProgram, ALogThatCannotBeWrittenIsNotedAndTheRunGoesOn) {
     h.keys().Type(" Q");
     EXPECT_EQ(h.Run(""), 0);
     fault::Clear();
-    EXPECT_TRUE(h.state().log_failed);
+    EXPECT_TRUE(h.state().log.failed);
   }
 }
 

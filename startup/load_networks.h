@@ -1,0 +1,10 @@
+#pragma once
+// Start-up step 4: NETWORKS.LST from the data directory, progress on row 4.
+
+#include <string>
+
+#include "board/networks.h"
+#include "platform/console.h"
+#include "startup/failure.h"
+
+StepResult LoadNetworks(Console& console, const std::string& netpath, NetworkTable* networks);
