@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Fails, naming file and line, when an #include "..." of ours reaches a layer
+# that the table below does not allow. Usage: tools/check-layers.sh [source-root]
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+# folder: the layers its files may include ("*" for any). A folder may always
+# include its own files; a file takes the row of the longest folder it lies in.
+layers='
+platform/:
+userdb/: platform
+screen/: platform
+board/: platform userdb
+editor/: platform userdb board screen
+batch/: platform userdb board screen
+browser/: platform userdb board screen editor batch
+startup/: *
+report/: platform userdb board
+tools/: platform userdb board
+tests/: *
+tests/fuzz/: *
+'
+
+# Includes that break the table today and are on their way out: file, header.
+pending='
+batch/batch.h startup/state.h
+browser/loop.h startup/state.h
+browser/readonly_view.h startup/state.h
+browser/record_commands.h startup/state.h
+browser/record_screen.h startup/state.h
+editor/field_editor.h startup/state.h
+'
+
+files=$(find . -path ./.git -prune -o -path './build*' -prune -o -path ./demo -prune -o \
+  -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
+
+# awk: the table first, then every file's #include "..." lines.
+# shellcheck disable=SC2086
+awk -v table="$layers" -v known="$pending" '
+  BEGIN {
+    n = split(known, rows, "\n")
+    for (i = 1; i <= n; i++) if (rows[i] != "") pending[rows[i]] = 1
+    n = split(table, rows, "\n")
+    for (i = 1; i <= n; i++) {
+      if (rows[i] == "") continue
+      split(rows[i], parts, ":")
+      folder = parts[1]
+      allowed[folder] = " " parts[2] " "
+    }
+  }
+  FNR == 1 {
+    row = ""
+    for (f in allowed)
+      if (index(FILENAME, f) == 1 && length(f) > length(row)) row = f
+    if (row == "") {
+      printf "%s: no row in the layer table for this folder\n", FILENAME
+      bad = 1
+    }
+    own = substr(row, 1, index(row, "/") - 1)
+  }
+  row != "" && /^[ \t]*#[ \t]*include[ \t]*"/ {
+    header = $0
+    sub(/^[^"]*"/, "", header)
+    sub(/".*$/, "", header)
+    slash = index(header, "/")
+    if (slash == 0) {
+      printf "%s:%d: #include \"%s\" names no layer folder\n", FILENAME, FNR, header
+      bad = 1
+      next
+    }
+    layer = substr(header, 1, slash - 1)
+    if (layer == own || allowed[row] ~ / \* / || (FILENAME " " header) in pending) next
+    if (index(allowed[row], " " layer " ") == 0) {
+      printf "%s:%d: #include \"%s\": %s may not include %s/\n", FILENAME, FNR, header, row, layer
+      bad = 1
+    }
+  }
+  END { exit bad }
+' $files
