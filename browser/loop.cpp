@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/log.h"
 #include "browser/readonly_view.h"
 #include "browser/record_commands.h"
 #include "browser/record_screen.h"
@@ -10,7 +11,6 @@
 #include "editor/field_editor.h"
 #include "platform/numeric.h"
 #include "screen/primitives.h"
-#include "board/log.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/clock.h"
 #include "board/log.h"
+#include "platform/clock.h"
 #include "startup/program.h"
 #include "tests/support/harness.h"
 
