@@ -1,6 +1,7 @@
 #include "batch/actions.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "batch/safe_text.h"
@@ -91,6 +92,15 @@ WriteStatus SyncWritten(UserDatabase& db, const WrittenSoFar& written) {
   return WriteStatus{};
 }
 
+// A signal that came during a stretch ends the run as soon as the hold is
+// lifted; what was written is synced and counted first. Standard error, since
+// a line-mode page is printed only at the end of the run.
+void SayIfStopped(UserDatabase& db, const WrittenSoFar& written) {
+  if (PendingEndingSignal() == 0) return;
+  SyncWritten(db, written);
+  std::fprintf(stderr, "Stopped by signal after %d records were written.\n", written.records);
+}
+
 Message Failure(const WriteStatus& status, int written) {
   return {{kFailureColor, FailureText(status) + "; " + std::to_string(written) +
                               " records were written before it."}};
@@ -143,9 +153,10 @@ BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, Batch
   std::string new_text;
   std::optional<HeldSignals> held;
   for (int n = req.firstuser; n <= req.lastuser; ++n) {
-    // INT, TERM and HUP are held over a stretch of records, not record by record,
-    // and acted on between two stretches.
+    // The ending signals are held over a stretch of records, not record by
+    // record, and acted on between two stretches.
     if ((n - req.firstuser) % kHeldStretch == 0) {
+      if (held) SayIfStopped(db, written);
       held.reset();
       held.emplace();
     }
@@ -177,6 +188,7 @@ BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, Batch
       return {false, Failure(status, written.records - 1)};
     }
   }
+  if (req.allusers) SayIfStopped(db, written);
 
   if (req.allusers) {
     return {true,

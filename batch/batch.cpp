@@ -40,15 +40,6 @@ int Refuse(ProgramState& state, const Message& message) {
 
 }  // namespace
 
-std::string SafeCommandLine(std::string_view commandline) {
-  const BatchRequest req = ReadBatchRequest(commandline, 0);
-  // A password may hold delimiters and so spread over every token after value 1.
-  if (req.password && !req.value1.empty()) {
-    return DotControlBytes(commandline.substr(0, req.value1_start)) + std::string(kPasswordMask);
-  }
-  return DotControlBytes(commandline);
-}
-
 int RunBatchRequest(ProgramState& state) {
   BatchRequest req = ReadBatchRequest(state.commandline, state.browse.count);
   ValidateRequest(req, state.browse.count);

@@ -10,6 +10,7 @@
 int RunBatchRequest(ProgramState& state);
 
 // The command line as it may be logged and shown: every control byte as ".", and
-// when the field number reads as 6 (the password) everything from value 1 to the
-// end as "********".
+// when the field token reads as 6 (the password) everything after its number as
+// "********", except the delimiters right after a token that is only the number
+// and a third token that is one of the actions.
 std::string SafeCommandLine(std::string_view commandline);

@@ -238,10 +238,7 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
   req.action = UpperAscii(Trim(tokens[2])).substr(0, 3);
   req.value1 = tokens[3];
   req.value2 = tokens[4];
-  if (layout.starts.size() > 3) {
-    req.value1_start = layout.starts[3];
-    req.run_before_value1 = layout.RunBefore(commandline, tokens, 3);
-  }
+  if (layout.starts.size() > 3) req.run_before_value1 = layout.RunBefore(commandline, tokens, 3);
   if (layout.starts.size() > 4) req.run_before_value2 = layout.RunBefore(commandline, tokens, 4);
   std::string rest = layout.rest;
   req.first_dropped = NextToken(rest, kBatchDelimiters);
@@ -294,7 +291,8 @@ Message ErrorMessage(const BatchRequest& req) {
     case 3:
       return {{kRefusal, "No Action specified."}};
     case 4:
-      return Refused("Unknown action: ", DotControlBytes(req.action));
+      // With field 6 the third token may well be the password itself.
+      return Refused("Unknown action: ", Shown(req, req.action));
     case 5:
       return {{kRefusal, "Invalid action, can't "},
               {kOffending, req.action},

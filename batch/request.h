@@ -27,7 +27,6 @@ struct BatchRequest {
   std::string run_before_value1;  // the delimiters that separated value 1 from token 3
   std::string run_before_value2;  // and value 2 from value 1
   std::string first_dropped;      // the first token after the fifth, which the split drops
-  size_t value1_start = 0;        // where value 1 begins in the command line, when there is one
   bool password = false;          // field 6: no value is ever shown
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -25,6 +26,25 @@ std::function<void(FileOp, const std::string&)>& Observer() {
   static std::function<void(FileOp, const std::string&)> observer;
   return observer;
 }
+std::function<void(const std::string&, int64_t, int64_t)>& WriteObserver() {
+  static std::function<void(const std::string&, int64_t, int64_t)> observer;
+  return observer;
+}
+std::string& ConfinedTo() {
+  static std::string root;
+  return root;
+}
+
+bool Inside(const std::string& root, const std::string& path) {
+  std::filesystem::path full = path;
+  if (full.is_relative()) full = std::filesystem::current_path() / full;
+  const std::string normal = full.lexically_normal().string();
+  return normal == root || normal.starts_with(root + "/");
+}
+
+void NoteWrite(const std::string& path, int64_t offset, int64_t size) {
+  if (WriteObserver()) WriteObserver()(path, offset, size);
+}
 
 IoResult Errno() {
   return IoResult{errno != 0 ? errno : EIO};
@@ -41,6 +61,16 @@ void Arm(FileOp op, std::string path_part, int skip, int err) {
 void Clear() {
   Rules().clear();
   Observer() = nullptr;
+  WriteObserver() = nullptr;
+  ConfinedTo().clear();
+}
+
+void Confine(std::string root) {
+  ConfinedTo() = root.empty() ? "" : std::filesystem::path(root).lexically_normal().string();
+}
+
+void ObserveWrites(std::function<void(const std::string& path, int64_t offset, int64_t size)> fn) {
+  WriteObserver() = std::move(fn);
 }
 
 void Observe(std::function<void(FileOp op, const std::string& path)> observer) {
@@ -49,6 +79,7 @@ void Observe(std::function<void(FileOp op, const std::string& path)> observer) {
 
 int Check(FileOp op, const std::string& path) {
   if (Observer()) Observer()(op, path);
+  if (!ConfinedTo().empty() && !Inside(ConfinedTo(), path)) return EACCES;
   auto& rules = Rules();
   for (auto it = rules.begin(); it != rules.end(); ++it) {
     if (it->op != op || path.find(it->path_part) == std::string::npos) continue;
@@ -125,6 +156,7 @@ void RecordFile::Close() {
 }
 
 IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out) {
+  if (out.empty()) return {};  // an empty span may have no storage at all
   std::memset(out.data(), 0, out.size());
   if (int err = fault::Check(FileOp::kRead, path_)) return IoResult{err};
   size_t done = 0;
@@ -147,6 +179,7 @@ IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data) {
     if (n <= 0) return n == 0 ? IoResult{ENOSPC} : Errno();
     done += n;
   }
+  NoteWrite(path_, offset, static_cast<int64_t>(data.size()));
   return {};
 }
 
@@ -159,12 +192,14 @@ IoResult RecordFile::Sync() {
 IoResult RecordFile::Truncate(int64_t length) {
   if (int err = fault::Check(FileOp::kTruncate, path_)) return IoResult{err};
   if (ftruncate(fd_, length) != 0) return Errno();
+  NoteWrite(path_, length, -1);
   return {};
 }
 
 int64_t RecordFile::Length() const {
+  if (fd_ < 0 || fault::Check(FileOp::kLength, path_) != 0) return -1;
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  if (fstat(fd_, &st) != 0) return -1;
   return st.st_size;
 }
 
@@ -231,6 +266,7 @@ IoResult MoveNoReplace(const std::string& from, const std::string& to) {
 }
 
 IoResult RemoveFile(const std::string& path) {
+  if (int err = fault::Check(FileOp::kRemove, path)) return IoResult{err};
   if (unlink(path.c_str()) != 0) return Errno();
   return {};
 }

@@ -17,7 +17,7 @@ struct IoResult {
 };
 
 // Tests run as root, where permissions cannot make a call fail; they use this.
-enum class FileOp { kOpen, kRead, kWrite, kSync, kRename, kTruncate };
+enum class FileOp { kOpen, kRead, kWrite, kSync, kRename, kTruncate, kLink, kRemove, kLength };
 namespace fault {
 // The call `op` on a path containing `path_part` fails with `err` after `skip`
 // such calls have worked. Several rules may be armed at once; each fires once.
@@ -27,6 +27,13 @@ void Clear();
 void Observe(std::function<void(FileOp op, const std::string& path)> observer);
 // For the file layer itself: 0, or the errno to fail with.
 int Check(FileOp op, const std::string& path);
+// Every call on a path outside root (made absolute, "." and ".." taken away) fails
+// with EACCES, so a fuzz target's input never reaches a file outside its own
+// board. "" lifts it; Clear does too.
+void Confine(std::string root);
+// Called with every write that reaches a file: where and how many bytes; a
+// truncation is reported as a write from the new length with size -1 (to the end).
+void ObserveWrites(std::function<void(const std::string& path, int64_t offset, int64_t size)> fn);
 }  // namespace fault
 
 // What a name stands for on disk (a missing file is one with no directory entry).

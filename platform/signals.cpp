@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <vector>
 
 #include "platform/renderer.h"
 
@@ -12,9 +13,31 @@ namespace {
 int depth = 0;
 sigset_t saved;
 
-constexpr std::array<int, 4> kEnding = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array<int, 6> kFatal = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
+// Every signal whose default action ends the program and that can be held. The
+// C library keeps 32 and 33 for itself, below SIGRTMIN: no program can use them.
+constexpr std::array<int, 14> kEndingFixed = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,  SIGUSR1,
+                                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGPIPE,
+                                              SIGXCPU, SIGIO,   SIGPWR,    SIGSTKFLT};
+// Those that a fault raises, which cannot wait for the end of a change.
+constexpr std::array<int, 7> kFatal = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr std::array<int, 3> kNoted = {SIGWINCH, SIGCONT, SIGTSTP};
+
+// SIGRTMIN and SIGRTMAX are known only at run time.
+const std::vector<int>& Ending() {
+  static const std::vector<int> all = [] {
+    std::vector<int> sigs(kEndingFixed.begin(), kEndingFixed.end());
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigs.push_back(sig);
+    return sigs;
+  }();
+  return all;
+}
+
+sigset_t EndingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : Ending()) sigaddset(&set, sig);
+  return set;
+}
 
 // What the handlers need, set before they are installed.
 volatile sig_atomic_t installed = 0;
@@ -92,16 +115,24 @@ void Install(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, &previous[sig]);
 }
 
+// A signal ignored by whoever started the program (nohup, a background job) stays ignored.
+void InstallEnding(int sig) {
+  sigaction(sig, nullptr, &previous[sig]);
+  if (previous[sig].sa_handler == SIG_IGN) return;
+  Install(sig, OnEnd, SA_RESETHAND | SA_NODEFER);
+}
+
+bool Ignored(int sig) {
+  struct sigaction now = {};
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 // Blocked signals stay pending and are delivered when the mask comes off.
 HeldSignals::HeldSignals() {
   if (depth++ > 0) return;
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
+  const sigset_t held = EndingSet();
   sigprocmask(SIG_BLOCK, &held, &saved);
 }
 
@@ -118,14 +149,14 @@ void InstallTerminalHandlers(int in_fd, int out_fd, const termios& saved_modes, 
   resized = 0;
   resumed = 0;
   installed = 1;
-  for (int sig : kEnding) Install(sig, OnEnd, SA_RESETHAND | SA_NODEFER);
+  for (int sig : Ending()) InstallEnding(sig);
   for (int sig : kFatal) Install(sig, OnEnd, SA_RESETHAND | SA_NODEFER);
   for (int sig : kNoted) Install(sig, OnNoted, SA_RESTART);
 }
 
 void RemoveTerminalHandlers() {
   if (!installed) return;
-  for (int sig : kEnding) sigaction(sig, &previous[sig], nullptr);
+  for (int sig : Ending()) sigaction(sig, &previous[sig], nullptr);
   for (int sig : kFatal) sigaction(sig, &previous[sig], nullptr);
   for (int sig : kNoted) sigaction(sig, &previous[sig], nullptr);
   installed = 0;
@@ -147,10 +178,21 @@ void SuspendProcess() {
   kill(0, SIGTSTP);
 }
 
+int PendingEndingSignal() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int sig : Ending()) {
+    if (sigismember(&pending, sig) == 1 && !Ignored(sig)) return sig;
+  }
+  return 0;
+}
+
+const std::vector<int>& EndingSignals() {
+  return Ending();
+}
+
 FrameSignals::FrameSignals() {
-  sigset_t writers;
-  sigemptyset(&writers);
-  for (int sig : kEnding) sigaddset(&writers, sig);
+  sigset_t writers = EndingSet();
   sigaddset(&writers, SIGTSTP);
   sigprocmask(SIG_BLOCK, &writers, &saved_);
 }

@@ -1,10 +1,15 @@
 #pragma once
-// INT, TERM and HUP are held while a change to the data files is written and
-// acted on right after it, so no record is left half-changed. In full screen
-// every signal that ends or stops the program restores the terminal first.
+// Every signal that would end the program and can be held (HUP INT QUIT TERM
+// USR1 USR2 ALRM VTALRM PROF PIPE XCPU IO PWR STKFLT and the real-time signals)
+// is held while a change to the data files is written and acted on right after
+// it, so no record is left half-changed. In full screen every signal that ends
+// or stops the program restores the terminal first, the fatal ones too (SEGV
+// BUS FPE ILL ABRT TRAP SYS), which cannot be held.
 
 #include <signal.h>
 #include <termios.h>
+
+#include <vector>
 
 class HeldSignals {
  public:
@@ -14,10 +19,17 @@ class HeldSignals {
   HeldSignals& operator=(const HeldSignals&) = delete;
 };
 
-// Handlers for full screen: INT, TERM, HUP, QUIT and the fatal signals write the
-// fixed leave string to out_fd and put back in_fd's saved modes, then take their
-// default action; TSTP does the same and stops; WINCH and CONT are noted and
-// wake a poll on the read end of the pipe whose write end is wake_fd.
+// The ending signal that came during a hold and will end the program when the
+// hold is lifted; 0 when none (an ignored one does not count).
+int PendingEndingSignal();
+// The held set, in the order above.
+const std::vector<int>& EndingSignals();
+
+// Handlers for full screen: the ending and the fatal signals write the fixed
+// leave string to out_fd and put back in_fd's saved modes, then take their
+// default action (an ending signal that was ignored at the start stays ignored); TSTP does the same
+// and stops; WINCH and CONT are noted and wake a poll on the read end of the pipe whose write end
+// is wake_fd.
 void InstallTerminalHandlers(int in_fd, int out_fd, const termios& saved, int wake_fd);
 void RemoveTerminalHandlers();
 

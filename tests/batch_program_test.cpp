@@ -101,6 +101,16 @@ TEST(BatchProgram, APasswordIsNeverLoggedOrShown) {
     EXPECT_FALSE(AnyRowHolds(h, "SEC")) << request;
     EXPECT_TRUE(AnyRowHolds(h, "********")) << request;
   }
+  // Odd requests are refused, and still show nothing of the password.
+  const std::string odd[] = {"5 6 hunter2", "5 6,hunter2", "5 6,EQU hunter2", "5 6E0,hunter2",
+                             "5 06 EQU hunter2 x"};
+  for (const std::string& request : odd) {
+    ProgramHarness h;
+    EXPECT_EQ(h.Run(request), 1) << request;
+    for (const std::string& line : h.LogLines())
+      EXPECT_EQ(line.find("HUN"), std::string::npos) << request << ": " << line;
+    EXPECT_FALSE(AnyRowHolds(h, "HUN")) << request;
+  }
   ProgramHarness h;
   EXPECT_EQ(h.Run("5 6 EQU secret"), 0);
   EXPECT_EQ(Trim(GetText(h.User(5), um::password)), "SECRET");

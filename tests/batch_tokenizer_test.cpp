@@ -76,6 +76,15 @@ TEST(BatchSafeCommandLine, DotsControlBytesAndMasksAPassword) {
       {"ALL 6 EQU \x01X", "ALL 6 EQU ********"},
       {"5 6 CLE", "5 6 CLE"},
       {"5 16 EQU SECRET", "5 16 EQU SECRET"},
+      // Odd requests: no action, a comma joining field and action, an exponent.
+      {"5 6 HUNTER2", "5 6 ********"},
+      {"5 6,HUNTER2", "5 6********"},
+      {"5 6,EQU HUNTER2", "5 6********"},
+      {"5 6E0,X", "5 6E0********"},
+      {"5 06 EQU X", "5 06 EQU ********"},
+      {"5 60 EQU X", "5 60 EQU X"},
+      {"5 6 EQUAL X", "5 6 EQUAL ********"},
+      {"5 6 EQU  ", "5 6 EQU  "},
   };
   for (const auto& c : cases) EXPECT_EQ(SafeCommandLine(c.commandline), c.safe) << c.commandline;
 }

@@ -33,6 +33,9 @@ TEST_F(FilesTest, ReadPastTheEndGivesZeros) {
   EXPECT_EQ(buf, (std::vector<uint8_t>{2, 3, 0, 0, 0}));
   ASSERT_TRUE(file.ReadAt(100, buf).ok());
   EXPECT_EQ(buf, (std::vector<uint8_t>(5, 0)));
+  // An empty vector has no storage at all: a read of nothing must not touch it.
+  std::vector<uint8_t> none;
+  EXPECT_TRUE(file.ReadAt(0, none).ok());
 }
 
 TEST_F(FilesTest, InjectedFailuresReachTheCaller) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ void ExpectEndsAfterTheHold(int sig) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(out[0]);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     termios modes{};
     InstallTerminalHandlers(-1, out[1], modes, wake[1]);  // no terminal: only the reset string
     {
@@ -52,7 +55,57 @@ void ExpectEndsAfterTheHold(int sig) {
 }
 
 TEST(TerminalSignals, EndingSignalsWaitForTheHoldThenRestore) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ExpectEndsAfterTheHold(sig);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGPIPE, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX})
+    ExpectEndsAfterTheHold(sig);
+  EXPECT_EQ(EndingSignals().size(), 14u + (SIGRTMAX - SIGRTMIN + 1));
+}
+
+// The signals a fault raises cannot wait: the terminal comes back, then the default action.
+TEST(TerminalSignals, FatalSignalsRestoreAtOnce) {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(out[0]);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      termios modes{};
+      InstallTerminalHandlers(-1, out[1], modes, -1);
+      raise(sig);
+      _exit(0);
+    }
+    close(out[1]);
+    const std::string got = ReadAll(out[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(got, std::string(kLeaveFullScreen)) << "signal " << sig;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+  }
+}
+
+// nohup and background jobs start a program with some signals ignored; they stay so.
+TEST(TerminalSignals, AnIgnoredSignalStaysIgnored) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    termios modes{};
+    InstallTerminalHandlers(-1, -1, modes, -1);
+    {
+      HeldSignals hold;
+      raise(SIGHUP);
+      if (PendingEndingSignal() != 0) _exit(3);  // an ignored one will end nothing
+    }
+    RemoveTerminalHandlers();
+    _exit(signal(SIGHUP, SIG_DFL) == SIG_IGN ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(TerminalSignals, ResizeIsNotedAndWakesThePoll) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/networks.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -55,6 +56,14 @@ TEST(NetworkList, NameOfAnyNumberStaysInsideTheTable) {
   EXPECT_EQ(table.Name(1), "VirtualNET");
   EXPECT_EQ(table.Name(2), "Two");
   for (int n : {0, -1, 3, 999, 32767, -32768}) EXPECT_EQ(table.Name(n), "") << n;
+}
+
+TEST(NetworkList, AnEmptyFileStartsTheProgram) {
+  ProgramHarness h;
+  WriteFileBytes(h.DataFile("NETWORKS.LST"), {});
+  EXPECT_EQ(h.Run("5 20 EQU 30"), 0);
+  EXPECT_EQ(h.state().networks.size(), 1);
+  EXPECT_EQ(h.state().networks.Name(1), "VirtualNET");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Every way the program writes the database files: the writes happen while INT,
-// TERM and HUP are held, and each file written is synced before the command
+// Every way the program writes the database files: the writes happen while the
+// ending signals are held, and each file written is synced before the command
 // ends, so no message can claim a change that is not on the disk.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -18,8 +19,9 @@ namespace {
 bool EndingSignalsHeld() {
   sigset_t now;
   sigprocmask(SIG_BLOCK, nullptr, &now);
-  return sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1 &&
-         sigismember(&now, SIGHUP) == 1;
+  for (int sig : EndingSignals())
+    if (sigismember(&now, sig) != 1) return false;
+  return true;
 }
 
 struct FileEvent {
@@ -72,7 +74,7 @@ TEST(WriteSafety, EveryDataWriteIsHeldAndSyncedBeforeTheCommandEnds) {
     for (const FileEvent& e : events) {
       if (e.op != FileOp::kWrite && e.op != FileOp::kSync && e.op != FileOp::kTruncate) continue;
       EXPECT_TRUE(e.held) << c.what << ": a write or sync of " << e.path
-                          << " with INT, TERM and HUP not held";
+                          << " with the ending signals not held";
       if (e.op == FileOp::kSync) {
         std::erase(unsynced, e.path);
       } else if (std::find(unsynced.begin(), unsynced.end(), e.path) == unsynced.end()) {

@@ -36,7 +36,7 @@ struct WriteStatus {
 };
 
 // The change gets the fresh copies of record n and entry n. Only what it changed is
-// written; nothing at all when it changed nothing. INT, TERM and HUP are held meanwhile.
+// written; nothing at all when it changed nothing. The ending signals are held meanwhile.
 // kByCaller leaves the syncs to a caller that changes many records in a row: it
 // syncs both files once at the end, before it claims anything.
 enum class SyncMode { kEachChange, kByCaller };
