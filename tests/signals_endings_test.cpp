@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/support/harness.h"
@@ -91,11 +93,14 @@ TEST(SignalEndings, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
   EXPECT_EQ(ended.signal, SIGTERM);
   EXPECT_EQ(ended.stderr_text, "Stopped by signal after " + std::to_string(live_in_first) +
                                    " records were written.\n");
+  const std::vector<uint8_t> after = h.Dat();
+  ASSERT_EQ(after.size(), before.size());
   for (int n = 1; n <= 700; ++n) {
     const bool changed = n <= 512 && !IsGeneratedDeleted(n, options.seed);
-    EXPECT_EQ(GetInt(h.User(n), um::security) == 77, changed) << n;
+    const std::span<const uint8_t> record(after.data() + (n - 1) * kUserRecordSize,
+                                          kUserRecordSize);
+    EXPECT_EQ(GetInt(record, um::security) == 77, changed) << n;
   }
-  EXPECT_EQ(h.Dat().size(), before.size());
 }
 
 TEST(SignalEndings, ASignalInTheLastStretchStillSaysHowFar) {
