@@ -24,33 +24,35 @@ void PrintMessage(Console& console, const Message& message) {
   console.NewLine();
 }
 
-void WarnIfLogFailed(const ProgramState& state) {
-  if (!state.log.failed) return;
-  PrintMessage(state.console, {{12, LogFailedMessage(state.log)}});
+void WarnIfLogFailed(Console& console, const BoardLog& log) {
+  if (!log.failed) return;
+  PrintMessage(console, {{12, LogFailedMessage(log)}});
 }
 
-int Refuse(ProgramState& state, const Message& message) {
-  GoToMessageRow(state.console);
-  PrintMessage(state.console, message);
-  state.console.Color(7, 0);
-  ShowBatchSyntax(state.console);
-  WarnIfLogFailed(state);
+int Refuse(Console& console, const BoardLog& log, const Message& message) {
+  GoToMessageRow(console);
+  PrintMessage(console, message);
+  console.Color(7, 0);
+  ShowBatchSyntax(console);
+  WarnIfLogFailed(console, log);
   return 1;
 }
 
 }  // namespace
 
-int RunBatchRequest(ProgramState& state) {
-  BatchRequest req = ReadBatchRequest(state.commandline, state.browse.count);
-  ValidateRequest(req, state.browse.count);
-  if (req.errorcode != 0) return Refuse(state, ErrorMessage(req));
+int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
+                    const NetworkTable& networks, const BoardLog& log) {
+  BatchRequest req = ReadBatchRequest(commandline, count);
+  ValidateRequest(req, count);
+  if (req.errorcode != 0) return Refuse(console, log, ErrorMessage(req));
   ActionValues values;
-  if (std::optional<Message> refusal = CheckValues(req, &values)) return Refuse(state, *refusal);
+  if (std::optional<Message> refusal = CheckValues(req, &values))
+    return Refuse(console, log, *refusal);
 
-  const BatchResult result = RunBatchAction(state.db, state.networks, req, values);
-  GoToMessageRow(state.console);
-  PrintMessage(state.console, result.line);
-  state.console.Color(7, 0);
-  WarnIfLogFailed(state);
+  const BatchResult result = RunBatchAction(db, networks, req, values);
+  GoToMessageRow(console);
+  PrintMessage(console, result.line);
+  console.Color(7, 0);
+  WarnIfLogFailed(console, log);
   return result.ok ? 0 : 1;
 }

@@ -4,10 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "startup/state.h"
+#include "board/log.h"
+#include "board/networks.h"
+#include "platform/console.h"
+#include "userdb/userfile.h"
 
-// Validates and runs state.commandline; returns the exit status (0 applied, 1 refused or failed).
-int RunBatchRequest(ProgramState& state);
+// Validates the command line against the count records of db and runs it; returns
+// the exit status (0 applied, 1 refused or failed). A log line that could not be
+// written before is reported after the result.
+int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
+                    const NetworkTable& networks, const BoardLog& log);
 
 // The command line as it may be logged and shown: every control byte as ".", and
 // when the field token reads as 6 (the password) everything after its number as

@@ -4,51 +4,47 @@
 #include "userdb/append.h"
 #include "userdb/delete.h"
 
-namespace {}  // namespace
-
-void DeleteRecord(ProgramState& state) {
-  if (state.browse.count == 0) return;
-  if (!ConfirmAction(state.console, "DELETE")) return;
-  WriteStatus status = ChangeUser(state.db, state.browse.current, ApplyDelete);
-  if (!status.ok) return ReportAndWait(state.console, 12, WriteFailureMessage(status));
-  ReportAndWait(state.console, 12, "Record Deleted! Press any key to resume.");
+void DeleteRecord(BrowserSession& session) {
+  if (!ConfirmAction(session.console, "DELETE")) return;
+  WriteStatus status = ChangeUser(session.db, session.browse.current, ApplyDelete);
+  if (!status.ok) return ReportAndWait(session.console, 12, WriteFailureMessage(status));
+  ReportAndWait(session.console, 12, "Record Deleted! Press any key to resume.");
 }
 
-void UndeleteRecord(ProgramState& state) {
-  if (state.browse.count == 0) return;
-  if (!IsDeleted(state.index))
-    return ReportAndWait(state.console, 12, "Record is NOT deleted. Press any key to resume.");
-  const int16_t security = state.mainconfig.defaultsecurity();
-  const int16_t timeperday = state.mainconfig.defaulttimeperday();
+void UndeleteRecord(BrowserSession& session) {
+  if (!IsDeleted(session.index))
+    return ReportAndWait(session.console, 12, "Record is NOT deleted. Press any key to resume.");
+  const int16_t security = session.undelete_security;
+  const int16_t timeperday = session.undelete_timeperday;
   // The entry is tested again on the fresh copy: the BBS may have changed it meanwhile.
   bool was_deleted = false;
   WriteStatus status =
-      ChangeUser(state.db, state.browse.current, [&](UserRecord& u, IndexRecord& e) {
+      ChangeUser(session.db, session.browse.current, [&](UserRecord& u, IndexRecord& e) {
         was_deleted = ApplyUndelete(u, e, security, timeperday);
       });
-  if (!status.ok) return ReportAndWait(state.console, 12, WriteFailureMessage(status));
+  if (!status.ok) return ReportAndWait(session.console, 12, WriteFailureMessage(status));
   if (!was_deleted)
-    return ReportAndWait(state.console, 12, "Record is NOT deleted. Press any key to resume.");
-  ReportAndWait(state.console, 14, "Record undeleted. Press any key to resume.");
+    return ReportAndWait(session.console, 12, "Record is NOT deleted. Press any key to resume.");
+  ReportAndWait(session.console, 14, "Record undeleted. Press any key to resume.");
 }
 
-void AppendRecord(ProgramState& state) {
-  if (!ConfirmAction(state.console, "APPEND")) return;
-  AppendResult result = AppendUser(state.db, state.browse.count, state.append_template);
+void AppendRecord(BrowserSession& session) {
+  if (!ConfirmAction(session.console, "APPEND")) return;
+  AppendResult result = AppendUser(session.db, session.browse.count, session.append_template);
   switch (result.outcome) {
     case AppendOutcome::kFull:
       return ReportAndWait(
-          state.console, 12,
+          session.console, 12,
           "Cannot append: the user file holds 32767 records. Press any key to resume.");
     case AppendOutcome::kChangedOnDisk:
       return ReportAndWait(
-          state.console, 12,
+          session.console, 12,
           "Cannot append: USERFILE.DAT has changed on disk. Press any key to resume.");
     case AppendOutcome::kFailed:
-      return ReportAndWait(state.console, 12, WriteFailureMessage(result.status));
+      return ReportAndWait(session.console, 12, WriteFailureMessage(result.status));
     case AppendOutcome::kAppended:
-      state.browse.count += 1;
-      state.browse.current = state.browse.count;
+      session.browse.count += 1;
+      session.browse.current = session.browse.count;
       return;
   }
 }

@@ -14,42 +14,24 @@
 
 namespace {
 
-// A command's number is its key's position here, from 1.
-constexpr std::string_view kCommandKeys = "EDUFCTBGVARQ+-?";
-enum Command {
-  kEdit = 1,
-  kDelete,
-  kUndelete,
-  kFind,
-  kContinue,
-  kTop,
-  kBottom,
-  kGoTo,
-  kVerify,
-  kAppend,
-  kReadOnly,
-  kQuit,
-  kNext,
-  kPrevious,
-  kHelp,
-};
+using enum Command;
 
 constexpr int kPromptKeyCol = 28;
 constexpr int kGoToInputCol = 21;
 
 // Both records afresh, so nothing a command left unwritten survives the pass.
-void ReadCurrent(ProgramState& state) {
-  state.user = UserRecord{};
-  state.index = IndexRecord{};
-  if (!state.browse.HasRecord()) return;
-  int n = state.browse.current;
-  if (!state.db.ReadIndex(n, &state.index).ok()) {
-    state.index = IndexRecord{};
-    ReportAndWait(state.console, 12, WriteFailureMessage(FailedAt(kIdxName, n, true)));
+void ReadCurrent(BrowserSession& session) {
+  session.user = UserRecord{};
+  session.index = IndexRecord{};
+  if (!session.browse.HasRecord()) return;
+  int n = session.browse.current;
+  if (!session.db.ReadIndex(n, &session.index).ok()) {
+    session.index = IndexRecord{};
+    ReportAndWait(session.console, 12, WriteFailureMessage(FailedAt(kIdxName, n, true)));
   }
-  if (!state.db.ReadUser(n, &state.user).ok()) {
-    state.user = UserRecord{};
-    ReportAndWait(state.console, 12, WriteFailureMessage(FailedAt(kDatName, n, true)));
+  if (!session.db.ReadUser(n, &session.user).ok()) {
+    session.user = UserRecord{};
+    ReportAndWait(session.console, 12, WriteFailureMessage(FailedAt(kDatName, n, true)));
   }
 }
 
@@ -64,7 +46,7 @@ void PromptWithChoices(Console& console, std::string_view text, std::string_view
 }
 
 // With no records there is nowhere to stand but 0.
-void Navigate(BrowseState& browse, int command) {
+void Navigate(BrowseState& browse, Command command) {
   switch (command) {
     case kTop:
       browse.current = 1;
@@ -84,40 +66,42 @@ void Navigate(BrowseState& browse, int command) {
   if (browse.count == 0) browse.current = 0;
 }
 
-// Runs one command other than ? and Q; false after an ending window error.
-bool RunCommand(ProgramState& state, int command) {
-  BrowseState& browse = state.browse;
+}  // namespace
+
+bool RunCommand(BrowserSession& session, Command command) {
+  BrowseState& browse = session.browse;
   // These act on the record on screen; with no records there is none.
   bool needs_record =
       command == kEdit || command == kDelete || command == kUndelete || command == kReadOnly;
   if (needs_record && !browse.HasRecord()) return true;
   switch (command) {
     case kEdit:
-      EditField(state);
+      EditField(session.console, session.db, browse.current, session.user,
+                session.pending_delete_to_end);
       break;
     case kDelete:
-      DeleteRecord(state);
+      DeleteRecord(session);
       break;
     case kUndelete:
-      UndeleteRecord(state);
+      UndeleteRecord(session);
       break;
     case kFind:
-      FindRecord(state);
+      FindRecord(session);
       break;
     case kContinue:
-      ContinueSearch(state);
+      ContinueSearch(session);
       break;
     case kGoTo:
-      if (int answer = GoToPrompt(state); answer != 0) browse.current = answer;
+      if (int answer = GoToPrompt(session); answer != 0) browse.current = answer;
       break;
     case kVerify:
-      VerifyUserFile(state);
+      VerifyUserFile(session);
       break;
     case kAppend:
-      AppendRecord(state);
+      AppendRecord(session);
       break;
     case kReadOnly:
-      return ShowReadOnlyView(state);
+      return ShowReadOnlyView(session);
     default:
       Navigate(browse, command);
       break;
@@ -125,9 +109,7 @@ bool RunCommand(ProgramState& state, int command) {
   return true;
 }
 
-}  // namespace
-
-int CommandPrompt(Console& console) {
+Command CommandPrompt(Console& console) {
   PromptWithChoices(console, "Command? ", kCommandKeys);
   for (;;) {
     console.Locate(25, kPromptKeyCol);
@@ -139,40 +121,40 @@ int CommandPrompt(Console& console) {
       continue;
     }
     console.Print(kCommandKeys.substr(pos, 1));
-    return static_cast<int>(pos) + 1;
+    return static_cast<Command>(pos + 1);
   }
 }
 
-int GoToPrompt(ProgramState& state) {
-  Console& console = state.console;
-  PromptWithChoices(console, "Record ? ", "1 - " + std::to_string(state.browse.count));
+int GoToPrompt(BrowserSession& session) {
+  Console& console = session.console;
+  PromptWithChoices(console, "Record ? ", "1 - " + std::to_string(session.browse.count));
   // A fixed column: a long count's ":" is covered by the entry.
   console.Locate(25, kGoToInputCol);
   WholeNumber answer = ReadInt16(Trim(ConsoleInput(console)));
-  if (!answer.ok() || answer.value < 1 || answer.value > state.browse.count) return 0;
+  if (!answer.ok() || answer.value < 1 || answer.value > session.browse.count) return 0;
   return static_cast<int>(answer.value);
 }
 
-int InteractiveLoop(ProgramState& state) {
-  Console& console = state.console;
-  bool warn_log = state.log.failed;
+int InteractiveLoop(BrowserSession& session) {
+  Console& console = session.console;
+  bool warn_log = session.log.failed;
   for (;;) {
     ShowTitleBar(console);
     for (;;) {
-      ReadCurrent(state);
-      DrawRecordHeader(state);
-      DrawRecord(state);
+      ReadCurrent(session);
+      DrawRecordHeader(session);
+      DrawRecord(session);
       if (warn_log) {
-        ReportAndWait(console, 12, LogFailedMessage(state.log));
+        ReportAndWait(console, 12, LogFailedMessage(session.log));
         warn_log = false;
       }
-      int command = CommandPrompt(console);
+      Command command = CommandPrompt(console);
       if (command == kQuit) return 0;
       if (command == kHelp) {
-        ShowHelp(console, state.browse.count);
+        ShowHelp(console, session.browse.count);
         break;
       }
-      if (!RunCommand(state, command)) return 1;
+      if (!RunCommand(session, command)) return 1;
     }
   }
 }

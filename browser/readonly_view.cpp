@@ -39,14 +39,13 @@ WindowLines ReadOnlyLines(const UserRecord& user) {
 
 }  // namespace
 
-bool ShowReadOnlyView(ProgramState& state) {
-  if (state.browse.count == 0) return true;  // no record to show
+bool ShowReadOnlyView(BrowserSession& session) {
   WindowSpec win = ReadOnlySpec();
   WindowStatus status =
-      ShowWindow(state.console, win, ReadOnlyLines(state.user),
+      ShowWindow(session.console, win, ReadOnlyLines(session.user),
                  "Read-Only/Undocumented/Unused Fields", "[ Press any key to resume ]");
   if (status != WindowStatus::kOk) return false;
-  PressAnyKey(state.console);
-  CloseWindow(state.console);
+  PressAnyKey(session.console);
+  CloseWindow(session.console);
   return true;
 }

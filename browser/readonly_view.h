@@ -1,7 +1,8 @@
 #pragma once
 // The R command: the members without a field number, in a pop-up window.
 
-#include "startup/state.h"
+#include "browser/session.h"
 
-// False after an ending window error (its message is already on page 0).
-bool ShowReadOnlyView(ProgramState& state);
+// REQUIRES: a record on screen. False after an ending window error (its message is
+// already on page 0).
+bool ShowReadOnlyView(BrowserSession& session);

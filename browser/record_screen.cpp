@@ -52,68 +52,68 @@ void DrawLabels(Console& console) {
   }
 }
 
-void DrawForwarding(ProgramState& state, const FieldInfo& f, bool has_record) {
-  Console& console = state.console;
+void DrawForwarding(BrowserSession& session, const FieldInfo& f, bool has_record) {
+  Console& console = session.console;
   BlankSlot(console, kFwdToLabel.row, kFwdToValueCol);
   BlankSlot(console, f.row, f.value_col);
   if (!has_record) return;
-  const UserRecord& rec = state.user;
+  const UserRecord& rec = session.user;
   WriteAt(console, f.row, f.value_col, GetInt(rec, um::fwd) != 0 ? "Yes" : "No ");
-  std::string netname = state.networks.Name(static_cast<int>(GetInt(rec, um::fwdtonet)));
+  std::string netname = session.networks.Name(static_cast<int>(GetInt(rec, um::fwdtonet)));
   WriteAt(console, kFwdToLabel.row, kFwdToValueCol, ForwardingText(rec, netname));
 }
 
-void DrawMacro(ProgramState& state, const FieldInfo& f, bool has_record) {
-  Console& console = state.console;
+void DrawMacro(BrowserSession& session, const FieldInfo& f, bool has_record) {
+  Console& console = session.console;
   WriteAt(console, f.row, f.value_col, std::string(kMacroBlanks, ' '));
   if (!has_record) return;
   console.Locate(f.row, f.value_col);
-  ShowMacro(console, state.user, f.member);
+  ShowMacro(console, session.user, f.member);
 }
 
-void DrawValues(ProgramState& state) {
-  Console& console = state.console;
-  bool has_record = state.browse.HasRecord();
+void DrawValues(BrowserSession& session) {
+  Console& console = session.console;
+  bool has_record = session.browse.HasRecord();
   console.Color(kValueColor, 0);
   for (const FieldInfo& f : kFields) {
     if (f.kind == FieldKind::kForwarding) {
-      DrawForwarding(state, f, has_record);
+      DrawForwarding(session, f, has_record);
     } else if (f.kind == FieldKind::kMacro) {
-      DrawMacro(state, f, has_record);
+      DrawMacro(session, f, has_record);
     } else {
       BlankSlot(console, f.row, f.value_col);
-      if (has_record) WriteAt(console, f.row, f.value_col, FieldValueText(state.user, f.number));
+      if (has_record) WriteAt(console, f.row, f.value_col, FieldValueText(session.user, f.number));
     }
   }
 }
 
 }  // namespace
 
-void DrawRecordHeader(ProgramState& state) {
-  Console& console = state.console;
+void DrawRecordHeader(BrowserSession& session) {
+  Console& console = session.console;
   console.Color(2, 0);
   WriteAt(console, 1, 1, std::string(15, ' '));
   WriteAt(console, 1, 1, "[");
   console.Color(3, 0);
-  console.Print("Record " + std::to_string(state.browse.current));
+  console.Print("Record " + std::to_string(session.browse.current));
   console.Color(2, 0);
   console.Print("]");
 
-  if (!state.browse.HasRecord()) {
+  if (!session.browse.HasRecord()) {
     WriteAt(console, 1, 72, std::string(9, ' '));
     return;
   }
   WriteAt(console, 1, 72, std::string(8, ' '));
   WriteAt(console, 1, 72, "[");
   console.Color(3, 0);
-  console.Print(IsDeleted(state.index) ? "Deleted" : "Active ");
+  console.Print(IsDeleted(session.index) ? "Deleted" : "Active ");
   console.Color(2, 0);
   console.Print("]");
 }
 
-void DrawRecord(ProgramState& state) {
-  DrawLabels(state.console);
-  DrawValues(state);
+void DrawRecord(BrowserSession& session) {
+  DrawLabels(session.console);
+  DrawValues(session);
 }
 
 void ShowMacro(Console& console, const UserRecord& rec, const Member& macro) {

@@ -5,30 +5,30 @@
 
 namespace {
 // Moves to the first match in [first, count], or says there is none.
-void SearchFrom(ProgramState& state, int first) {
-  state.console.Flush();  // the "searching" line shows while the records are read
-  const int last = state.browse.count;
-  int found = FindMatch(state.db, first, last, state.browse.searchtext);
+void SearchFrom(BrowserSession& session, int first) {
+  session.console.Flush();  // the "searching" line shows while the records are read
+  const int last = session.browse.count;
+  int found = FindMatch(session.db, first, last, session.browse.searchtext);
   if (found == 0)
-    return ReportAndWait(state.console, 14, "Match not found... Press any key to resume.");
-  state.browse.current = found;
+    return ReportAndWait(session.console, 14, "Match not found... Press any key to resume.");
+  session.browse.current = found;
 }
 }  // namespace
 
-void FindRecord(ProgramState& state) {
-  StatusLine(state.console, 10, "Enter text to find: ");
-  std::string text = UpperAscii(Trim(ConsoleInput(state.console)));
+void FindRecord(BrowserSession& session) {
+  StatusLine(session.console, 10, "Enter text to find: ");
+  std::string text = UpperAscii(Trim(ConsoleInput(session.console)));
   if (text.empty()) return;
-  state.browse.searchtext = text;
-  StatusLine(state.console, 12, "Searching for: " + text);
-  SearchFrom(state, 1);
+  session.browse.searchtext = text;
+  StatusLine(session.console, 12, "Searching for: " + text);
+  SearchFrom(session, 1);
 }
 
-void ContinueSearch(ProgramState& state) {
-  if (state.browse.searchtext.empty())
-    return ReportAndWait(state.console, 14, "No prior search... Press any key to resume.");
-  if (state.browse.current == state.browse.count)
-    return ReportAndWait(state.console, 14, "At end of file... Press any key to resume.");
-  StatusLine(state.console, 12, "Continuing search for: " + state.browse.searchtext);
-  SearchFrom(state, state.browse.current + 1);
+void ContinueSearch(BrowserSession& session) {
+  if (session.browse.searchtext.empty())
+    return ReportAndWait(session.console, 14, "No prior search... Press any key to resume.");
+  if (session.browse.current == session.browse.count)
+    return ReportAndWait(session.console, 14, "At end of file... Press any key to resume.");
+  StatusLine(session.console, 12, "Continuing search for: " + session.browse.searchtext);
+  SearchFrom(session, session.browse.current + 1);
 }

@@ -18,17 +18,17 @@ void DrawProgress(Console& console, int n) {
 }
 }  // namespace
 
-void VerifyUserFile(ProgramState& state) {
-  Console& console = state.console;
+void VerifyUserFile(BrowserSession& session) {
+  Console& console = session.console;
   ClearStatusLine(console);
-  const int start = state.browse.current;
-  const int last = state.browse.count;
-  int bad = FindDiscrepancy(state.db, last, [&](int n) { DrawProgress(console, n); });
+  const int start = session.browse.current;
+  const int last = session.browse.count;
+  int bad = FindDiscrepancy(session.db, last, [&](int n) { DrawProgress(console, n); });
   if (bad == 0) {
-    state.browse.current = start;
+    session.browse.current = start;
     return;
   }
-  state.browse.current = bad;
+  session.browse.current = bad;
   console.Locate(25, 1);
   console.Color(9, 0);
   console.Print("Discrepancy found. Pointer is set to record. Press any key.");

@@ -14,6 +14,14 @@
 #include "userdb/userfile.h"
 
 namespace {
+
+// What the edit of one field works on: the record as the screen shows it.
+struct Editing {
+  Console& console;
+  UserRecord& user;
+  bool& pending_delete_to_end;
+};
+
 constexpr std::string_view kToggleHint = " A-Z Toggles, Space or [Enter] = Exit, [ESC] = Abort";
 constexpr int kPromptFg = 14, kFailureFg = 12;
 constexpr int kEditFg = 7, kEditBg = 1;
@@ -27,10 +35,10 @@ int AskFieldNumber(Console& console) {
 }
 
 // The line editor over the field's value on the record screen; true when accepted.
-bool EditAtField(ProgramState& state, const FieldInfo& field, std::string& buffer) {
-  state.console.Color(kEditFg, kEditBg);
-  state.console.Locate(field.row, field.value_col);
-  return LineEditor(state.console, buffer, field.number == 6, state.pending_delete_to_end);
+bool EditAtField(Editing& edit, const FieldInfo& field, std::string& buffer) {
+  edit.console.Color(kEditFg, kEditBg);
+  edit.console.Locate(field.row, field.value_col);
+  return LineEditor(edit.console, buffer, field.number == 6, edit.pending_delete_to_end);
 }
 
 // A text that changed loses the NUL bytes after its last character (a never-written
@@ -47,10 +55,10 @@ std::string AcceptedText(const std::string& stored, const std::string& accepted)
   return text;
 }
 
-RecordChange EditText(ProgramState& state, const FieldInfo& field) {
-  const std::string stored = GetText(state.user, field.member);
+RecordChange EditText(Editing& edit, const FieldInfo& field) {
+  const std::string stored = GetText(edit.user, field.member);
   std::string buffer = stored;
-  if (!EditAtField(state, field, buffer)) return {};
+  if (!EditAtField(edit, field, buffer)) return {};
   std::string text = AcceptedText(stored, buffer);
   if (field.number == 6) text = UpperAscii(text);
   if (field.number == 1 || field.number == 3) {
@@ -76,10 +84,10 @@ std::string NumberBuffer(const UserRecord& rec, const FieldInfo& field) {
   return text;
 }
 
-RecordChange EditNumber(ProgramState& state, const FieldInfo& field) {
-  const std::string start = NumberBuffer(state.user, field);
+RecordChange EditNumber(Editing& edit, const FieldInfo& field) {
+  const std::string start = NumberBuffer(edit.user, field);
   std::string buffer = start;
-  if (!EditAtField(state, field, buffer)) return {};
+  if (!EditAtField(edit, field, buffer)) return {};
   // A number accepted unchanged changes nothing: a real keeps every bit.
   if (buffer == Trim(start)) return {};
   const double value = ReadNumber(buffer).value;
@@ -106,36 +114,36 @@ std::optional<int> ChoiceValue(FieldKind kind, std::string_view word) {
 
 // Yes/No and the two codes start from the record screen's word, blank when the
 // stored value has none, as wide as the field.
-RecordChange EditChoice(ProgramState& state, const FieldInfo& field) {
-  std::string buffer = FieldValueText(state.user, field.number);
+RecordChange EditChoice(Editing& edit, const FieldInfo& field) {
+  std::string buffer = FieldValueText(edit.user, field.number);
   buffer.resize(field.edit_width, ' ');
-  if (!EditAtField(state, field, buffer)) return {};
+  if (!EditAtField(edit, field, buffer)) return {};
   const std::optional<int> value = ChoiceValue(field.kind, buffer);
   return [member = field.member, value](UserRecord& user, IndexRecord&) {
     if (value) StoreNumber(user, member, *value);
   };
 }
 
-RecordChange ForwardingOff(const ProgramState& state) {
-  if (GetInt(state.user, um::fwd) == 0) return {};
+RecordChange ForwardingOff(const Editing& edit) {
+  if (GetInt(edit.user, um::fwd) == 0) return {};
   return [](UserRecord& user, IndexRecord&) { SwitchForwardingOff(user); };
 }
 
-RecordChange MacroClear(const ProgramState& state, const FieldInfo& field) {
-  if (!MacroDefined(state.user, field.member)) return {};
+RecordChange MacroClear(const Editing& edit, const FieldInfo& field) {
+  if (!MacroDefined(edit.user, field.member)) return {};
   return [member = field.member](UserRecord& user, IndexRecord&) { ClearMacro(user, member); };
 }
 
 // The toggles work on the record on screen; only the letters the operator switched
 // are carried over to the fresh copy, so nothing else the BBS set is put back.
-RecordChange EditToggles(ProgramState& state, const FieldInfo& field) {
-  StatusLine(state.console, kPromptFg, kToggleHint);
-  const UserRecord before = state.user;
+RecordChange EditToggles(Editing& edit, const FieldInfo& field) {
+  StatusLine(edit.console, kPromptFg, kToggleHint);
+  const UserRecord before = edit.user;
   const bool letters = field.kind == FieldKind::kFlagLetters;
-  const bool accepted = letters ? ToggleFlagLetters(state.console, state.user)
-                                : ToggleAccFlagBits(state.console, state.user);
+  const bool accepted = letters ? ToggleFlagLetters(edit.console, edit.user)
+                                : ToggleAccFlagBits(edit.console, edit.user);
   if (!accepted) return {};
-  const UserRecord after = state.user;
+  const UserRecord after = edit.user;
   if (letters) {
     return [before, after](UserRecord& user, IndexRecord&) {
       for (int i = 0; i < 26; ++i) {
@@ -154,38 +162,39 @@ RecordChange EditToggles(ProgramState& state, const FieldInfo& field) {
 }
 
 // What the edit of `field` changes, or an empty change when nothing is to be written.
-RecordChange EditByKind(ProgramState& state, const FieldInfo& field) {
+RecordChange EditByKind(Editing& edit, const FieldInfo& field) {
   switch (field.kind) {
     case FieldKind::kText:
-      return EditText(state, field);
+      return EditText(edit, field);
     case FieldKind::kInt:
     case FieldKind::kReal:
     case FieldKind::kColor:
-      return EditNumber(state, field);
+      return EditNumber(edit, field);
     case FieldKind::kYesNo:
     case FieldKind::kYesNoReversed:
     case FieldKind::kVideo:
     case FieldKind::kListings:
-      return EditChoice(state, field);
+      return EditChoice(edit, field);
     case FieldKind::kForwarding:
-      return ForwardingOff(state);
+      return ForwardingOff(edit);
     case FieldKind::kMacro:
-      return MacroClear(state, field);
+      return MacroClear(edit, field);
     case FieldKind::kFlagLetters:
     case FieldKind::kAccFlags:
-      return EditToggles(state, field);
+      return EditToggles(edit, field);
   }
   return {};
 }
 }  // namespace
 
-void EditField(ProgramState& state) {
-  if (state.browse.count == 0) return;
-  const int number = AskFieldNumber(state.console);
+void EditField(Console& console, UserDatabase& db, int recno, UserRecord& shown,
+               bool& pending_delete_to_end) {
+  const int number = AskFieldNumber(console);
   if (number == 0) return;
-  const RecordChange change = EditByKind(state, Field(number));
+  Editing edit{console, shown, pending_delete_to_end};
+  const RecordChange change = EditByKind(edit, Field(number));
   if (!change) return;
-  const WriteStatus status = ChangeUser(state.db, state.browse.current, change);
+  const WriteStatus status = ChangeUser(db, recno, change);
   if (status.ok) return;
-  ReportAndWait(state.console, kFailureFg, WriteFailureMessage(status));
+  ReportAndWait(console, kFailureFg, WriteFailureMessage(status));
 }

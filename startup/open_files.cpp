@@ -68,7 +68,6 @@ StepResult OpenUserDatabase(ProgramState& state) {
     if (StepResult failed = OpenFailure(RebuildIndex(state.db, count, idx.path), paths.idxpath);
         !failed.ok())
       return failed;
-    state.rebuilt_index = true;
     LogLine(state.log, IndexRebuiltLine());
   }
   return {};

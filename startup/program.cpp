@@ -70,6 +70,14 @@ StepResult RunStartup(ProgramState& state) {
   return {};
 }
 
+int RunInteractive(ProgramState& state) {
+  BrowserSession session(state.console, state.db, state.networks, state.log, state.browse);
+  session.undelete_security = state.mainconfig.defaultsecurity();
+  session.undelete_timeperday = state.mainconfig.defaulttimeperday();
+  session.append_template = state.append_template;
+  return InteractiveLoop(session);
+}
+
 }  // namespace
 
 int RunProgram(ProgramState& state, const ProgramOptions& /*options*/,
@@ -93,12 +101,13 @@ int RunProgram(ProgramState& state, const ProgramOptions& /*options*/,
 
   if (interactive) {
     LogLine(state.log, InteractiveStartLine());
-    return EndProgram(state, InteractiveLoop(state));
+    return EndProgram(state, RunInteractive(state));
   }
   const std::string shown = SafeCommandLine(state.commandline);
   LogLine(state.log, BatchStartLine());
   LogLine(state.log, CommandLineLogLine(shown));
   console.Color(15, 0);
   console.PrintLine("Command Line: " + shown);
-  return EndProgram(state, RunBatchRequest(state));
+  return EndProgram(state, RunBatchRequest(console, state.commandline, state.db, state.browse.count,
+                                           state.networks, state.log));
 }

@@ -14,7 +14,7 @@
 namespace {
 
 // A BBS of ten users (user 4 deleted in the index) with the database files open
-// in a ProgramState, the cursor where the command-line echo leaves it.
+// open for a batch run, the cursor where the command-line echo leaves it.
 class BatchRun : public ::testing::Test {
  protected:
   static constexpr int kUsers = 10;
@@ -35,12 +35,10 @@ class BatchRun : public ::testing::Test {
   }
 
   void Open() {
-    state_ = std::make_unique<ProgramState>(h_.console);
-    ASSERT_TRUE(state_->db.dat.Open(Path("USERFILE.DAT"), true).ok());
-    ASSERT_TRUE(state_->db.idx.Open(Path("USERFILE.IDX"), true).ok());
-    state_->browse.count = kUsers;
-    state_->browse.current = 1;
-    state_->log.logpath = "DATA\\BBS.LOG";
+    db_ = std::make_unique<UserDatabase>();
+    ASSERT_TRUE(db_->dat.Open(Path("USERFILE.DAT"), true).ok());
+    ASSERT_TRUE(db_->idx.Open(Path("USERFILE.IDX"), true).ok());
+    log_ = BoardLog{"DATA\\BBS.LOG"};
     dat_ = ReadFileBytes(Path("USERFILE.DAT"));
     idx_ = ReadFileBytes(Path("USERFILE.IDX"));
   }
@@ -48,9 +46,8 @@ class BatchRun : public ::testing::Test {
   std::string Path(std::string_view name) const { return dir_ + "/DATA/" + std::string(name); }
 
   int Run(const std::string& commandline, int echo_rows = 1) {
-    state_->commandline = commandline;
     h_.console.Locate(7 + echo_rows, 1);
-    return RunBatchRequest(*state_);
+    return RunBatchRequest(h_.console, commandline, *db_, kUsers, networks_, log_);
   }
 
   // Changes user n on disk before the run, as the BBS would have left it.
@@ -98,7 +95,9 @@ class BatchRun : public ::testing::Test {
   int FgAt(int row, int col) const { return h_.console.GetPage(0).at(row, col).fg(); }
 
   HeadlessConsole h_;
-  std::unique_ptr<ProgramState> state_;
+  std::unique_ptr<UserDatabase> db_;
+  NetworkTable networks_;
+  BoardLog log_;
   std::string dir_;
   std::vector<uint8_t> dat_, idx_;
 };
@@ -335,7 +334,7 @@ TEST_F(BatchRun, MessageFollowsAnEchoThatReachedRowTen) {
 }
 
 TEST_F(BatchRun, ALogThatCouldNotBeWrittenIsReportedAfterTheResult) {
-  state_->log.failed = true;
+  log_.failed = true;
   EXPECT_EQ(Run("5 20 EQU 30"), 0);
   EXPECT_EQ(RowText(11), "DATA\\BBS.LOG could not be written.");
   EXPECT_EQ(FgAt(11, 1), 12);

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tests/support/harness.h"
+#include "tests/support/session.h"
 #include "userdb/fields.h"
 
 namespace {
@@ -127,7 +128,8 @@ TEST(BrowserGoTo, PromptAndEntryColumn) {
 
   // A five-digit count: the entry still starts at column 21, over the ":".
   HeadlessConsole hc;
-  ProgramState state(hc.console);
+  TestSession owned(hc.console);
+  BrowserSession& state = owned.session;
   state.browse = {1, 10000, ""};
   hc.keys.Type("9999\r");
   EXPECT_EQ(GoToPrompt(state), 9999);
@@ -234,7 +236,8 @@ TEST(BrowserLoop, ReadsBothRecordsAfreshOnEveryPass) {
   HookedKeys keys;
   NullDisplay display;
   Console console(keys, display);
-  ProgramState state(console);
+  TestSession owned(console);
+  BrowserSession& state = owned.session;
   ASSERT_TRUE(state.db.idx.Open(h.DataFile("USERFILE.IDX"), true).ok());
   ASSERT_TRUE(state.db.dat.Open(h.DataFile("USERFILE.DAT"), true).ok());
   state.browse = {1, 3, ""};

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "browser/loop.h"
 #include "browser/readonly_view.h"
 #include "platform/headless.h"
+#include "tests/support/session.h"
 #include "userdb/records.h"
 
 namespace {
@@ -39,7 +41,8 @@ class ReadOnlyViewTest : public ::testing::Test {
 
   HeadlessConsole h;
   Console& con = h.console;
-  ProgramState state{con};
+  TestSession owned{con};
+  BrowserSession& state = owned.session;
 };
 
 TEST_F(ReadOnlyViewTest, ShowsTheNineMembersAndBringsTheScreenBack) {
@@ -114,7 +117,7 @@ TEST_F(ReadOnlyViewTest, DoesNothingWithoutRecords) {
   state.browse = {0, 0, ""};
   const Page before = page(0);
   h.keys.Type("x");
-  ASSERT_TRUE(ShowReadOnlyView(state));
+  ASSERT_TRUE(RunCommand(state, Command::kReadOnly));
   EXPECT_EQ(h.keys.Left(), 1u);
   EXPECT_EQ(con.ShownPage(), 0);
   EXPECT_EQ(page(0).cells, before.cells);

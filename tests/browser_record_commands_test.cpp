@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "browser/loop.h"
 #include "browser/record_commands.h"
+#include "browser/session.h"
 #include "platform/headless.h"
-#include "startup/state.h"
 #include "tests/support/harness.h"
+#include "tests/support/session.h"
 #include "tests/userdb_files_fixture.h"
 #include "userdb/append.h"
 
@@ -33,8 +35,8 @@ class RecordCommands : public testdb::FilesFixture {
     FilesFixture::SetUp();
     console.SetMode(ConsoleMode::kFullScreen);
     console.Color(10, 0);  // as the command prompt leaves it
-    SetInt(state.mainconfig.bytes, cfg::defaultsecurity, 20);
-    SetInt(state.mainconfig.bytes, cfg::defaulttimeperday, 45);
+    state.undelete_security = 20;
+    state.undelete_timeperday = 45;
     state.append_template = BuildAppendTemplate(20, 45);
   }
 
@@ -56,7 +58,7 @@ class RecordCommands : public testdb::FilesFixture {
     ASSERT_TRUE(state.db.dat.Open(DatPath(), true).ok());
   }
   // As the loop does: read the current records afresh, then run the command.
-  void Run(void (*command)(ProgramState&)) {
+  void Run(void (*command)(BrowserSession&)) {
     if (state.browse.current >= 1) {
       ASSERT_TRUE(state.db.ReadUser(state.browse.current, &state.user).ok());
       ASSERT_TRUE(state.db.ReadIndex(state.browse.current, &state.index).ok());
@@ -87,7 +89,8 @@ class RecordCommands : public testdb::FilesFixture {
   ScriptedKeys keys;
   RecordingDisplay display;
   Console console{keys, display};
-  ProgramState state{console};
+  TestSession owned{console};
+  BrowserSession& state = owned.session;
 };
 
 // ---- Delete, undelete --------------------------------------------------------------
@@ -185,8 +188,9 @@ TEST_F(RecordCommands, FailedRecordWriteDuringDeletePutsTheEntryBack) {
 TEST_F(RecordCommands, EmptyFileDeleteAndUndeleteDoNothingAppendAddsRecordOne) {
   WriteRaw("", "");
   Open(0, 0);
-  Run(DeleteRecord);  // no key is read: nothing is asked
-  Run(UndeleteRecord);
+  // No key is read: without a record on screen nothing is asked.
+  EXPECT_TRUE(RunCommand(state, Command::kDelete));
+  EXPECT_TRUE(RunCommand(state, Command::kUndelete));
   keys.Type("y");
   Run(AppendRecord);
   EXPECT_EQ(state.browse.count, 1);

@@ -7,6 +7,7 @@
 #include "browser/record_screen.h"
 #include "platform/headless.h"
 #include "tests/support/harness.h"
+#include "tests/support/session.h"
 #include "userdb/fields.h"
 
 namespace {
@@ -117,7 +118,8 @@ class RecordScreen : public ::testing::Test {
   const Page& page() const { return hc.console.Shown(); }
 
   HeadlessConsole hc;
-  ProgramState state{hc.console};
+  TestSession owned{hc.console};
+  BrowserSession& state = owned.session;
 };
 
 TEST_F(RecordScreen, EveryRowOfACraftedRecord) {
@@ -174,7 +176,8 @@ TEST_F(RecordScreen, LeavesNothingOfThePreviousRecord) {
 
   for (const UserRecord* second : {&other, &no_forwarding}) {
     HeadlessConsole clean;
-    ProgramState fresh(clean.console);
+    TestSession owned_fresh(clean.console);
+    BrowserSession& fresh = owned_fresh.session;
     fresh.user = *second;
     fresh.browse = {12, 40, ""};
     DrawRecordHeader(fresh);

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "browser/loop.h"
 #include "editor/field_editor.h"
+#include "platform/headless.h"
 #include "tests/support/harness.h"
+#include "tests/support/session.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/record_changes.h"
@@ -27,22 +30,19 @@ class EditFieldTest : public ::testing::Test {
     BbsOptions options;
     options.users = 3;
     h_ = std::make_unique<ProgramHarness>(options);
-    ASSERT_TRUE(state().db.dat.Open(h_->DataFile("USERFILE.DAT"), true).ok());
-    ASSERT_TRUE(state().db.idx.Open(h_->DataFile("USERFILE.IDX"), true).ok());
-    state().browse.count = 3;
+    ASSERT_TRUE(db_.dat.Open(h_->DataFile("USERFILE.DAT"), true).ok());
+    ASSERT_TRUE(db_.idx.Open(h_->DataFile("USERFILE.IDX"), true).ok());
     h_->console().SetMode(ConsoleMode::kFullScreen);
     Load(2);
   }
   void TearDown() override { fault::Clear(); }
 
-  ProgramState& state() { return h_->state(); }
   const Page& Screen() { return h_->console().GetPage(0); }
 
   // The current record as the loop reads it before a command.
   void Load(int n) {
-    state().browse.current = n;
-    ASSERT_TRUE(state().db.ReadUser(n, &state().user).ok());
-    ASSERT_TRUE(state().db.ReadIndex(n, &state().index).ok());
+    current_ = n;
+    ASSERT_TRUE(db_.ReadUser(n, &shown_).ok());
   }
   void Put(const UserRecord& rec) {
     h_->PutUser(2, rec);
@@ -53,7 +53,7 @@ class EditFieldTest : public ::testing::Test {
   // "E" has been pressed: the field number, Enter, then the keys of the edit. The
   // loop reads the record afresh before every command.
   void Edit(const std::string& field, const std::vector<std::string>& keys = {}) {
-    Load(state().browse.current);
+    Load(current_);
     EditOnScreen(field, keys);
   }
   // The same on the record as it was last read.
@@ -67,7 +67,7 @@ class EditFieldTest : public ::testing::Test {
         h_->keys().Type(k);
     }
     h_->console().Color(10, 0);  // left by the command prompt
-    EditField(state());
+    EditField(h_->console(), db_, current_, shown_, pending_delete_to_end_);
     EXPECT_TRUE(h_->keys().Empty()) << "the edit ended before its keys did";
   }
   // Replaces the field's text and accepts it.
@@ -76,6 +76,10 @@ class EditFieldTest : public ::testing::Test {
   }
 
   std::unique_ptr<ProgramHarness> h_;
+  UserDatabase db_;
+  int current_ = 0;
+  UserRecord shown_;  // as the record screen shows it
+  bool pending_delete_to_end_ = false;
 };
 
 TEST_F(EditFieldTest, PromptsInYellowAndIgnoresEntriesThatAreNoField) {
@@ -102,10 +106,12 @@ TEST_F(EditFieldTest, FieldNumbersRoundHalfToEven) {
   EXPECT_EQ(GetText(User(), um::ph2), "555-3434    ");
 }
 
-TEST_F(EditFieldTest, NothingWhenThereAreNoRecords) {
-  state().browse.count = 0;
-  EditField(state());
-  EXPECT_EQ(Screen().Text(25), std::string(80, ' '));
+TEST(EditFieldRule, NothingWhenThereAreNoRecords) {
+  HeadlessConsole hc;
+  hc.console.SetMode(ConsoleMode::kFullScreen);
+  TestSession owned(hc.console);
+  EXPECT_TRUE(RunCommand(owned.session, Command::kEdit));
+  EXPECT_EQ(hc.console.GetPage(0).Text(25), std::string(80, ' '));
 }
 
 TEST_F(EditFieldTest, EscWritesNothingEvenAfterChanges) {

@@ -72,7 +72,6 @@ TEST_F(StartupRebuild, CopiesEveryNameAndHandleAndRevivesDeletedUsers) {
   // No temporary file is left beside the index.
   EXPECT_EQ(DataNames(h),
             (std::vector<std::string>{"BBS.LOG", "NETWORKS.LST", "USERFILE.DAT", "USERFILE.IDX"}));
-  EXPECT_TRUE(h.state().rebuilt_index);
 }
 
 TEST_F(StartupRebuild, InteractiveRunLogsTheRebuildFirst) {

@@ -21,25 +21,13 @@ tests/: *
 tests/fuzz/: *
 '
 
-# Includes that break the table today and are on their way out: file, header.
-pending='
-batch/batch.h startup/state.h
-browser/loop.h startup/state.h
-browser/readonly_view.h startup/state.h
-browser/record_commands.h startup/state.h
-browser/record_screen.h startup/state.h
-editor/field_editor.h startup/state.h
-'
-
 files=$(find . -path ./.git -prune -o -path './build*' -prune -o -path ./demo -prune -o \
   -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
 
 # awk: the table first, then every file's #include "..." lines.
 # shellcheck disable=SC2086
-awk -v table="$layers" -v known="$pending" '
+awk -v table="$layers" '
   BEGIN {
-    n = split(known, rows, "\n")
-    for (i = 1; i <= n; i++) if (rows[i] != "") pending[rows[i]] = 1
     n = split(table, rows, "\n")
     for (i = 1; i <= n; i++) {
       if (rows[i] == "") continue
@@ -69,7 +57,7 @@ awk -v table="$layers" -v known="$pending" '
       next
     }
     layer = substr(header, 1, slash - 1)
-    if (layer == own || allowed[row] ~ / \* / || (FILENAME " " header) in pending) next
+    if (layer == own || allowed[row] ~ / \* /) next
     if (index(allowed[row], " " layer " ") == 0) {
       printf "%s:%d: #include \"%s\": %s may not include %s/\n", FILENAME, FNR, header, row, layer
       bad = 1

@@ -8,7 +8,7 @@
 
 #include "browser/record_commands.h"
 #include "platform/headless.h"
-#include "startup/state.h"
+#include "tests/support/session.h"
 #include "tools/bbsgen/bbsgen.h"
 
 namespace {
@@ -45,7 +45,8 @@ struct Session {
     state.browse.current = 1;
   }
   HeadlessConsole console;
-  ProgramState state{console.console};
+  TestSession owned{console.console};
+  BrowserSession& state = owned.session;
 };
 
 void BM_FindNoMatch(benchmark::State& bench) {
