@@ -16,22 +16,24 @@ void GoToMessageRow(Console& console) {
   if (console.Row() < kMessageRow) console.Locate(kMessageRow, 1);
 }
 
-void PrintMessage(Console& console, const Message& message) {
+void PrintMessage(Console& console, const Message& message, RowStream stream) {
+  console.SetRowStream(stream);
   for (const MessagePart& part : message) {
     console.Color(part.color, 0);
     console.Print(part.text);
   }
   console.NewLine();
+  console.SetRowStream(RowStream::kOutput);
 }
 
 void WarnIfLogFailed(Console& console, const BoardLog& log) {
   if (!log.failed) return;
-  PrintMessage(console, {{12, LogFailedMessage(log)}});
+  PrintMessage(console, {{12, LogFailedMessage(log)}}, RowStream::kError);
 }
 
 int Refuse(Console& console, const BoardLog& log, const Message& message) {
   GoToMessageRow(console);
-  PrintMessage(console, message);
+  PrintMessage(console, message, RowStream::kError);
   console.Color(7, 0);
   ShowBatchSyntax(console);
   WarnIfLogFailed(console, log);
@@ -51,7 +53,7 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
 
   const BatchResult result = RunBatchAction(db, networks, req, values);
   GoToMessageRow(console);
-  PrintMessage(console, result.line);
+  PrintMessage(console, result.line, result.ok ? RowStream::kOutput : RowStream::kError);
   console.Color(7, 0);
   WarnIfLogFailed(console, log);
   return result.ok ? 0 : 1;

@@ -25,7 +25,7 @@ constexpr int kPasswordField = 6;
 std::string PrintedNumber(std::string_view token) {
   const WholeNumber n = RoundToRange(ReadNumber(token).value, std::numeric_limits<int64_t>::min(),
                                      std::numeric_limits<int64_t>::max());
-  if (!n.ok()) return DotControlBytes(token);
+  if (!n.ok()) return ShownForm(token);
   const std::string digits = std::to_string(n.value);
   return (n.value < 0 ? "" : " ") + digits + " ";
 }
@@ -77,7 +77,7 @@ Message Refused(std::string_view text, std::string_view offending) {
 
 // A value as a message may show it.
 std::string Shown(const BatchRequest& req, std::string_view value) {
-  return req.password ? std::string(kPasswordMask) : DotControlBytes(value);
+  return req.password ? std::string(kPasswordMask) : ShownForm(value);
 }
 
 // Actions whose value 1 is a number, which value 2 may continue after a single full stop.

@@ -1,10 +1,33 @@
 #include "batch/safe_text.h"
 
-std::string DotControlBytes(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 32 || byte == 127) ch = '.';
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "platform/glyphs.h"
+#include "platform/utf8.h"
+
+namespace {
+
+bool IsControl(char32_t cp) {
+  return cp < 32 || cp == 127;
+}
+
+char ShownByte(char32_t cp) {
+  if (IsControl(cp)) return '.';
+  const std::optional<uint8_t> byte = Cp437FromCodePoint(cp);
+  if (!byte || *byte < 32 || *byte == 127) return '?';
+  return static_cast<char>(*byte);
+}
+
+}  // namespace
+
+std::string ShownForm(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const Utf8Char c = DecodeUtf8(text);
+    out += c.status == Utf8Char::kChar ? ShownByte(c.cp) : '?';
+    text.remove_prefix(std::max<size_t>(c.length, 1));
   }
   return out;
 }

@@ -6,5 +6,7 @@
 
 inline constexpr std::string_view kPasswordMask = "********";
 
-// Every control byte (below 32, and 127) as ".".
-std::string DotControlBytes(std::string_view text);
+// UTF-8 text as the board shows it: each character as its code-page-437 byte,
+// every control byte (below 32, and 127) as ".", and a character that has no
+// printable CP437 byte, or a broken UTF-8 sequence, as "?".
+std::string ShownForm(std::string_view text);

@@ -30,7 +30,7 @@ std::string SafeCommandLine(std::string_view commandline) {
   TokenLayout layout;
   SplitTokens(commandline, kBatchDelimiters, tokens, &layout);
   const WholeNumber field = ReadInt16(tokens[1]);
-  if (!field.ok() || field.value != kPasswordField) return DotControlBytes(commandline);
+  if (!field.ok() || field.value != kPasswordField) return ShownForm(commandline);
 
   const size_t number_length = ReadNumber(tokens[1]).length;
   size_t shown = layout.starts[1] + number_length;
@@ -41,6 +41,6 @@ std::string SafeCommandLine(std::string_view commandline) {
       shown = DelimitersAt(commandline, layout.starts[2] + tokens[2].size());
   }
   const std::string_view rest = commandline.substr(shown);
-  return DotControlBytes(commandline.substr(0, shown)) +
+  return ShownForm(commandline.substr(0, shown)) +
          (OnlyDelimiters(rest) ? std::string(rest) : std::string(kPasswordMask));
 }

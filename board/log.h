@@ -23,3 +23,6 @@ std::string IndexRebuiltLine();
 
 // The warning shown once when a line could not be written.
 std::string LogFailedMessage(const BoardLog& log);
+// The same warning in full screen, where the data path could push it past column 80.
+inline constexpr std::string_view kLogFailedPause =
+    "BBS.LOG could not be written. Press any key to resume.";

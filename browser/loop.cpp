@@ -17,7 +17,11 @@ namespace {
 using enum Command;
 
 constexpr int kPromptKeyCol = 28;
+// The entry starts on the blank after "]: " of "Record ? [1 - 9999]: ", and after
+// it when a five-digit count pushes the colon onto that column.
 constexpr int kGoToInputCol = 21;
+constexpr int kGoToWideInputCol = 23;
+constexpr int kGoToWideCount = 10000;
 
 // Both records afresh, so nothing a command left unwritten survives the pass.
 void ReadCurrent(BrowserSession& session) {
@@ -110,6 +114,7 @@ bool RunCommand(BrowserSession& session, Command command) {
 }
 
 Command CommandPrompt(Console& console) {
+  console.ShowCursor(true);  // the read-only view leaves it hidden
   PromptWithChoices(console, "Command? ", kCommandKeys);
   for (;;) {
     console.Locate(25, kPromptKeyCol);
@@ -128,8 +133,7 @@ Command CommandPrompt(Console& console) {
 int GoToPrompt(BrowserSession& session) {
   Console& console = session.console;
   PromptWithChoices(console, "Record ? ", "1 - " + std::to_string(session.browse.count));
-  // A fixed column: a long count's ":" is covered by the entry.
-  console.Locate(25, kGoToInputCol);
+  console.Locate(25, session.browse.count >= kGoToWideCount ? kGoToWideInputCol : kGoToInputCol);
   WholeNumber answer = ReadInt16(Trim(ConsoleInput(console)));
   if (!answer.ok() || answer.value < 1 || answer.value > session.browse.count) return 0;
   return static_cast<int>(answer.value);
@@ -145,7 +149,7 @@ int InteractiveLoop(BrowserSession& session) {
       DrawRecordHeader(session);
       DrawRecord(session);
       if (warn_log) {
-        ReportAndWait(console, 12, LogFailedMessage(session.log));
+        ReportAndWait(console, 14, kLogFailedPause);
         warn_log = false;
       }
       Command command = CommandPrompt(console);

@@ -25,6 +25,7 @@ struct Editing {
 constexpr std::string_view kToggleHint = " A-Z Toggles, Space or [Enter] = Exit, [ESC] = Abort";
 constexpr int kPromptFg = 14, kFailureFg = 12;
 constexpr int kEditFg = 7, kEditBg = 1;
+constexpr int kShownFg = 7;
 
 // 0 when the entry is not a field number.
 int AskFieldNumber(Console& console) {
@@ -35,7 +36,12 @@ int AskFieldNumber(Console& console) {
 }
 
 // The line editor over the field's value on the record screen; true when accepted.
+// The shown value goes first: one wider than the buffer ("%200" in a 2-wide colour
+// field) would leave its tail beside the buffer.
 bool EditAtField(Editing& edit, const FieldInfo& field, std::string& buffer) {
+  edit.console.Color(kShownFg, 0);
+  edit.console.Locate(field.row, field.value_col);
+  edit.console.Print(std::string(FieldValueText(edit.user, field.number).size(), ' '));
   edit.console.Color(kEditFg, kEditBg);
   edit.console.Locate(field.row, field.value_col);
   return LineEditor(edit.console, buffer, field.number == 6, edit.pending_delete_to_end);

@@ -11,6 +11,7 @@ std::string Page::Text(int r, int c, int n) const {
 void Console::Cls() {
   Page& page = active();
   page.cells.fill(Cell{' ', static_cast<uint8_t>(bg_ << 4 | fg_)});
+  page.streams.fill(RowStream::kOutput);
   page.row = 1;
   page.col = 1;
   display_.Changed(*this);
@@ -30,6 +31,8 @@ void Console::Color(int fg, int bg) {
 void Console::ScrollUp(Page& page) {
   std::copy(page.cells.begin() + kCols, page.cells.end(), page.cells.begin());
   std::fill(page.cells.end() - kCols, page.cells.end(), Cell{' ', Attr()});
+  std::copy(page.streams.begin() + 1, page.streams.end(), page.streams.begin());
+  page.streams.back() = RowStream::kOutput;
 }
 
 void Console::PutByte(uint8_t ch) {
@@ -39,6 +42,8 @@ void Console::PutByte(uint8_t ch) {
     NewLine();
   }
   page.at(page.row, page.col) = Cell{ch, Attr()};
+  if (mode_ == ConsoleMode::kLine && stream_ == RowStream::kError)
+    page.streams[page.row - 1] = RowStream::kError;
   ++page.col;
 }
 

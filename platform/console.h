@@ -20,8 +20,13 @@ struct Cell {
   int bg() const { return attr >> 4; }
 };
 
+// Where a row goes when a page is printed as lines: a row holding a refusal, a
+// failure or a warning goes to standard error, so a pipe keeps only the results.
+enum class RowStream : uint8_t { kOutput, kError };
+
 struct Page {
   std::array<Cell, kRows * kCols> cells{};
+  std::array<RowStream, kRows> streams{};  // of each row, moving with it on a scroll
   int row = 1;  // cursor, 1-based; col may be kCols + 1 after a write reached column 80
   int col = 1;
   // REQUIRES: 1 <= r <= kRows, 1 <= c <= kCols.
@@ -62,6 +67,8 @@ class Console {
 
   void SetMode(ConsoleMode mode) { mode_ = mode; }
   ConsoleMode Mode() const { return mode_; }
+  // Line mode: every row written to from now on while kError goes to standard error.
+  void SetRowStream(RowStream stream) { stream_ = stream; }
 
   // Clears the active page in the background in effect; cursor to 1,1.
   void Cls();
@@ -114,6 +121,7 @@ class Console {
   KeySource& keys_;
   Display& display_;
   ConsoleMode mode_ = ConsoleMode::kLine;
+  RowStream stream_ = RowStream::kOutput;
   std::array<Page, kPages> pages_{};
   int active_ = 0;
   int shown_ = 0;

@@ -34,30 +34,55 @@ int LineLength(const Page& page, int r, bool colors) {
   return length;
 }
 
-}  // namespace
-
-void PrintPageAsLines(const Page& page, int fd, bool colors) {
-  bool utf8 = LocaleIsUtf8();
-  std::string out;
-  for (int r = 1; r <= LastTextRow(page); ++r) {
-    int attr = -1;
-    int length = LineLength(page, r, colors);
-    for (int c = 1; c <= length; ++c) {
-      Cell cell = page.at(r, c);
-      if (colors && (cell.attr & 0x7F) != attr) {
-        attr = cell.attr & 0x7F;
-        out += "\x1b[" + SgrColors(cell.attr) + "m";
-      }
-      AppendGlyph(out, cell.ch, utf8);
+// One row as a line: its glyphs, in colour when colors is true.
+void AppendRow(const Page& page, int r, bool colors, bool utf8, std::string& out) {
+  int attr = -1;
+  int length = LineLength(page, r, colors);
+  for (int c = 1; c <= length; ++c) {
+    Cell cell = page.at(r, c);
+    if (colors && (cell.attr & 0x7F) != attr) {
+      attr = cell.attr & 0x7F;
+      out += "\x1b[" + SgrColors(cell.attr) + "m";
     }
-    if (colors && attr >= 0) out += "\x1b[0m";
-    out += '\n';
+    AppendGlyph(out, cell.ch, utf8);
   }
-  std::string_view left = out;
+  if (colors && attr >= 0) out += "\x1b[0m";
+  out += '\n';
+}
+
+void WriteAll(int fd, std::string_view left) {
   while (!left.empty()) {
     ssize_t n = write(fd, left.data(), left.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     left.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+}  // namespace
+
+void PrintPageAsLines(const Page& page, int fd, bool colors) {
+  PrintPageAsLines(page, LineTargets{fd, colors, fd, colors});
+}
+
+void PrintPageAsLines(const Page& page, const LineTargets& targets) {
+  const bool utf8 = LocaleIsUtf8();
+  // Rows go out in runs, each run written before the next begins, so a log that
+  // takes both streams keeps the page's order.
+  std::string run;
+  RowStream stream = RowStream::kOutput;
+  auto flush_run = [&] {
+    WriteAll(stream == RowStream::kError ? targets.err_fd : targets.out_fd, run);
+    run.clear();
+  };
+  for (int r = 1; r <= LastTextRow(page); ++r) {
+    const RowStream row_stream = page.streams[r - 1];
+    if (row_stream != stream) {
+      flush_run();
+      stream = row_stream;
+    }
+    const bool colors = stream == RowStream::kError ? targets.err_colors : targets.out_colors;
+    AppendRow(page, r, colors, utf8, run);
+  }
+  flush_run();
 }

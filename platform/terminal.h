@@ -34,3 +34,13 @@ class TerminalSession {
 // on fd; with colours when colors is true, plain text otherwise. Every cell
 // goes out as its glyph, so no control byte of a page reaches the output.
 void PrintPageAsLines(const Page& page, int fd, bool colors);
+
+// A line-mode run's two streams, each with colours only where it is a terminal.
+struct LineTargets {
+  int out_fd = 1;
+  bool out_colors = false;
+  int err_fd = 2;
+  bool err_colors = false;
+};
+// As above, in the page's order, each row on its stream (Page::streams).
+void PrintPageAsLines(const Page& page, const LineTargets& targets);

@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kRedo = "Redo from start";
 // The report never writes column 80 of row 25, like a StatusLine clear.
 constexpr int kLastClearColumn = kCols - 1;
+constexpr unsigned char kEsc = 27;
 
 bool IsSkippedLead(char ch) {
   return ch == ' ' || ch == '\t' || ch == '\n';
@@ -45,10 +46,11 @@ void Blank(Console& console, int row, int from, int to) {
   console.Locate(row, from);
 }
 
-// Reads keys until Enter; echoes at (row, col) and never writes past column 80.
-// A pending report at the entry's place is erased by the first key.
-std::string ReadLine(Console& console, int row, int col, bool erase_report) {
-  const size_t room = static_cast<size_t>(kCols - col + 1);
+// Reads keys until Enter, or Esc (nullopt); echoes at (row, col) up to column 79,
+// since a StatusLine clear leaves column 80 standing. A pending report at the
+// entry's place is erased by the first key.
+std::optional<std::string> ReadLine(Console& console, int row, int col, bool erase_report) {
+  const size_t room = static_cast<size_t>(std::max(0, kLastClearColumn - col + 1));
   std::string line;
   for (;;) {
     std::string key = console.WaitInKey();
@@ -59,6 +61,7 @@ std::string ReadLine(Console& console, int row, int col, bool erase_report) {
     if (key.size() != 1) continue;  // extended keys
     unsigned char ch = static_cast<unsigned char>(key[0]);
     if (ch == '\r') return line;
+    if (ch == kEsc) return std::nullopt;
     if (ch == '\b') {
       if (line.empty()) continue;
       line.pop_back();
@@ -87,11 +90,12 @@ std::string ConsoleInput(Console& console) {
   bool erase_report = false;
   for (;;) {
     console.Locate(row, col);
-    std::string line = ReadLine(console, row, col, erase_report);
-    if (std::optional<std::string> value = ReadItem(line)) {
+    const std::optional<std::string> line = ReadLine(console, row, col, erase_report);
+    if (!line) return "";  // Esc abandons the entry as an empty one does
+    if (std::optional<std::string> value = ReadItem(*line)) {
       return *value;
     }
-    ReportRedo(console, row, col, line.size());
+    ReportRedo(console, row, col, line->size());
     erase_report = true;
   }
 }

@@ -34,6 +34,7 @@ void PressAnyKey(Console& console) {
 }
 
 bool ConfirmAction(Console& console, std::string_view word) {
+  console.ShowCursor(true);  // a window closed just before leaves it hidden
   ClearStatusLine(console);
   console.Print("Please confirm action [");
   console.Color(13, 0);

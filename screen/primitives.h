@@ -24,5 +24,6 @@ void WaitKey(Console& console);
 void PressAnyKey(Console& console);
 // "Please confirm action [" word "] (Y/N): "; true for Y, false for N; leaves 10 on 0.
 bool ConfirmAction(Console& console, std::string_view word);
-// One item typed at the cursor, echoed in the colour in effect, with its quote and comma rules.
+// One item typed at the cursor, echoed in the colour in effect, with its quote and comma
+// rules; Esc gives an empty item.
 std::string ConsoleInput(Console& console);

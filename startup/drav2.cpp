@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
 
   const int status = RunProgram(state, reading.options, commandline, env);
   FinishRun(
-      console, status, [&] { term.Leave(); }, 1);
+      console, status, [&] { term.Leave(); }, 1, 2);
   return status;
 }

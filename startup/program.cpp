@@ -43,12 +43,14 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
   Console& console = state.console;
   console.Locate(7, 1);
   console.Color(12, 0);
+  console.SetRowStream(RowStream::kError);
   // A long data path can make the message wider than the screen: it goes on the
   // next row rather than being cut, so it is whole on screen and when printed.
   for (size_t at = 0; at < step.failure.size(); at += kCols)
     console.PrintLine(std::string_view(step.failure).substr(at, kCols));
   console.Color(7, 0);
   if (!step.detail.empty()) console.PrintLine(step.detail);
+  console.SetRowStream(RowStream::kOutput);
   return EndProgram(state, 1);
 }
 

@@ -199,8 +199,10 @@ TEST(BatchValidate, RefusesValuesTheActionCannotUse) {
       {"5 19 DAT 12345", "Invalid Value1: [12345]"},
       {"5 47 DAT 1234567", "Invalid Value1: [1234567]"},
       {"5 2 EQU A\001B", "Invalid Value1: [A.B]"},
-      {"5 2 EQU A\xC3", "Invalid Value1: [A\xC3]"},
-      {"5 2 EQU \xE2\x82\xAC", "Invalid Value1: [\xE2\x82\xAC]"},
+      // Shown in the board's character set: a character without a CP437 byte as "?".
+      {"5 2 EQU A\xC3", "Invalid Value1: [A?]"},
+      {"5 2 EQU \xE2\x82\xAC", "Invalid Value1: [?]"},
+      {"5 20 EQU 5\xC3\xBC", "Invalid Value1: [5\x81]"},
       {"5 20 CLE 5", "Value not used: [5]"},
       {"5 21 TRU X", "Value not used: [X]"},
       {"5 10 FAL 0", "Value not used: [0]"},

@@ -126,14 +126,27 @@ TEST(BrowserGoTo, PromptAndEntryColumn) {
   EXPECT_EQ(h.At(25, 17).attr, 10);
   EXPECT_EQ(h.At(25, 21), (Cell{'7', 10}));
 
-  // A five-digit count: the entry still starts at column 21, over the ":".
+  // A five-digit count pushes ": " to columns 21 and 22; the entry follows them.
   HeadlessConsole hc;
   TestSession owned(hc.console);
   BrowserSession& state = owned.session;
   state.browse = {1, 10000, ""};
   hc.keys.Type("9999\r");
   EXPECT_EQ(GoToPrompt(state), 9999);
-  EXPECT_EQ(hc.console.Shown().Text(25, 1, 26), "Record ? [1 - 10000]9999  ");
+  EXPECT_EQ(hc.console.Shown().Text(25, 1, 28), "Record ? [1 - 10000]: 9999  ");
+  EXPECT_EQ(hc.console.Shown().at(25, 21), (Cell{':', 10}));
+}
+
+TEST(BrowserGoTo, WithTenThousandUsersTheEntryKeepsTheColon) {
+  ProgramHarness h;
+  h.WriteBase(Users(12000));
+  h.keys().Type("G11999\r");
+  EXPECT_THROW(h.Run(""), KeysExhausted);
+  EXPECT_EQ(h.state().browse.current, 11999);
+  h.keys().Type("G5");
+  EXPECT_THROW(h.Run(""), KeysExhausted);
+  EXPECT_EQ(h.RowTrimmed(25), "Record ? [1 - 12000]: 5");
+  EXPECT_EQ(h.At(25, 23), (Cell{'5', 10}));
 }
 
 TEST(BrowserHelp, ShowsTheKeysAndRedrawsTheFrame) {
@@ -192,18 +205,25 @@ TEST(BrowserEmptyFile, StaysOnRecordZero) {
   EXPECT_TRUE(h.Idx().empty());
 }
 
-TEST(BrowserLog, WarnsOnceBeforeTheFirstPrompt) {
+// In full screen the warning says the key it waits for; the data path is left out,
+// since it could push the message past column 80.
+TEST(BrowserLog, WarnsOnceBeforeTheFirstPromptAndWaitsForAKey) {
   ProgramHarness h;
   h.WriteBase(Users(2));
   fault::Arm(FileOp::kOpen, "BBS.LOG");
   EXPECT_THROW(h.Run(""), KeysExhausted);
   fault::Clear();
-  std::string message = h.state().paths.logpath + " could not be written.";
-  EXPECT_EQ(h.RowTrimmed(25), message);
-  EXPECT_EQ(h.At(25, 1).attr, 12);
+  EXPECT_EQ(h.RowTrimmed(25), "BBS.LOG could not be written. Press any key to resume.");
+  EXPECT_EQ(h.At(25, 1).attr, 14);
+  EXPECT_EQ(h.At(25, 54).attr, 14);
   EXPECT_EQ(Name(h.Row(3)), "USER 1");
 
-  // The first key only ends the warning; the second is the command.
+  // The first key ends the warning and the command prompt follows; the second is the command.
+  fault::Arm(FileOp::kOpen, "BBS.LOG");
+  h.keys().Type("x");
+  EXPECT_THROW(h.Run(""), KeysExhausted);
+  fault::Clear();
+  EXPECT_EQ(h.RowTrimmed(25), "Command? [EDUFCTBGVARQ+-?]:");
   fault::Arm(FileOp::kOpen, "BBS.LOG");
   h.keys().Type("QQ");
   EXPECT_EQ(h.Run(""), 0);

@@ -157,7 +157,7 @@ TEST(ReadOnlyWhole, AnEndingWindowErrorEndsTheRunAndIsPrintedAfterTheTerminalIsB
         std::fputs("<terminal restored>\n", out);
         std::fflush(out);
       },
-      fileno(out));
+      fileno(out), fileno(out));
   const std::string printed = ReadAll(out);
   std::fclose(out);
   EXPECT_EQ(restored, 1);

@@ -419,6 +419,63 @@ TEST_F(LineMode, PlainTextHasNoEscapeCodes) {
   EXPECT_EQ(Print("C", false), "Hello\n\n o< +\n");
 }
 
+// Two tmpfiles stand for standard output and standard error; both streams are one file
+// when they are the same, as with 2>&1.
+std::string ReadBack(FILE* file) {
+  std::rewind(file);
+  std::string out;
+  for (int ch; (ch = std::fgetc(file)) != EOF;) out += static_cast<char>(ch);
+  std::fclose(file);
+  return out;
+}
+
+TEST(LineModeStreams, FailureRowsGoToStandardErrorInThePagesOrder) {
+  const char* old_locale = getenv("LC_ALL");
+  const std::string saved = old_locale ? old_locale : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  HeadlessConsole h;
+  Console& c = h.console;
+  c.PrintLine("result");
+  c.SetRowStream(RowStream::kError);
+  c.Color(12, 0);
+  c.Print(std::string(85, 'x'));  // wraps: both rows hold the failure
+  c.NewLine();
+  c.SetRowStream(RowStream::kOutput);
+  c.Color(7, 0);
+  c.PrintLine("summary");
+
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  PrintPageAsLines(c.Shown(), LineTargets{fileno(out), false, fileno(err), true});
+  EXPECT_EQ(ReadBack(out), "result\nsummary\n");
+  EXPECT_EQ(ReadBack(err),
+            "\x1b[91;40m" + std::string(80, 'x') + "\x1b[0m\n\x1b[91;40mxxxxx\x1b[0m\n");
+
+  FILE* both = std::tmpfile();
+  PrintPageAsLines(c.Shown(), LineTargets{fileno(both), false, fileno(both), false});
+  EXPECT_EQ(ReadBack(both), "result\n" + std::string(80, 'x') + "\nxxxxx\nsummary\n");
+
+  // The marks move with their rows when the page scrolls, and a clear drops them.
+  for (int i = 0; i < 21; ++i) c.PrintLine("more");    // one scroll
+  EXPECT_EQ(c.Shown().streams[0], RowStream::kError);  // the wrapped row, now on top
+  EXPECT_EQ(c.Shown().streams[1], RowStream::kError);
+  EXPECT_EQ(c.Shown().streams[2], RowStream::kOutput);
+  EXPECT_EQ(c.Shown().streams[24], RowStream::kOutput);
+  c.Cls();
+  EXPECT_EQ(c.Shown().streams[0], RowStream::kOutput);
+
+  // In full screen nothing is marked: everything shows as it always did.
+  c.SetMode(ConsoleMode::kFullScreen);
+  c.SetRowStream(RowStream::kError);
+  c.Print("x");
+  EXPECT_EQ(c.Shown().streams[0], RowStream::kOutput);
+  if (old_locale) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+
 TEST_F(LineMode, ColoursOnATerminal) {
   EXPECT_EQ(Print("C.UTF-8", true), "\x1b[93;40mHello\x1b[0m\n\n\x1b[37;40m \x1b[37;44m☺←" +
                                         std::string(" ") + "╔ \x1b[0m\n");

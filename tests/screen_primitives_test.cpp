@@ -135,7 +135,7 @@ TEST_F(ConsoleInputTest, ReadsOneItemByItsQuoteAndCommaRules) {
       {{"ab\"c"}, "ab\"c"},
       {{"abx", bs, "c"}, "abc"},
       {{bs, bs, "a"}, "a"},
-      {{"a", up, "\t", "\x1b", "\n", "b"}, "ab"},  // extended and control keys do nothing
+      {{"a", up, "\t", "\x01", "\n", "b"}, "ab"},  // extended and control keys do nothing
       {{"\xE9t\xE9"}, "\xE9t\xE9"},
   };
   for (const Case& c : cases) {
@@ -175,15 +175,26 @@ TEST_F(ConsoleInputTest, ShowsTheCursorWhileItReads) {
   EXPECT_EQ(con.Col(), 12);
 }
 
-TEST_F(ConsoleInputTest, ALongEntryStopsAtColumn80AndNeverScrolls) {
+// A StatusLine clear leaves column 80 standing, so nothing typed may stay there.
+TEST_F(ConsoleInputTest, ALongEntryStopsAtColumn79AndNeverScrolls) {
   con.Locate(24, 1);
   con.Print("row 24 stays");
   Prompt(70);
   h.keys.Type(std::string(15, 'k') + "\r");
-  EXPECT_EQ(ConsoleInput(con), std::string(11, 'k'));
-  EXPECT_EQ(Entry(70), std::string(11, 'k'));
+  EXPECT_EQ(ConsoleInput(con), std::string(10, 'k'));
+  EXPECT_EQ(Entry(70), std::string(10, 'k') + " ");
   EXPECT_EQ(page().Text(24, 1, 12), "row 24 stays");
   EXPECT_EQ(page().at(25, 1).ch, '>');
+}
+
+TEST_F(ConsoleInputTest, EscAbandonsTheEntryAsAnEmptyOneDoes) {
+  for (const std::string keys : {"ab\x1b", "\x1b", "a,b\rc\x1b"}) {
+    Prompt();
+    h.keys.Type(keys);
+    EXPECT_EQ(ConsoleInput(con), "") << keys;
+    EXPECT_TRUE(h.keys.Empty()) << keys;
+    EXPECT_EQ(con.Row(), 25) << keys;
+  }
 }
 
 TEST_F(ConsoleInputTest, SecondItemBringsRedoFromStartAtTheEntrysPlace) {

@@ -32,7 +32,7 @@ TEST(FinishRun, RestoresTheTerminalThenPrintsThePageWhereItWouldBeLost) {
           std::fputs("<restored>\n", out);
           std::fflush(out);
         },
-        fileno(out));
+        fileno(out), fileno(out));
     std::rewind(out);
     std::string printed;
     for (int ch; (ch = std::fgetc(out)) != EOF;) printed += static_cast<char>(ch);
