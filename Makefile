@@ -37,7 +37,7 @@ man-check: deps
 install-check: build
 	@dest=$$(mktemp -d); trap 'rm -rf "$$dest"' EXIT; \
 	$(MAKE) -s --no-print-directory install DESTDIR="$$dest" PREFIX=/usr >/dev/null; \
-	got=$$(cd "$$dest" && find . -type f | sort | tr '\n' ' '); \
+	got=$$(cd "$$dest" && find . -type f | LC_ALL=C sort | tr '\n' ' '); \
 	want="./usr/bin/drav2 ./usr/share/doc/drav2/DRAV200.DOC ./usr/share/doc/drav2/README.md ./usr/share/man/man1/drav2.1 "; \
 	[ "$$got" = "$$want" ] || { echo "install put: $$got"; exit 1; }; \
 	$(MAKE) -s --no-print-directory uninstall DESTDIR="$$dest" PREFIX=/usr >/dev/null; \

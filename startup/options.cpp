@@ -6,9 +6,15 @@ namespace {
 
 constexpr std::array kOptions = {
     OptionSpec{"--help", "-h", OptionValue::kNone, "", "show this help and exit",
-               [](ProgramOptions& o, std::string_view) { o.help = true; }},
+               [](ProgramOptions& o, std::string_view) {
+                 o.help = true;
+                 return std::string();
+               }},
     OptionSpec{"--version", "-V", OptionValue::kNone, "", "show the version and exit",
-               [](ProgramOptions& o, std::string_view) { o.version = true; }},
+               [](ProgramOptions& o, std::string_view) {
+                 o.version = true;
+                 return std::string();
+               }},
 };
 
 bool IsOption(std::string_view arg) {
@@ -36,8 +42,7 @@ std::string ApplyOption(std::string_view arg, ProgramOptions& options) {
   if (spec->value == OptionValue::kRequired && !has_value)
     return "drav2: option " + std::string(spec->name) +
            " needs a value: " + std::string(spec->name) + "=" + std::string(spec->value_name);
-  spec->apply(options, has_value ? arg.substr(equals + 1) : std::string_view());
-  return "";
+  return spec->apply(options, has_value ? arg.substr(equals + 1) : std::string_view());
 }
 
 }  // namespace

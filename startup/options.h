@@ -23,7 +23,8 @@ struct OptionSpec {
   OptionValue value;
   std::string_view value_name;  // shown in the help text as --name=VALUE
   std::string_view help;        // its line in the help text
-  void (*apply)(ProgramOptions& options, std::string_view value);
+  // Sets the member; returns the fault ("drav2: ...") for a value it cannot use, else "".
+  std::string (*apply)(ProgramOptions& options, std::string_view value);
 };
 
 std::span<const OptionSpec> OptionTable();
