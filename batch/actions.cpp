@@ -23,21 +23,22 @@ double NumberOf(const UserRecord& user, const Member& m) {
 
 void ApplyNumber(const BatchRequest& req, double value, UserRecord& user) {
   const Member& m = Field(req.field).member;
-  if (req.action == "PLU") {
-    StoreNumber(user, m, NumberOf(user, m) + value);
-  } else if (req.action == "MIN") {
-    StoreNumber(user, m, NumberOf(user, m) - value);
-  } else if (req.action == "EQU") {
-    StoreNumber(user, m, value);
-  } else {
-    StoreNumber(user, m, 0);
+  switch (req.verb) {
+    case BatchAction::kPlus:
+      return StoreNumber(user, m, NumberOf(user, m) + value);
+    case BatchAction::kMinus:
+      return StoreNumber(user, m, NumberOf(user, m) - value);
+    case BatchAction::kEqual:
+      return StoreNumber(user, m, value);
+    default:
+      return StoreNumber(user, m, 0);
   }
 }
 
 void ApplyText(const BatchRequest& req, const ActionValues& values, UserRecord& user,
                IndexRecord& entry) {
   const FieldInfo& info = Field(req.field);
-  const bool clear = req.action == "CLE";
+  const bool clear = req.verb == BatchAction::kClear;
   if (clear && info.kind == FieldKind::kMacro) {
     ClearMacro(user, info.member);
   } else if (req.field == 1 || req.field == 3) {
@@ -62,7 +63,7 @@ void ApplyLetters(const BatchRequest& req, const ActionValues& values, UserRecor
 // The field's value as the record screen shows it, trimmed.
 std::string ShownValue(const UserRecord& user, int field, const NetworkTable& networks) {
   const FieldInfo& info = Field(field);
-  if (field == 6) return std::string(kPasswordMask);
+  if (field == kPasswordField) return std::string(kPasswordMask);
   if (info.kind == FieldKind::kForwarding) {
     return Trim(ForwardingText(user, networks.Name(static_cast<int>(GetInt(user, um::fwdtonet)))));
   }
@@ -119,7 +120,7 @@ void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord
       if (Field(req.field).kind == FieldKind::kForwarding) {
         SwitchForwardingOff(user);  // TRU was refused: forwarding is never switched on
       } else {
-        StoreNumber(user, m, req.action == "TRU" ? 1 : 0);
+        StoreNumber(user, m, req.verb == BatchAction::kTrue ? 1 : 0);
       }
       break;
     case FieldGroup::kDate:

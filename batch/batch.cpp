@@ -46,7 +46,7 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
                     const NetworkTable& networks, const BoardLog& log) {
   BatchRequest req = ReadBatchRequest(commandline, count);
   ValidateRequest(req, count);
-  if (req.errorcode != 0) return Refuse(console, log, ErrorMessage(req));
+  if (req.errorcode != RequestError::kNone) return Refuse(console, log, ErrorMessage(req));
   ActionValues values;
   if (std::optional<Message> refusal = CheckValues(req, &values))
     return Refuse(console, log, *refusal);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "batch/cp437_value.h"
 #include "batch/safe_text.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kRefusal = 12;
 constexpr int kOffending = 14;
-constexpr int kPasswordField = 6;
 
 // The standard print form: a blank or a minus, the digits, a blank. A number
 // that no 64-bit integer holds, or no finite number, shows as typed, made safe.
@@ -38,35 +38,39 @@ int ReadRequestNumber(std::string_view token) {
 }
 
 struct Accepted {
-  std::string_view action;
+  BatchAction action;
   bool needsvalue1;
   bool needsvalue2;
 };
 
 std::span<const Accepted> AcceptedBy(FieldGroup group) {
-  static constexpr Accepted kText[] = {{"EQU", true, false}, {"CLE", false, false}};
-  static constexpr Accepted kSwitch[] = {{"TRU", false, false}, {"FAL", false, false}};
-  static constexpr Accepted kDate[] = {{"DAT", true, false}};
-  static constexpr Accepted kNumber[] = {
-      {"PLU", true, false}, {"MIN", true, false}, {"EQU", true, false}, {"CLE", false, false}};
-  static constexpr Accepted kCoded[] = {{"EQU", true, false}};
-  static constexpr Accepted kLetters[] = {{"FLA", true, true}};
-  static constexpr Accepted kColor[] = {{"COL", true, false}};
+  static constexpr Accepted kTextAccepts[] = {{BatchAction::kEqual, true, false},
+                                              {BatchAction::kClear, false, false}};
+  static constexpr Accepted kSwitchAccepts[] = {{BatchAction::kTrue, false, false},
+                                                {BatchAction::kFalse, false, false}};
+  static constexpr Accepted kDateAccepts[] = {{BatchAction::kDate, true, false}};
+  static constexpr Accepted kNumberAccepts[] = {{BatchAction::kPlus, true, false},
+                                                {BatchAction::kMinus, true, false},
+                                                {BatchAction::kEqual, true, false},
+                                                {BatchAction::kClear, false, false}};
+  static constexpr Accepted kCodedAccepts[] = {{BatchAction::kEqual, true, false}};
+  static constexpr Accepted kLettersAccepts[] = {{BatchAction::kFlag, true, true}};
+  static constexpr Accepted kColorAccepts[] = {{BatchAction::kColor, true, false}};
   switch (group) {
     case FieldGroup::kText:
-      return kText;
+      return kTextAccepts;
     case FieldGroup::kSwitch:
-      return kSwitch;
+      return kSwitchAccepts;
     case FieldGroup::kDate:
-      return kDate;
+      return kDateAccepts;
     case FieldGroup::kNumber:
-      return kNumber;
+      return kNumberAccepts;
     case FieldGroup::kCoded:
-      return kCoded;
+      return kCodedAccepts;
     case FieldGroup::kLetters:
-      return kLetters;
+      return kLettersAccepts;
     case FieldGroup::kColor:
-      return kColor;
+      return kColorAccepts;
   }
   return {};
 }
@@ -83,7 +87,8 @@ std::string Shown(const BatchRequest& req, std::string_view value) {
 // Actions whose value 1 is a number, which value 2 may continue after a single full stop.
 bool TakesNumber(const BatchRequest& req) {
   const FieldGroup group = GroupOf(req.field);
-  return (group == FieldGroup::kNumber && req.action != "CLE") || group == FieldGroup::kColor;
+  return (group == FieldGroup::kNumber && req.verb != BatchAction::kClear) ||
+         group == FieldGroup::kColor;
 }
 
 bool JoinedNumber(const BatchRequest& req) {
@@ -236,6 +241,7 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
   req.field = ReadRequestNumber(tokens[1]);
   req.field_printed = PrintedNumber(tokens[1]);
   req.action = UpperAscii(Trim(tokens[2])).substr(0, 3);
+  req.verb = ReadAction(req.action);
   req.value1 = tokens[3];
   req.value2 = tokens[4];
   if (layout.starts.size() > 3) req.run_before_value1 = layout.RunBefore(commandline, tokens, 3);
@@ -246,16 +252,24 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
   return req;
 }
 
-bool IsKnownAction(std::string_view action) {
-  static constexpr std::array<std::string_view, 9> kActions = {"PLU", "MIN", "EQU", "CLE", "TRU",
-                                                               "FAL", "DAT", "COL", "FLA"};
-  for (std::string_view known : kActions) {
-    if (action == known) return true;
+BatchAction ReadAction(std::string_view action) {
+  using enum BatchAction;
+  static constexpr std::pair<std::string_view, BatchAction> kActions[] = {
+      {"PLU", kPlus},  {"MIN", kMinus}, {"EQU", kEqual}, {"CLE", kClear}, {"TRU", kTrue},
+      {"FAL", kFalse}, {"DAT", kDate},  {"COL", kColor}, {"FLA", kFlag}};
+  if (action.empty()) return kNone;
+  for (const auto& [text, known] : kActions) {
+    if (action == text) return known;
   }
-  return false;
+  return kUnknown;
 }
 
-bool ActionFitsField(int field, std::string_view action, BatchRequest& req) {
+bool IsKnownAction(std::string_view action) {
+  const BatchAction read = ReadAction(action);
+  return read != BatchAction::kNone && read != BatchAction::kUnknown;
+}
+
+bool ActionFitsField(int field, BatchAction action, BatchRequest& req) {
   if (field < 1 || field > kFieldCount) return false;
   for (const Accepted& a : AcceptedBy(GroupOf(field))) {
     if (a.action == action) {
@@ -268,32 +282,35 @@ bool ActionFitsField(int field, std::string_view action, BatchRequest& req) {
 }
 
 void ValidateRequest(BatchRequest& req, int count) {
-  req.errorcode = 0;
+  using enum RequestError;
+  req.errorcode = kNone;
   if (!req.allusers && (req.user < 1 || req.user > count)) {
-    req.errorcode = 1;
+    req.errorcode = kUserNumber;
   } else if (req.field < 1 || req.field > kFieldCount) {
-    req.errorcode = 2;
-  } else if (req.action.empty()) {
-    req.errorcode = 3;
-  } else if (!IsKnownAction(req.action)) {
-    req.errorcode = 4;
-  } else if (!ActionFitsField(req.field, req.action, req)) {
-    req.errorcode = 5;
+    req.errorcode = kFieldNumber;
+  } else if (req.verb == BatchAction::kNone) {
+    req.errorcode = kNoAction;
+  } else if (req.verb == BatchAction::kUnknown) {
+    req.errorcode = kUnknownAction;
+  } else if (!ActionFitsField(req.field, req.verb, req)) {
+    req.errorcode = kActionNotForField;
   }
 }
 
 Message ErrorMessage(const BatchRequest& req) {
   switch (req.errorcode) {
-    case 1:
+    case RequestError::kNone:
+      return {};
+    case RequestError::kUserNumber:
       return Refused("Invalid User number: ", req.user_printed);
-    case 2:
+    case RequestError::kFieldNumber:
       return Refused("Invalid Field number: ", req.field_printed);
-    case 3:
+    case RequestError::kNoAction:
       return {{kRefusal, "No Action specified."}};
-    case 4:
-      // With field 6 the third token may well be the password itself.
+    case RequestError::kUnknownAction:
+      // With the password field the third token may well be the password itself.
       return Refused("Unknown action: ", Shown(req, req.action));
-    case 5:
+    case RequestError::kActionNotForField:
       return {{kRefusal, "Invalid action, can't "},
               {kOffending, req.action},
               {kRefusal, " with field #"},
@@ -304,9 +321,9 @@ Message ErrorMessage(const BatchRequest& req) {
 
 std::optional<Message> CheckValues(const BatchRequest& req, ActionValues* values) {
   // This program never switches forwarding on.
-  if (Field(req.field).kind == FieldKind::kForwarding && req.action == "TRU") {
+  if (Field(req.field).kind == FieldKind::kForwarding && req.verb == BatchAction::kTrue) {
     BatchRequest refused = req;
-    refused.errorcode = 5;
+    refused.errorcode = RequestError::kActionNotForField;
     return ErrorMessage(refused);
   }
   // One name, handle or password for every user is never a sound request.

@@ -8,14 +8,42 @@
 #include <string_view>
 #include <vector>
 
+// The actions a request can name, by the first three letters of token 3.
+enum class BatchAction {
+  kNone,
+  kUnknown,
+  kPlus,
+  kMinus,
+  kEqual,
+  kClear,
+  kTrue,
+  kFalse,
+  kDate,
+  kColor,
+  kFlag
+};
+// kNone for an empty text, kUnknown for one that names no action.
+BatchAction ReadAction(std::string_view action);
+
+// Why validation refused a request; the numbers are the five batch error codes.
+enum class RequestError {
+  kNone = 0,
+  kUserNumber = 1,
+  kFieldNumber = 2,
+  kNoAction = 3,
+  kUnknownAction = 4,
+  kActionNotForField = 5,
+};
+
 struct BatchRequest {
   int user = 0;  // record number from token 1; the record count when allusers
   bool allusers = false;
   int field = 0;       // from token 2; a number beyond 16 bits reads as out of range
-  std::string action;  // the first three characters of token 3
-  std::string value1;  // token 4
-  std::string value2;  // token 5
-  int errorcode = 0;   // 0 valid, else 1 to 5
+  std::string action;  // the first three characters of token 3, as messages show it
+  BatchAction verb = BatchAction::kNone;  // action, read once
+  std::string value1;                     // token 4
+  std::string value2;                     // token 5
+  RequestError errorcode = RequestError::kNone;
   bool needsvalue1 = false;
   bool needsvalue2 = false;
   int firstuser = 0;
@@ -37,7 +65,7 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count);
 void ValidateRequest(BatchRequest& req, int count);
 bool IsKnownAction(std::string_view action);
 // True when the field accepts the action; then sets the needs flags, else leaves them.
-bool ActionFitsField(int field, std::string_view action, BatchRequest& req);
+bool ActionFitsField(int field, BatchAction action, BatchRequest& req);
 
 // One line of output: runs of text, each in its colour on 0.
 struct MessagePart {
@@ -47,7 +75,7 @@ struct MessagePart {
 };
 using Message = std::vector<MessagePart>;
 
-// The message of errorcode 1 to 5.
+// The message of a refusing errorcode.
 Message ErrorMessage(const BatchRequest& req);
 
 // How batch treats a field: which actions it takes and how values are stored.
@@ -64,6 +92,6 @@ struct ActionValues {
   bool on = false;      // FLA ON
 };
 
-// The refusals beyond the five codes, for a request with errorcode 0: nullopt
+// The refusals beyond the five codes, for a request that passed validation: nullopt
 // when the request can run, with values filled in.
 std::optional<Message> CheckValues(const BatchRequest& req, ActionValues* values);

@@ -6,11 +6,10 @@
 #include "batch/safe_text.h"
 #include "batch/tokenizer.h"
 #include "platform/numeric.h"
+#include "userdb/fields.h"
 #include "userdb/records.h"
 
 namespace {
-
-constexpr int kPasswordField = 6;
 
 bool OnlyDelimiters(std::string_view text) {
   return text.find_first_not_of(kBatchDelimiters) == std::string_view::npos;

@@ -44,7 +44,8 @@ bool EditAtField(Editing& edit, const FieldInfo& field, std::string& buffer) {
   edit.console.Print(std::string(FieldValueText(edit.user, field.number).size(), ' '));
   edit.console.Color(kEditFg, kEditBg);
   edit.console.Locate(field.row, field.value_col);
-  return LineEditor(edit.console, buffer, field.number == 6, edit.pending_delete_to_end);
+  return LineEditor(edit.console, buffer, field.number == kPasswordField,
+                    edit.pending_delete_to_end);
 }
 
 // A text that changed loses the NUL bytes after its last character (a never-written
@@ -66,7 +67,7 @@ RecordChange EditText(Editing& edit, const FieldInfo& field) {
   std::string buffer = stored;
   if (!EditAtField(edit, field, buffer)) return {};
   std::string text = AcceptedText(stored, buffer);
-  if (field.number == 6) text = UpperAscii(text);
+  if (field.number == kPasswordField) text = UpperAscii(text);
   if (field.number == 1 || field.number == 3) {
     // The editor puts the handle over a deleted entry's marker: the user is back.
     return [number = field.number, text](UserRecord& user, IndexRecord& entry) {

@@ -79,7 +79,7 @@ std::string RefusalOf(const std::string& commandline, int count, ActionValues* v
   ValidateRequest(req, count);
   ActionValues ignored;
   std::optional<Message> message;
-  if (req.errorcode != 0) {
+  if (req.errorcode != RequestError::kNone) {
     message = ErrorMessage(req);
   } else {
     message = CheckValues(req, values ? values : &ignored);
@@ -127,7 +127,7 @@ TEST(BatchValidate, TheFiveCodesInTheirOrder) {
   for (const auto& c : cases) {
     BatchRequest req = ReadBatchRequest(c.commandline, 10);
     ValidateRequest(req, 10);
-    EXPECT_EQ(req.errorcode, c.errorcode) << c.commandline;
+    EXPECT_EQ(static_cast<int>(req.errorcode), c.errorcode) << c.commandline;
     EXPECT_EQ(RefusalOf(c.commandline, 10), c.message) << c.commandline;
   }
 }
@@ -135,19 +135,19 @@ TEST(BatchValidate, TheFiveCodesInTheirOrder) {
 TEST(BatchValidate, AllSkipsTheUserTestEvenOnAnEmptyFile) {
   BatchRequest req = ReadBatchRequest("ALL 20 PLUS 5", 0);
   ValidateRequest(req, 0);
-  EXPECT_EQ(req.errorcode, 0);
+  EXPECT_EQ(req.errorcode, RequestError::kNone);
   EXPECT_TRUE(req.allusers);
   EXPECT_EQ(req.user, 0);
 }
 
 TEST(BatchValidate, ActionFitsFieldSetsTheNeedsOnlyWhenItFits) {
   BatchRequest req;
-  EXPECT_TRUE(ActionFitsField(40, "FLA", req));
+  EXPECT_TRUE(ActionFitsField(40, BatchAction::kFlag, req));
   EXPECT_TRUE(req.needsvalue1 && req.needsvalue2);
-  EXPECT_FALSE(ActionFitsField(40, "EQU", req));
+  EXPECT_FALSE(ActionFitsField(40, BatchAction::kEqual, req));
   EXPECT_TRUE(req.needsvalue1 && req.needsvalue2);
-  EXPECT_FALSE(ActionFitsField(0, "EQU", req));
-  EXPECT_TRUE(ActionFitsField(20, "CLE", req));
+  EXPECT_FALSE(ActionFitsField(0, BatchAction::kEqual, req));
+  EXPECT_TRUE(ActionFitsField(20, BatchAction::kClear, req));
   EXPECT_FALSE(req.needsvalue1 || req.needsvalue2);
   // The whole table: the fields that take each action.
   const struct {
@@ -168,7 +168,8 @@ TEST(BatchValidate, ActionFitsFieldSetsTheNeedsOnlyWhenItFits) {
     for (int field = 1; field <= 56; ++field) {
       BatchRequest r;
       const bool want = std::find(row.fields.begin(), row.fields.end(), field) != row.fields.end();
-      EXPECT_EQ(ActionFitsField(field, row.action, r), want) << row.action << " field " << field;
+      EXPECT_EQ(ActionFitsField(field, ReadAction(row.action), r), want)
+          << row.action << " field " << field;
     }
   }
 }

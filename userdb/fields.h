@@ -35,6 +35,8 @@ struct FieldInfo {
 };
 
 constexpr int kFieldCount = 56;
+// The password: masked wherever it is shown, upper-cased when stored, never logged.
+inline constexpr int kPasswordField = 6;
 
 inline constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {1, um::name, "Name:", 3, 3, 12, 40, FieldKind::kText, ""},

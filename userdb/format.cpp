@@ -224,7 +224,7 @@ std::string FieldValueText(const UserRecord& rec, int field) {
   const FieldInfo& f = Field(field);
   switch (f.kind) {
     case FieldKind::kText:
-      if (field == 6) return MaskedText(GetText(rec, f.member));
+      if (field == kPasswordField) return MaskedText(GetText(rec, f.member));
       return NulAsBlank(GetText(rec, f.member));
     case FieldKind::kFlagLetters:
       return NulAsBlank(GetText(rec, f.member));
