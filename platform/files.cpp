@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/fd_write.h"
+
 namespace {
 
 struct FaultRule {
@@ -172,13 +174,8 @@ IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out) {
 
 IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data) {
   if (int err = fault::Check(FileOp::kWrite, path_)) return IoResult{err};
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = pwrite(fd_, data.data() + done, data.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 ? IoResult{ENOSPC} : Errno();
-    done += n;
-  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  if (int err = WriteAllAt(fd_, bytes, offset)) return IoResult{err};
   NoteWrite(path_, offset, static_cast<int64_t>(data.size()));
   return {};
 }
@@ -241,17 +238,8 @@ IoResult AppendLine(const std::string& path, std::string_view text) {
   IoResult result;
   if (int err = fault::Check(FileOp::kWrite, path)) {
     result = IoResult{err};
-  } else {
-    size_t done = 0;
-    while (done < line.size()) {
-      ssize_t n = write(fd, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        result = n == 0 ? IoResult{ENOSPC} : Errno();
-        break;
-      }
-      done += n;
-    }
+  } else if (int err = WriteAll(fd, line)) {
+    result = IoResult{err};
   }
   if (close(fd) != 0 && result.ok()) result = Errno();
   return result;

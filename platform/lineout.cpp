@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd_write.h"
 #include "platform/glyphs.h"
 #include "platform/renderer.h"
 #include "platform/terminal.h"
@@ -48,15 +49,6 @@ void AppendRow(const Page& page, int r, bool colors, bool utf8, std::string& out
   }
   if (colors && attr >= 0) out += "\x1b[0m";
   out += '\n';
-}
-
-void WriteAll(int fd, std::string_view left) {
-  while (!left.empty()) {
-    ssize_t n = write(fd, left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    left.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/fd_write.h"
 #include "platform/renderer.h"
 
 namespace {
@@ -52,15 +53,7 @@ struct sigaction previous[NSIG];
 // Async-signal-safe: write(2) and tcsetattr(3) only.
 void RestoreTerminal() {
   if (!installed) return;
-  const char* data = kLeaveFullScreen.data();
-  size_t left = kLeaveFullScreen.size();
-  while (left > 0) {
-    ssize_t n = write(tty_out, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
+  WriteAll(tty_out, kLeaveFullScreen);
   tcsetattr(tty_in, TCSANOW, &tty_saved);
 }
 
@@ -72,7 +65,7 @@ void Wake() {
 
 void OnEnd(int sig) {
   RestoreTerminal();
-  raise(sig);  // the handler was reset and the signal is not blocked: the default action now
+  RaiseWithDefaultAction(sig);
 }
 
 void OnNoted(int sig);
@@ -80,12 +73,7 @@ void OnNoted(int sig);
 void OnStop(int) {
   int saved_errno = errno;
   RestoreTerminal();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);  // stops here; an orphaned process group is not stopped at all
+  RaiseWithDefaultAction(SIGTSTP);  // stops here; an orphaned process group is not stopped at all
   struct sigaction again = {};
   again.sa_handler = OnNoted;
   sigemptyset(&again.sa_mask);
@@ -128,6 +116,18 @@ bool Ignored(int sig) {
 }
 
 }  // namespace
+
+void RaiseWithDefaultAction(int sig) {
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, nullptr);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(sig);
+}
 
 // Blocked signals stay pending and are delivered when the mask comes off.
 HeldSignals::HeldSignals() {

@@ -41,6 +41,10 @@ bool TakeResumed();
 // resumed, with TakeResumed() true.
 void SuspendProcess();
 
+// Takes sig's default action now: its handler reset, sig unblocked, then raised.
+// Async-signal-safe.
+void RaiseWithDefaultAction(int sig);
+
 // Blocks the signals whose handlers write to the terminal, so none cuts a frame short.
 class FrameSignals {
  public:

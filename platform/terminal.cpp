@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd_write.h"
 #include "platform/glyphs.h"
 #include "platform/keydecoder.h"
 #include "platform/renderer.h"
@@ -46,22 +47,6 @@ termios RawModes(termios modes) {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
-}
-
-// False when the terminal is gone. Waits while a non-blocking terminal is full.
-bool WriteAll(std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(kOut, data.data(), data.size());
-    if (n > 0) {
-      data.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{kOut, POLLOUT, 0};
-      poll(&out, 1, 100);
-    } else if (n == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -155,7 +140,7 @@ struct TerminalSession::Impl : Display, KeySource {
   void TakeEvents() {
     if (TakeResumed()) {
       tcsetattr(kIn, TCSADRAIN, &raw);
-      if (!WriteAll(kEnterFullScreen)) hung_up = true;
+      if (WriteAll(kOut, kEnterFullScreen) != 0) hung_up = true;
       renderer.Invalidate();
       size = QuerySize();
       Render("");
@@ -173,18 +158,13 @@ struct TerminalSession::Impl : Display, KeySource {
     last_frame = NowMs();
     if (frame.empty()) return;
     FrameSignals block;
-    if (!WriteAll(frame)) hung_up = true;
+    if (WriteAll(kOut, frame) != 0) hung_up = true;
   }
 
   // End of file or an error on the terminal: it is gone, as after a hang-up.
   [[noreturn]] void HangUp() {
     Leave();
-    signal(SIGHUP, SIG_DFL);
-    sigset_t hup;
-    sigemptyset(&hup);
-    sigaddset(&hup, SIGHUP);
-    sigprocmask(SIG_UNBLOCK, &hup, nullptr);
-    raise(SIGHUP);
+    RaiseWithDefaultAction(SIGHUP);
     _exit(1);
   }
 
@@ -194,7 +174,7 @@ struct TerminalSession::Impl : Display, KeySource {
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     raw = RawModes(saved);
     InstallTerminalHandlers(kIn, kOut, saved, wake[1]);
-    if (tcsetattr(kIn, TCSADRAIN, &raw) != 0 || !WriteAll(kEnterFullScreen)) {
+    if (tcsetattr(kIn, TCSADRAIN, &raw) != 0 || WriteAll(kOut, kEnterFullScreen) != 0) {
       RemoveTerminalHandlers();
       tcsetattr(kIn, TCSADRAIN, &saved);
       CloseWake();
@@ -214,7 +194,7 @@ struct TerminalSession::Impl : Display, KeySource {
     if (!entered) return;
     entered = false;
     FrameSignals block;
-    WriteAll(kLeaveFullScreen);
+    WriteAll(kOut, kLeaveFullScreen);
     tcsetattr(kIn, TCSAFLUSH, &saved);
     RemoveTerminalHandlers();
     CloseWake();

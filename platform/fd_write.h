@@ -1,0 +1,12 @@
+#pragma once
+// Writing a whole buffer to a file descriptor, however many calls it takes.
+
+#include <cstdint>
+#include <string_view>
+
+// 0 once every byte is written, else the errno that stopped it (ENOSPC when a
+// write took nothing). Retries after EINTR and waits while a non-blocking
+// descriptor is full. Async-signal-safe.
+int WriteAll(int fd, std::string_view data);
+// The same at offset, with the file position left where it was.
+int WriteAllAt(int fd, std::string_view data, int64_t offset);
