@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "batch/safe_text.h"
+#include "platform/ascii.h"
 #include "platform/signals.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"

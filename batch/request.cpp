@@ -10,6 +10,7 @@
 #include "batch/cp437_value.h"
 #include "batch/safe_text.h"
 #include "batch/tokenizer.h"
+#include "platform/ascii.h"
 #include "platform/numeric.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"

@@ -5,6 +5,7 @@
 #include "batch/request.h"
 #include "batch/safe_text.h"
 #include "batch/tokenizer.h"
+#include "platform/ascii.h"
 #include "platform/numeric.h"
 #include "userdb/fields.h"
 #include "userdb/records.h"

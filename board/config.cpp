@@ -1,5 +1,6 @@
 #include "board/config.h"
 
+#include "platform/ascii.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 

@@ -9,6 +9,7 @@
 #include "browser/record_screen.h"
 #include "browser/title_help.h"
 #include "editor/field_editor.h"
+#include "platform/ascii.h"
 #include "platform/numeric.h"
 #include "screen/primitives.h"
 

@@ -6,6 +6,7 @@
 
 #include "editor/line_editor.h"
 #include "editor/toggles.h"
+#include "platform/ascii.h"
 #include "platform/numeric.h"
 #include "screen/primitives.h"
 #include "userdb/fields.h"

@@ -1,5 +1,6 @@
 #include "editor/line_editor.h"
 
+#include "platform/ascii.h"
 #include "platform/keycode.h"
 #include "userdb/format.h"
 #include "userdb/records.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/loop.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tests/support/harness.h"

@@ -8,6 +8,7 @@
 #include "browser/loop.h"
 #include "browser/record_commands.h"
 #include "browser/session.h"
+#include "platform/ascii.h"
 #include "platform/headless.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"

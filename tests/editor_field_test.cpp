@@ -10,6 +10,7 @@
 
 #include "browser/loop.h"
 #include "editor/field_editor.h"
+#include "platform/ascii.h"
 #include "platform/headless.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace {
 
 UserRecord Filled(uint8_t byte) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "userdb/fields.h"
 
 namespace {

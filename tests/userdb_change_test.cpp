@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/userfile.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/ascii.h"
 #include "userdb/fields.h"
 #include "userdb/record_changes.h"
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
 int64_t GetInt(std::span<const uint8_t> rec, const Member& m) {
   const uint8_t* p = rec.data() + m.offset;
   switch (m.encoding) {
@@ -45,20 +47,6 @@ void SetText(std::span<uint8_t> rec, const Member& m, std::string_view text) {
   uint8_t* p = rec.data() + m.offset;
   for (int i = 0; i < m.width; ++i)
     p[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
-}
-
-std::string Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
 }
 
 bool IsDeletedHandle(std::string_view handle) {

@@ -140,10 +140,6 @@ inline std::string GetText(const IndexRecord& r, const Member& m) {
   return GetText(r.bytes, m);
 }
 
-// Trimming removes blanks (32) at both ends and nothing else, NUL bytes stay.
-std::string Trim(std::string_view text);
-// a-z become A-Z; every other byte stays.
-std::string UpperAscii(std::string_view text);
 // An entry is deleted when its handle, trimmed, is kDeletedMarker.
 bool IsDeletedHandle(std::string_view handle);
 bool IsDeleted(const IndexRecord& entry);
