@@ -8,6 +8,7 @@
 #include "editor/toggles.h"
 #include "platform/ascii.h"
 #include "platform/numeric.h"
+#include "platform/real_text.h"
 #include "screen/primitives.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"

@@ -12,6 +12,7 @@
 #include "editor/field_editor.h"
 #include "platform/ascii.h"
 #include "platform/headless.h"
+#include "platform/real_text.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"
 #include "userdb/fields.h"

@@ -1,104 +1,15 @@
 #include "userdb/format.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <span>
 
 #include "platform/ascii.h"
+#include "platform/real_text.h"
 #include "userdb/fields.h"
 #include "userdb/record_changes.h"
 
 namespace {
-
-// A finite real as decimal digits: magnitude = digits x 10^(point - digits.size()).
-// The digits carry no leading zeros; zero is the empty text.
-struct Decimal {
-  bool negative = false;
-  std::string digits;
-  int point = 0;  // how many digits stand before the decimal point
-};
-
-// The shortest digits that read back to the same single-precision value.
-Decimal ShortestDecimal(float value) {
-  std::array<char, 64> buf{};
-  auto res =
-      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
-  std::string_view text(buf.data(), res.ptr - buf.data());
-  Decimal d;
-  if (!text.empty() && text[0] == '-') {
-    d.negative = true;
-    text.remove_prefix(1);
-  }
-  size_t e = text.find('e');
-  for (char ch : text.substr(0, e))
-    if (ch != '.') d.digits += ch;
-  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-  d.point = exponent + 1;
-  size_t end = d.digits.find_last_not_of('0');
-  d.digits.erase(end == std::string::npos ? 0 : end + 1);
-  return d;
-}
-
-// Adds one to a text of decimal digits.
-std::string Increment(std::string digits) {
-  for (size_t i = digits.size(); i-- > 0;) {
-    if (digits[i] != '9') {
-      ++digits[i];
-      return digits;
-    }
-    digits[i] = '0';
-  }
-  return "1" + digits;
-}
-
-// The magnitude rounded to `keep` leading digit positions (which may lie past the
-// given digits), halves away from zero; the result's digits fill exactly those
-// positions, or one more after a carry. Empty when keep < 0 rounds to nothing.
-std::string RoundDigits(const Decimal& d, int keep) {
-  if (keep < 0) return "";
-  std::string kept = d.digits.substr(0, std::min<size_t>(keep, d.digits.size()));
-  kept.resize(keep, '0');
-  bool up = keep < static_cast<int>(d.digits.size()) && d.digits[keep] >= '5';
-  return up ? Increment(kept) : kept;
-}
-
-std::string StripLeadingZeros(const std::string& digits) {
-  size_t first = digits.find_first_not_of('0');
-  return first == std::string::npos ? "" : digits.substr(first);
-}
-
-// Mantissa and exponent, "1E+38" or "1.234568E+07", from `significant` digits.
-std::string ExponentForm(const Decimal& d, int significant) {
-  std::string digits = RoundDigits(d, significant);
-  int point = d.point;
-  if (static_cast<int>(digits.size()) > significant) {
-    digits.pop_back();
-    ++point;
-  }
-  size_t end = digits.find_last_not_of('0');
-  digits.erase(end == std::string::npos ? 1 : end + 1);
-  std::string out = d.negative ? "-" : "";
-  out += digits[0];
-  if (digits.size() > 1) out += "." + digits.substr(1);
-  int exponent = point - 1;
-  std::string exp_digits = std::to_string(std::abs(exponent));
-  if (exp_digits.size() < 2) exp_digits = "0" + exp_digits;
-  return out + "E" + (exponent < 0 ? "-" : "+") + exp_digits;
-}
-
-// The standard print form of a single-precision value, without its blanks.
-std::string PrintForm(float value) {
-  constexpr int kSinglePrecisionDigits = 7;
-  return ExponentForm(ShortestDecimal(value), kSinglePrecisionDigits);
-}
-
-std::string NotFiniteText(float value) {
-  if (std::isnan(value)) return "NaN";
-  return value < 0 ? "-Inf" : "Inf";
-}
 
 std::string PadLeft(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -113,9 +24,26 @@ std::string YesNo(bool yes) {
   return yes ? "Yes" : "No ";
 }
 
-std::string CodeWord(int64_t value, std::initializer_list<std::string_view> words) {
+// A coded field's words by code: as the record screen shows them, and the first
+// letters a typed word must start with to stand for the code.
+struct CodeWordInfo {
+  std::string_view shown;
+  std::string_view typed;
+};
+constexpr CodeWordInfo kVideoWords[] = {
+    {"ASCII", "AS"}, {"ANSI ", "AN"}, {"Enhan", "EN"}, {"RIP  ", "RI"}};
+constexpr CodeWordInfo kListingsWords[] = {{"Double", "D"}, {"Single", "S"}, {"Extend", "E"}};
+
+std::span<const CodeWordInfo> CodeWords(FieldKind kind) {
+  if (kind == FieldKind::kVideo) return kVideoWords;
+  if (kind == FieldKind::kListings) return kListingsWords;
+  return {};
+}
+
+std::string CodeWord(FieldKind kind, int64_t value) {
+  const std::span<const CodeWordInfo> words = CodeWords(kind);
   if (value < 0 || value >= static_cast<int64_t>(words.size())) return "";
-  return std::string(*(words.begin() + value));
+  return std::string(words[value].shown);
 }
 
 }  // namespace
@@ -163,21 +91,6 @@ std::string MaskedText(std::string_view text) {
   return out;
 }
 
-std::string ShortestRealText(float value) {
-  if (!std::isfinite(value)) return NotFiniteText(value);
-  Decimal d = ShortestDecimal(value);
-  if (d.digits.empty()) return "0";
-  // Past these the fixed form grows long; the exponent form keeps every digit.
-  constexpr int kMostFixedWholeDigits = 9, kMostLeadingZeros = 3;
-  if (d.point > kMostFixedWholeDigits || d.point < -kMostLeadingZeros)
-    return ExponentForm(d, static_cast<int>(d.digits.size()));
-  std::string out = d.negative ? "-" : "";
-  int n = static_cast<int>(d.digits.size());
-  if (d.point <= 0) return out + "." + std::string(-d.point, '0') + d.digits;
-  if (d.point >= n) return out + d.digits + std::string(d.point - n, '0');
-  return out + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
-}
-
 std::string ForwardingText(const UserRecord& rec, std::string_view netname) {
   if (GetInt(rec, um::fwd) == 0) return "<N/A>";
   std::string out;
@@ -211,13 +124,9 @@ std::string MacroText(const UserRecord& rec, const Member& macro) {
 }
 
 std::optional<int> CodeOfWord(FieldKind kind, std::string_view word) {
-  static constexpr std::string_view kVideo[] = {"AS", "AN", "EN", "RI"};
-  static constexpr std::string_view kListings[] = {"D", "S", "E"};
-  std::span<const std::string_view> starts;
-  if (kind == FieldKind::kVideo) starts = kVideo;
-  if (kind == FieldKind::kListings) starts = kListings;
-  for (size_t code = 0; code < starts.size(); ++code)
-    if (word.starts_with(starts[code])) return static_cast<int>(code);
+  const std::span<const CodeWordInfo> words = CodeWords(kind);
+  for (size_t code = 0; code < words.size(); ++code)
+    if (word.starts_with(words[code].typed)) return static_cast<int>(code);
   return std::nullopt;
 }
 
@@ -239,9 +148,9 @@ std::string FieldValueText(const UserRecord& rec, int field) {
     case FieldKind::kYesNoReversed:
       return YesNo(GetInt(rec, f.member) == 0);
     case FieldKind::kVideo:
-      return CodeWord(GetInt(rec, f.member), {"ASCII", "ANSI ", "Enhan", "RIP  "});
+      return CodeWord(f.kind, GetInt(rec, f.member));
     case FieldKind::kListings:
-      return CodeWord(GetInt(rec, f.member), {"Double", "Single", "Extend"});
+      return CodeWord(f.kind, GetInt(rec, f.member));
     case FieldKind::kAccFlags:
       return AccFlagLetters(GetInt(rec, f.member));
     case FieldKind::kForwarding:

@@ -18,8 +18,6 @@ std::string FormatRealMask(float value, std::string_view mask);
 std::string AccFlagLetters(int64_t accflags);
 // Each character an asterisk, except blanks and NUL bytes, which show as blanks.
 std::string MaskedText(std::string_view text);
-// The shortest decimal text that reads back to the same single-precision value.
-std::string ShortestRealText(float value);
 // Field 10's text after "Fwd to:", given the name of network fwdtonet ("" when none).
 std::string ForwardingText(const UserRecord& rec, std::string_view netname);
 // A macro as the record screen shows it: "<Not Defined>", or its first 64
