@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "batch/cp437_value.h"
+#include "platform/cp437_value.h"
 #include "batch/safe_text.h"
 #include "batch/tokenizer.h"
 #include "platform/ascii.h"

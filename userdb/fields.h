@@ -135,3 +135,8 @@ inline constexpr std::array<ReadOnlyInfo, 9> kReadOnlyMembers = {{
 // The fields find searches, in the order it tests them.
 inline constexpr std::array<int, 22> kSearchedFields = {1,  3,  5,  7,  8,  9,  2,  4,  6,  19, 47,
                                                         55, 56, 11, 12, 13, 14, 15, 16, 17, 18, 46};
+
+// A label without its colon, as list headers and messages name a field: "Last On".
+inline constexpr std::string_view BareLabel(std::string_view label) {
+  return label.ends_with(':') ? label.substr(0, label.size() - 1) : label;
+}

@@ -1,4 +1,4 @@
-#include "batch/cp437_value.h"
+#include "platform/cp437_value.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Batch values arrive as UTF-8 from the shell; the records hold code page 437.
+// Values typed on the command line arrive as UTF-8; the records hold code page 437.
 
 #include <optional>
 #include <string>
