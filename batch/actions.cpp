@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "batch/safe_text.h"
+#include "platform/safe_text.h"
 #include "platform/ascii.h"
 #include "platform/signals.h"
 #include "userdb/fields.h"

@@ -2,9 +2,9 @@
 
 #include "batch/actions.h"
 #include "batch/request.h"
-#include "batch/safe_text.h"
 #include "batch/syntax.h"
 #include "board/log.h"
+#include "platform/safe_text.h"
 
 namespace {
 
@@ -41,6 +41,10 @@ int Refuse(Console& console, const BoardLog& log, const Message& message) {
 }
 
 }  // namespace
+
+bool IsAllRequest(std::string_view commandline) {
+  return ReadBatchRequest(commandline, 0).allusers;
+}
 
 int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
                     const NetworkTable& networks, const BoardLog& log) {

@@ -20,3 +20,6 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
 // "********", except the delimiters right after a token that is only the number
 // and a third token that is one of the actions.
 std::string SafeCommandLine(std::string_view commandline);
+
+// Whether the command line's first token is ALL; read before any file is opened.
+bool IsAllRequest(std::string_view commandline);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/cp437_value.h"
-#include "batch/safe_text.h"
+#include "platform/safe_text.h"
 #include "batch/tokenizer.h"
 #include "platform/ascii.h"
 #include "platform/numeric.h"

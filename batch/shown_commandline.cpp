@@ -3,7 +3,7 @@
 
 #include "batch/batch.h"
 #include "batch/request.h"
-#include "batch/safe_text.h"
+#include "platform/safe_text.h"
 #include "batch/tokenizer.h"
 #include "platform/ascii.h"
 #include "platform/numeric.h"

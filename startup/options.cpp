@@ -15,6 +15,39 @@ constexpr std::array kOptions = {
                  o.version = true;
                  return std::string();
                }},
+    OptionSpec{"--list", "", OptionValue::kNone, "", "list the users, a line each, and exit",
+               [](ProgramOptions& o, std::string_view) {
+                 o.list = true;
+                 return std::string();
+               }},
+    OptionSpec{"--format", "", OptionValue::kRequired, "FORMAT", "tsv (default), csv or json",
+               [](ProgramOptions& o, std::string_view v) {
+                 if (v == "tsv") o.format = ListFormat::kTsv;
+                 if (v == "csv") o.format = ListFormat::kCsv;
+                 if (v == "json") o.format = ListFormat::kJson;
+                 return o.format ? std::string() : "drav2: --format must be tsv, csv or json.";
+               }},
+    OptionSpec{"--fields", "", OptionValue::kRequired, "LIST", "the fields listed: 1,3,19-24",
+               [](ProgramOptions& o, std::string_view v) {
+                 o.fields = std::string(v);
+                 return std::string();
+               }},
+    OptionSpec{"--where", "", OptionValue::kRequired, "EXPR",
+               "only users that match, for --list or ALL",
+               [](ProgramOptions& o, std::string_view v) {
+                 o.where = std::string(v);
+                 return std::string();
+               }},
+    OptionSpec{"--check", "", OptionValue::kNone, "", "report all that is wrong, change nothing",
+               [](ProgramOptions& o, std::string_view) {
+                 o.check = true;
+                 return std::string();
+               }},
+    OptionSpec{"--dry-run", "", OptionValue::kNone, "", "show what a request would change",
+               [](ProgramOptions& o, std::string_view) {
+                 o.dry_run = true;
+                 return std::string();
+               }},
 };
 
 bool IsOption(std::string_view arg) {

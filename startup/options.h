@@ -3,15 +3,25 @@
 // with "-", so every leading "--name" (and -h, -V) up to a lone "--" is an
 // option; from the first other argument on, everything is the DOS-style request.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/list_format.h"
+
 // What the options asked for, handed on to the rest of the run.
 struct ProgramOptions {
   bool help = false;
   bool version = false;
+  bool list = false;
+  bool check = false;
+  bool dry_run = false;
+  std::optional<ListFormat> format;
+  // As given; read into their types, and checked together, before any file is opened.
+  std::optional<std::string> fields;
+  std::optional<std::string> where;
 };
 
 enum class OptionValue { kNone, kRequired };  // kRequired: given as --name=value

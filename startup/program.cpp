@@ -1,6 +1,7 @@
 #include "startup/program.h"
 
 #include <cstdio>
+#include <variant>
 
 #include "batch/batch.h"
 #include "batch/syntax.h"
@@ -12,6 +13,8 @@
 #include "startup/load_config.h"
 #include "startup/load_networks.h"
 #include "startup/open_files.h"
+#include "startup/readonly_modes.h"
+#include "startup/run_request.h"
 #include "userdb/append.h"
 
 namespace {
@@ -82,9 +85,19 @@ int RunInteractive(ProgramState& state) {
 
 }  // namespace
 
-int RunProgram(ProgramState& state, const ProgramOptions& /*options*/,
-               std::string_view raw_commandline, const Surroundings& env) {
+int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_view raw_commandline,
+               const Surroundings& env) {
   state.commandline = CommandLineText(raw_commandline);
+  // The options are read and checked before the banner, and before any file is opened.
+  const std::variant<RunRequest, RunRequestError> read = ReadRunRequest(options, state.commandline);
+  if (const auto* error = std::get_if<RunRequestError>(&read)) {
+    std::fputs((error->message + "\n").c_str(), env.err);
+    return EndProgram(state, 1);
+  }
+  const RunRequest& run = std::get<RunRequest>(read);
+  if (run.mode == RunMode::kList) return EndProgram(state, RunListMode(run.list, env.out, env.err));
+  if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(env.out, env.err));
+
   Console& console = state.console;
   ShowBanner(console);
   if (!state.commandline.empty() && state.commandline.front() == '?') {

@@ -17,6 +17,7 @@ have groff || missing+=(groff-base)
 have_pkg libgtest-dev || missing+=(libgtest-dev)
 have_pkg libgmock-dev || missing+=(libgmock-dev)
 have_pkg libbenchmark-dev || missing+=(libbenchmark-dev)
+have_pkg nlohmann-json3-dev || missing+=(nlohmann-json3-dev)
 # The sanitizer runtimes of clang live in their own package on Debian.
 have_pkg libclang-rt-14-dev || missing+=(libclang-rt-14-dev)
 pkg-config --exists vterm 2>/dev/null || missing+=(libvterm-dev)

@@ -4,6 +4,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "platform/ascii.h"
 #include "userdb/dates.h"
 #include "userdb/fields.h"
 #include "userdb/scan.h"

@@ -154,6 +154,7 @@ std::string FieldValueText(const UserRecord& rec, int field) {
     case FieldKind::kAccFlags:
       return AccFlagLetters(GetInt(rec, f.member));
     case FieldKind::kForwarding:
+      return YesNo(GetInt(rec, um::fwd) != 0);
     case FieldKind::kMacro:
       return "";
   }

@@ -30,6 +30,7 @@ std::string MacroText(const UserRecord& rec, const Member& macro);
 // The code a typed word stands for in a video or listings field, read from its first
 // letters ("AN" ANSI, "S" Single); nullopt when it names none. REQUIRES: upper case.
 std::optional<int> CodeOfWord(FieldKind kind, std::string_view word);
-// The value of a numbered field as the record screen shows it, for fields other
-// than 10, 55 and 56 (which have their own drawing); "" where nothing shows.
+// The value of a numbered field as the record screen shows it: for field 10 its
+// Yes/No (ForwardingText is the rest), "" for 55 and 56 (MacroShown) and where
+// nothing shows.
 std::string FieldValueText(const UserRecord& rec, int field);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/cp437_value.h"
 #include "platform/numeric.h"
+#include "platform/safe_text.h"
 #include "userdb/format.h"
 
 namespace {
@@ -13,18 +15,8 @@ namespace {
 constexpr int kPasswordField = 6;
 constexpr std::string_view kJoiner = " AND ";
 
-// The term as a message may show it: its control bytes as ".".
-std::string Shown(std::string_view term) {
-  std::string out(term);
-  for (char& ch : out) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 32 || byte == 127) ch = '.';
-  }
-  return out;
-}
-
 WhereError Unreadable(std::string_view term) {
-  return {"drav2: --where: cannot read the term: " + Shown(term)};
+  return {"drav2: --where: cannot read the term: " + ShownUtf8(term)};
 }
 
 // Splits at " and " in any case, except inside a double-quoted value.

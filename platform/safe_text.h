@@ -10,3 +10,7 @@ inline constexpr std::string_view kPasswordMask = "********";
 // every control byte (below 32, and 127) as ".", and a character that has no
 // printable CP437 byte, or a broken UTF-8 sequence, as "?".
 std::string ShownForm(std::string_view text);
+
+// ShownForm drawn back as UTF-8 glyphs: for a message written straight to
+// standard error, where the board's bytes would not read.
+std::string ShownUtf8(std::string_view text);

@@ -1,4 +1,4 @@
-#include "batch/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,5 +29,11 @@ std::string ShownForm(std::string_view text) {
     out += c.status == Utf8Char::kChar ? ShownByte(c.cp) : '?';
     text.remove_prefix(std::max<size_t>(c.length, 1));
   }
+  return out;
+}
+
+std::string ShownUtf8(std::string_view text) {
+  std::string out;
+  for (char byte : ShownForm(text)) AppendGlyph(out, static_cast<uint8_t>(byte), true);
   return out;
 }

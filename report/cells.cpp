@@ -1,0 +1,120 @@
+#include "report/cells.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/glyphs.h"
+#include "userdb/format.h"
+
+namespace {
+
+void SetInteger(ListCell& cell, int64_t value) {
+  cell.type = ListCellType::kInteger;
+  cell.integer = value;
+  cell.text = std::to_string(value);
+}
+
+void SetReal(ListCell& cell, float value) {
+  cell.type = ListCellType::kReal;
+  cell.finite = std::isfinite(value);
+  cell.text = cell.finite ? TwoDecimals(value) : "";
+  cell.real = cell.finite ? std::stod(cell.text) : 0;
+}
+
+void SetText(ListCell& cell, std::string_view cp437) {
+  cell.type = ListCellType::kText;
+  cell.text.clear();
+  AppendGlyphText(cell.text, cp437);
+}
+
+std::string_view TextOf(const UserRecord& user, const Member& m) {
+  return std::string_view(reinterpret_cast<const char*>(user.bytes.data() + m.offset), m.width);
+}
+
+void FillField(ListCell& cell, const FieldInfo& f, const UserRecord& user) {
+  switch (f.kind) {
+    case FieldKind::kText:
+    case FieldKind::kMacro:
+    case FieldKind::kFlagLetters:
+      // The password never shows: only the record screen's mask of it.
+      if (f.member.offset == um::password.offset)
+        return SetText(cell, MaskedText(TextOf(user, f.member)));
+      return SetText(cell, TextOf(user, f.member));
+    case FieldKind::kInt:
+    case FieldKind::kColor:
+      return SetInteger(cell, GetInt(user, f.member));
+    case FieldKind::kReal:
+      return SetReal(cell, GetReal(user, f.member));
+    case FieldKind::kAccFlags:
+      return SetText(cell, AccFlagLetters(GetInt(user, f.member)));
+    case FieldKind::kYesNo:
+    case FieldKind::kYesNoReversed:
+    case FieldKind::kVideo:
+    case FieldKind::kListings:
+    case FieldKind::kForwarding:
+      return SetText(cell, FieldValueText(user, f.number));
+  }
+}
+
+}  // namespace
+
+std::string TwoDecimals(float value) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  std::string_view text(buf, res.ptr - buf);
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  std::string fraction(point == std::string_view::npos ? "" : text.substr(point + 1));
+  fraction.resize(3, '0');
+
+  std::string digits = std::string(whole) + fraction.substr(0, 2);
+  if (fraction[2] >= '5') {
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
+  }
+  std::string out = digits.substr(0, digits.size() - 2);
+  out.erase(0, std::min(out.find_first_not_of('0'), out.size()));
+  if (out.empty()) out = "0";
+  out += "." + digits.substr(digits.size() - 2);
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  return negative && !zero ? "-" + out : out;
+}
+
+void AppendGlyphText(std::string& out, std::string_view cp437) {
+  const size_t first = cp437.find_first_not_of(std::string_view(" \0", 2));
+  if (first == std::string_view::npos) return;
+  const size_t last = cp437.find_last_not_of(std::string_view(" \0", 2));
+  for (char ch : cp437.substr(first, last - first + 1)) out += Cp437Glyph(static_cast<uint8_t>(ch));
+}
+
+void FillCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,
+               const NetworkTable& networks, std::vector<ListCell>& cells) {
+  cells.resize(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const Column& column = columns[i];
+    ListCell& cell = cells[i];
+    switch (column.kind) {
+      case ColumnKind::kRecord:
+        SetInteger(cell, n);
+        break;
+      case ColumnKind::kStatus:
+        cell.type = ListCellType::kText;
+        cell.text = deleted ? "deleted" : "active";
+        break;
+      case ColumnKind::kField:
+        FillField(cell, *column.field, user);
+        break;
+      case ColumnKind::kFwdTo: {
+        const int net = static_cast<int>(GetInt(user, um::fwdtonet));
+        SetText(cell, ForwardingText(user, networks.Name(net)));
+        break;
+      }
+    }
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// --list: every whole record of USERFILE.DAT that the selection matches, one
+// line each, in record order, streamed as it is read.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/networks.h"
+#include "report/columns.h"
+#include "report/formats.h"
+#include "userdb/userfile.h"
+#include "userdb/where.h"
+
+struct ListRequest {
+  ListFormat format = ListFormat::kTsv;
+  std::vector<Column> columns;
+  Where where;
+};
+
+// failure: "Read from USERFILE.DAT failed at record 12", or a failed write to out.
+struct ListResult {
+  bool ok = true;
+  std::string failure;
+};
+
+// Reads both files in stretches; memory stays at a stretch and a buffer of
+// output whatever the files' size. REQUIRES: db.idx and db.dat open.
+ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const ListRequest& request,
+                       std::FILE* out);

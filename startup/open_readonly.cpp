@@ -1,0 +1,59 @@
+#include "startup/open_readonly.h"
+
+#include "platform/dospath.h"
+#include "platform/headless.h"
+#include "startup/failure.h"
+#include "startup/load_config.h"
+#include "startup/load_networks.h"
+
+namespace {
+
+// A step's failure as standard error shows it: the status says the program stopped.
+std::string FailureLine(const StepResult& step) {
+  constexpr std::string_view kAborted = " Program aborted.";
+  std::string_view text = step.failure;
+  if (text.ends_with(kAborted)) text.remove_suffix(kAborted.size());
+  std::string line = "drav2: " + std::string(text);
+  if (!step.detail.empty()) line += " " + step.detail;
+  return line;
+}
+
+StepResult OpenForReading(RecordFile& file, const std::string& dospath) {
+  const FileLookup lookup = FileExists(dospath);
+  if (StepResult failed = LookupFailure(lookup, dospath); !failed.ok()) return failed;
+  if (!file.Open(lookup.path, false).ok() || file.Length() < 0)
+    return Aborted(dospath, " cannot be read.");
+  return {};
+}
+
+StepResult OpenDatabase(ReadOnlyBoard& board) {
+  if (StepResult step = OpenForReading(board.db.idx, board.paths.idxpath); !step.ok()) return step;
+  if (StepResult step = OpenForReading(board.db.dat, board.paths.datpath); !step.ok()) return step;
+  const int64_t count = RecordCountForLength(board.db.dat.Length());
+  if (count > kMaxRecords) return Aborted(board.paths.datpath, " holds more than 32767 records.");
+  board.count = static_cast<int>(count);
+  return {};
+}
+
+// Start-up's steps 1 to 5 in their order, their progress on a page nobody sees.
+StepResult ReadBoard(ReadOnlyBoard& board) {
+  HeadlessConsole unseen;
+  SysPaths syspaths;
+  if (StepResult step = LoadSysPaths(unseen.console, &syspaths); !step.ok()) return step;
+  board.paths = BuildDataPaths(syspaths);
+  if (StepResult step = LoadMainConfig(unseen.console, board.paths.cfgpath, &board.mainconfig);
+      !step.ok())
+    return step;
+  if (StepResult step = LoadNetworks(unseen.console, board.paths.netpath, &board.networks);
+      !step.ok())
+    return step;
+  return OpenDatabase(board);
+}
+
+}  // namespace
+
+std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board) {
+  const StepResult step = ReadBoard(*board);
+  if (step.ok()) return std::nullopt;
+  return FailureLine(step);
+}

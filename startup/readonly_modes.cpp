@@ -1,0 +1,44 @@
+#include "startup/readonly_modes.h"
+
+#include <string>
+
+#include "startup/open_readonly.h"
+#include "userdb/audit.h"
+
+namespace {
+
+constexpr int kFindings = 3;
+
+int Failed(std::FILE* err, const std::string& line) {
+  std::fputs((line + "\n").c_str(), err);
+  std::fflush(err);
+  return 1;
+}
+
+}  // namespace
+
+int RunListMode(const ListRequest& request, std::FILE* out, std::FILE* err) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);
+  const ListResult result = ListRecords(board.db, board.networks, request, out);
+  if (!result.ok) return Failed(err, "drav2: " + result.failure + ".");
+  return 0;
+}
+
+int RunCheckMode(std::FILE* out, std::FILE* err) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);
+  bool written = true;
+  const AuditResult result = AuditDatabase(board.db, [&](std::string_view line) {
+    written = written && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+              std::fputc('\n', out) != EOF;
+  });
+  if (!result.ok) {
+    std::fflush(out);
+    return Failed(err, "drav2: " + result.failure + ".");
+  }
+  const std::string summary = AuditSummaryLine(result) + "\n";
+  written = written && std::fputs(summary.c_str(), out) != EOF && std::fflush(out) == 0;
+  if (!written) return Failed(err, "drav2: Write to standard output failed.");
+  return result.findings == 0 ? 0 : kFindings;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the options beyond --help and --version ask the run to be, read into
+// types and checked against each other and the request before any file is opened.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "report/listing.h"
+#include "startup/options.h"
+#include "userdb/where.h"
+
+enum class RunMode {
+  kProgram,  // the editor, the syntax summary or a batch request, as the command line says
+  kList,     // --list
+  kCheck,    // --check
+};
+
+struct RunRequest {
+  RunMode mode = RunMode::kProgram;
+  ListRequest list;            // kList: its format, columns and selection
+  std::optional<Where> where;  // kProgram: the selection of an ALL request
+  bool dry_run = false;        // kProgram: a batch request that changes nothing
+};
+
+// The fault, "drav2: ...", when the options do not go together or do not read.
+struct RunRequestError {
+  std::string message;
+};
+
+// commandline: as the program sees it (CommandLineText).
+std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& options,
+                                                         std::string_view commandline);
