@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "startup/option_answers.h"
 #include "startup/program.h"
 
 namespace {
@@ -22,6 +24,15 @@ void WriteAt(const std::string& path, int64_t offset, const uint8_t* data, size_
   if (!f) throw std::runtime_error("cannot open " + path);
   f.seekp(offset);
   f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+// Everything written to a tmpfile; closes it.
+std::string StreamText(std::FILE* f) {
+  std::string text;
+  std::fflush(f);
+  std::rewind(f);
+  for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
+  std::fclose(f);
+  return text;
 }
 }  // namespace
 
@@ -50,6 +61,32 @@ int ProgramHarness::Run(std::string_view commandline, const ProgramOptions& opti
     return true;
   };
   return RunProgram(*state_, options, commandline, env);
+}
+
+int ProgramHarness::RunArgs(const std::vector<std::string>& args) {
+  const OptionReading reading = ReadOptions(args);
+  if (const std::optional<OptionAnswer> answer = AnswerOptions(reading)) {
+    out_ = answer->out;
+    err_ = answer->err;
+    return answer->status;
+  }
+  state_.reset();
+  console_ = std::make_unique<Console>(keys_, display_);
+  state_ = std::make_unique<ProgramState>(*console_);
+  Surroundings env;
+  env.enter_full_screen = [this] {
+    console_->SetMode(ConsoleMode::kFullScreen);
+    return true;
+  };
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
+  env.out = out;
+  env.err = err;
+  const int status = RunProgram(*state_, reading.options, JoinRequest(reading.request), env);
+  out_ = StreamText(out);
+  err_ = StreamText(err);
+  return status;
 }
 
 std::string ProgramHarness::RowTrimmed(int row) const {

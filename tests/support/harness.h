@@ -24,6 +24,11 @@ class ProgramHarness {
   // Runs the program on the command line with the keys scripted so far. A fresh
   // console and state are made for the run; they stay for inspection afterwards.
   int Run(std::string_view commandline, const ProgramOptions& options = {});
+  // Runs the program as main does on these arguments: the options read off first.
+  // What the run wrote to standard output and standard error is kept in Out() and Err().
+  int RunArgs(const std::vector<std::string>& args);
+  const std::string& Out() const { return out_; }
+  const std::string& Err() const { return err_; }
 
   ScriptedKeys& keys() { return keys_; }
   Console& console() { return *console_; }
@@ -58,4 +63,6 @@ class ProgramHarness {
   NullDisplay display_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<ProgramState> state_;
+  std::string out_;
+  std::string err_;
 };

@@ -1,0 +1,306 @@
+// --list and --check through the whole program: options to exit status, the
+// bytes on standard output and standard error, and the files left as they were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "userdb/records.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+UserRecord Named(const std::string& name, const std::string& handle) {
+  UserRecord u;
+  SetText(u.bytes, um::name, name);
+  SetText(u.bytes, um::handle, handle);
+  SetText(u.bytes, um::laston, "010124");
+  return u;
+}
+
+// A name with a comma and quotes, a CP437 glyph, the password, a macro with
+// control bytes, a non-finite real, a deleted user, and a real that rounds up.
+std::vector<UserRecord> SmallBase() {
+  UserRecord a = Named("Smith, \"Bud\"", "Bud");
+  SetText(a.bytes, um::city, "Z\x81rich");
+  SetText(a.bytes, um::password, "SECRET");
+  SetText(a.bytes, um::macroa, "\x03Hi\r");
+  SetReal(a.bytes, um::ldcost, std::nanf(""));
+  SetInt(a.bytes, um::security, -5);
+  SetInt(a.bytes, um::video, 1);
+  UserRecord b = Named("Gone User", "Gone");
+  SetReal(b.bytes, um::ldcost, 12.5f);
+  UserRecord c = Named("Plain", "Plain");
+  SetReal(c.bytes, um::ldcost, 2.675f);  // shortest form 2.675: up, as the screen rounds
+  SetInt(c.bytes, um::fwd, 1);
+  SetText(c.bytes, um::fwdtoname, "Bob");
+  SetInt(c.bytes, um::fwdtonet, 1);
+  return {a, b, c};
+}
+
+class ReadOnlyModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.WriteBase(SmallBase(), {false, true, false});
+    dat = h.Dat();
+    idx = h.Idx();
+    log = h.LogLines();
+  }
+  void ExpectUntouched(const std::string& what) {
+    EXPECT_TRUE(h.Dat() == dat) << what << ": USERFILE.DAT changed";
+    EXPECT_TRUE(h.Idx() == idx) << what << ": USERFILE.IDX changed";
+    EXPECT_EQ(h.LogLines(), log) << what << ": the log changed";
+    EXPECT_EQ(h.RowTrimmed(1), "") << what << ": the page is not empty";
+  }
+
+  ProgramHarness h;
+  std::vector<uint8_t> dat, idx;
+  std::vector<std::string> log;
+};
+
+const Args kFields = {"--list", "--fields=1,6-7,10,20,23,32,55"};
+
+Args With(Args args, const std::string& more) {
+  args.push_back(more);
+  return args;
+}
+
+TEST_F(ReadOnlyModes, TsvIsTheDefault) {
+  EXPECT_EQ(h.RunArgs(kFields), 0);
+  EXPECT_EQ(
+      h.Out(),
+      "Record\tStatus\tName\tPassword\tCity\tFwd\tFwd to\tSecurity\tVideo\tLD cost\tMacro A\n"
+      "1\tactive\tSmith, \"Bud\"\t******\tZ\u00fcrich\tNo\t<N/A>\t-5\tANSI\t\t\u2665Hi\u266a\n"
+      "2\tdeleted\tGone User\t\t\tNo\t<N/A>\t0\tASCII\t12.50\t\n"
+      "3\tactive\tPlain\t\t\tYes\tBob @  <N/A> VirtualNET\t0\tASCII\t2.68\t\n");
+  EXPECT_EQ(h.Err(), "");
+  ExpectUntouched("tsv");
+}
+
+TEST_F(ReadOnlyModes, CsvQuotesAsRfc4180) {
+  EXPECT_EQ(h.RunArgs(With(kFields, "--format=csv")), 0);
+  EXPECT_EQ(
+      h.Out(),
+      "Record,Status,Name,Password,City,Fwd,Fwd to,Security,Video,LD cost,Macro A\r\n"
+      "1,active,\"Smith, \"\"Bud\"\"\",******,Z\u00fcrich,No,<N/A>,-5,ANSI,,\u2665Hi\u266a\r\n"
+      "2,deleted,Gone User,,,No,<N/A>,0,ASCII,12.50,\r\n"
+      "3,active,Plain,,,Yes,Bob @  <N/A> VirtualNET,0,ASCII,2.68,\r\n");
+  ExpectUntouched("csv");
+}
+
+TEST_F(ReadOnlyModes, JsonIsOneObjectPerLineWithTheKeysInOrder) {
+  EXPECT_EQ(h.RunArgs(With(kFields, "--format=json")), 0);
+  EXPECT_EQ(
+      h.Out(),
+      "{\"Record\":1,\"Status\":\"active\",\"Name\":\"Smith, \\\"Bud\\\"\",\"Password\":"
+      "\"******\",\"City\":\"Z\u00fcrich\",\"Fwd\":\"No\",\"Fwd to\":\"<N/A>\",\"Security\":-5,"
+      "\"Video\":\"ANSI\",\"LD cost\":null,\"Macro A\":\"\u2665Hi\u266a\"}\n"
+      "{\"Record\":2,\"Status\":\"deleted\",\"Name\":\"Gone User\",\"Password\":\"\",\"City\":"
+      "\"\",\"Fwd\":\"No\",\"Fwd to\":\"<N/A>\",\"Security\":0,\"Video\":\"ASCII\",\"LD cost\":"
+      "12.5,\"Macro A\":\"\"}\n"
+      "{\"Record\":3,\"Status\":\"active\",\"Name\":\"Plain\",\"Password\":\"\",\"City\":\"\","
+      "\"Fwd\":\"Yes\",\"Fwd to\":\"Bob @  <N/A> VirtualNET\",\"Security\":0,\"Video\":"
+      "\"ASCII\",\"LD cost\":2.68,\"Macro A\":\"\"}\n");
+  ExpectUntouched("json");
+}
+
+TEST_F(ReadOnlyModes, AllFieldsByDefaultWithTheRecordScreensLabels) {
+  EXPECT_EQ(h.RunArgs({"--list"}), 0);
+  const std::string header = h.Out().substr(0, h.Out().find('\n'));
+  EXPECT_EQ(
+      header,
+      "Record\tStatus\tName\tPh1\tHandle\tPh2\tAddress\tPassword\tCity\tState\tZip\tFwd\tFwd "
+      "to\tEx1\tEx2\tEx3\tEx4\tEx5\tEx6\tEx7\tEx8\tLast On\tSecurity\tSort files\tTime/"
+      "day\tVideo\tCalls\tTotal time\tPage Len\tExempt\tVerify b'day\tBirth month\tB. "
+      "day\tB. year\tLD cost\tLD total\tPosts\tEmails\tTimebank\tCredits\tProtocol\tListings\t"
+      "Flags\tAcc flags\t# ULs\tUL K\t# DLs\tDL K\tComments\tExp. Date\tMenu txt\tBase\t"
+      "Prompt\tInput\tBox\tSelect bar\tHeader\tMacro A\tMacro B");
+  size_t lines = 0;
+  for (char ch : h.Out()) lines += ch == '\n';
+  EXPECT_EQ(lines, 4u);
+}
+
+// The records that --list --where selects, as their numbers.
+std::string Selected(ProgramHarness& h, const std::string& where) {
+  if (h.RunArgs({"--list", "--fields=20", "--where=" + where}) != 0) return "refused: " + h.Err();
+  std::string numbers;
+  const std::string& out = h.Out();
+  for (size_t at = out.find('\n') + 1; at < out.size(); at = out.find('\n', at) + 1)
+    numbers += (numbers.empty() ? "" : " ") + out.substr(at, out.find('\t', at) - at);
+  return numbers;
+}
+
+TEST(WhereProgram, TermsSelectTheirRecords) {
+  ProgramHarness h;
+  std::vector<UserRecord> users = {Named("Ann Lee", "Rock and Roll"), Named("Bob Ray", "Bo"),
+                                   Named("Cy Young", "Cy"), Named("Di Dee", "Di")};
+  const char* laston[] = {"123199", "010100", "133199", "      "};
+  for (size_t i = 0; i < users.size(); ++i) {
+    SetText(users[i].bytes, um::laston, laston[i]);
+    SetInt(users[i].bytes, um::security, static_cast<int>(10 * (i + 1)));
+    SetInt(users[i].bytes, um::listings, static_cast<int>(i));  // 3 has no word
+  }
+  h.WriteBase(users, {false, false, false, true});
+  const struct {
+    std::string where;
+    std::string records;
+  } cases[] = {
+      {"20=20", "2"},
+      {"20!=20", "1 3 4"},
+      {"20<20", "1"},
+      {"20<=20", "1 2"},
+      {"20>20", "3 4"},
+      {"20>=20", "2 3 4"},
+      {"19<010100", "1"},       // 1999 before 2000
+      {"19>=2000-01-01", "2"},  // and the YYYY-MM-DD form
+      {"19!=010100", "1 3 4"},  // the not-dates match only !=
+      {"19=133199 ", "refused: drav2: --where: cannot read the term: 19=133199\n"},
+      {"3~\"K AND R\"", "1"},  // a quoted value holds blanks and the word and
+      {"3=\"bo\"", "2"},
+      {"1>BOB RAY", "3 4"},
+      {"39=single", "2"},
+      {"39!=Double", "2 3 4"},
+      {"active and 20>10", "2 3"},
+      {"DELETED", "4"},
+      {"6~A", "refused: drav2: --where cannot test field 6 (Password).\n"},
+      {"39<Single", "refused: drav2: --where: cannot read the term: 39<Single\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Selected(h, c.where), c.records) << c.where;
+}
+
+TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpened) {
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {{"--list", "--format=xml"}, "drav2: --format must be tsv, csv or json.\n"},
+      {{"--list", "--fields=1,x"}, "drav2: --fields: cannot read x\n"},
+      {{"--list", "--fields=9-3"}, "drav2: --fields: cannot read 9-3\n"},
+      {{"--list", "--where=6=A"}, "drav2: --where cannot test field 6 (Password).\n"},
+      {{"--list", "--where=20<<3"}, "drav2: --where: cannot read the term: 20<<3\n"},
+      {{"--list", "--check"}, "drav2: --list and --check cannot be given together.\n"},
+      {{"--list", "5", "20", "EQU", "1"}, "drav2: --list takes no batch request.\n"},
+      {{"--format=csv"}, "drav2: --format needs --list.\n"},
+      {{"--check", "--where=active"}, "drav2: --check takes no --where.\n"},
+      {{"--where=active", "5", "20", "EQU", "1"}, "drav2: --where needs ALL.\n"},
+      {{"--where=active"}, "drav2: --where needs ALL.\n"},
+      {{"--dry-run"}, "drav2: --dry-run needs a batch request.\n"},
+      {{"--dry-run", "--list"}, "drav2: --dry-run needs a batch request.\n"},
+  };
+  // In an empty directory: a fault found after opening would name SYSPATHS.CFG.
+  ProgramHarness empty({}, false);
+  for (const auto& c : cases) {
+    const std::string name = ::testing::PrintToString(c.args);
+    EXPECT_EQ(empty.RunArgs(c.args), 1) << name;
+    EXPECT_EQ(empty.Err(), c.err) << name;
+    EXPECT_EQ(empty.Out(), "") << name;
+    EXPECT_EQ(empty.RowTrimmed(1), "") << name << ": the banner was shown";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(empty.dir()));
+}
+
+TEST_F(ReadOnlyModes, AMissingIndexIsAFailureNeverRebuilt) {
+  std::filesystem::remove(h.DataFile("USERFILE.IDX"));
+  for (const Args& args : {Args{"--list"}, Args{"--check"}}) {
+    EXPECT_EQ(h.RunArgs(args), 1) << args[0];
+    EXPECT_EQ(h.Err(), "drav2: DATA\\USERFILE.IDX not found.\n") << args[0];
+    EXPECT_EQ(h.Out(), "") << args[0];
+    EXPECT_FALSE(std::filesystem::exists(h.DataFile("USERFILE.IDX"))) << args[0];
+    EXPECT_EQ(h.LogLines(), log) << args[0];
+  }
+}
+
+TEST_F(ReadOnlyModes, AStartUpFailureIsOneLine) {
+  std::filesystem::remove(h.dir() + "/SYSPATHS.CFG");
+  EXPECT_EQ(h.RunArgs({"--check"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: SYSPATHS.CFG not found.\n");
+  EXPECT_EQ(h.RowTrimmed(1), "");
+}
+
+// As root every file opens for writing; a child that is not root shows that a
+// read-only copy of a board lists and checks.
+TEST_F(ReadOnlyModes, ReadOnlyFilesListAndCheck) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"USERFILE.DAT", "USERFILE.IDX", "NETWORKS.LST", "BBS.LOG"})
+    if (fs::exists(h.DataFile(name))) fs::permissions(h.DataFile(name), fs::perms(0444));
+  fs::permissions(h.dir() + "/DATA", fs::perms(0555));
+  fs::permissions(h.dir(), fs::perms(0755));
+  for (const Args& args : {Args{"--list"}, Args{"--check"}}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+      const int status = h.RunArgs(args);
+      const bool ok = h.Err().empty() && !h.Out().empty();
+      _exit(ok ? status : 98);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << args[0];
+  }
+  fs::permissions(h.dir() + "/DATA", fs::perms(0755));
+  ExpectUntouched("read-only files");
+}
+
+TEST_F(ReadOnlyModes, CheckReportsEachFindingAndExitsThree) {
+  std::vector<UserRecord> users;
+  for (int i = 1; i <= 8; ++i)
+    users.push_back(Named("User " + std::to_string(i), "H" + std::to_string(i)));
+  SetText(users[1].bytes, um::name, "user 1");
+  SetText(users[2].bytes, um::handle, "h1");
+  users[3].bytes[um::zip.offset] = '\x07';
+  SetInt(users[4].bytes, um::video, 9);
+  SetText(users[5].bytes, um::expdate, "022923");
+  SetText(users[6].bytes, um::name, "");
+  h.WriteBase(users);
+  IndexRecord entry = h.Entry(8);
+  SetText(entry.bytes, im::name, "Stale Name");
+  SetText(entry.bytes, im::handle, "Stale");
+  SetInt(entry.bytes, im::recno, 80);
+  h.PutEntry(8, entry);
+  h.PutEntry(9, entry);  // one entry too many
+  std::vector<uint8_t> partial(30, 'x');
+  std::vector<uint8_t> bytes = h.Dat();
+  bytes.insert(bytes.end(), partial.begin(), partial.end());
+  WriteFileBytes(h.DataFile("USERFILE.DAT"), bytes);
+  dat = h.Dat();
+  idx = h.Idx();
+
+  EXPECT_EQ(h.RunArgs({"--check"}), 3);
+  EXPECT_EQ(h.Out(),
+            "USERFILE.IDX holds 9 entries for 8 records.\n"
+            "USERFILE.DAT ends in a partial record of 30 bytes.\n"
+            "Record 2: same name as record 1.\n"
+            "Record 3: same handle as record 1.\n"
+            "Record 4: control byte in Zip.\n"
+            "Record 5: Video code 9 is out of range.\n"
+            "Record 6: Exp. Date is not a date.\n"
+            "Record 7: active user without a name.\n"
+            "Record 8: index name differs from the record.\n"
+            "Record 8: index handle differs from the record.\n"
+            "Record 8: index record number is 80.\n"
+            "11 findings in 8 records.\n");
+  EXPECT_EQ(h.Err(), "");
+  ExpectUntouched("--check");
+}
+
+TEST_F(ReadOnlyModes, AFreshlyAppendedRecordHasNoFinding) {
+  h.keys().Type("AYQ");
+  ASSERT_EQ(h.Run(""), 0);
+  log = h.LogLines();
+  dat = h.Dat();
+  idx = h.Idx();
+  EXPECT_EQ(h.RunArgs({"--check"}), 0);
+  EXPECT_EQ(h.Out(), "No findings in 4 records.\n");
+  ExpectUntouched("--check after append");
+}
+
+}  // namespace
