@@ -180,7 +180,8 @@ TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpene
     Args args;
     std::string err;
   } cases[] = {
-      {{"--list", "--format=xml"}, "drav2: --format must be tsv, csv or json.\n"},
+      {{"--list", "--format=xml"},
+       "drav2: --format must be tsv, csv or json.\nTry 'drav2 --help'.\n"},
       {{"--list", "--fields=1,x"}, "drav2: --fields: cannot read x\n"},
       {{"--list", "--fields=9-3"}, "drav2: --fields: cannot read 9-3\n"},
       {{"--list", "--where=6=A"}, "drav2: --where cannot test field 6 (Password).\n"},
