@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/safe_text.h"
 #include "platform/ascii.h"
+#include "platform/safe_text.h"
 #include "platform/signals.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"

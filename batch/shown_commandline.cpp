@@ -3,10 +3,10 @@
 
 #include "batch/batch.h"
 #include "batch/request.h"
-#include "platform/safe_text.h"
 #include "batch/tokenizer.h"
 #include "platform/ascii.h"
 #include "platform/numeric.h"
+#include "platform/safe_text.h"
 #include "userdb/fields.h"
 #include "userdb/records.h"
 
