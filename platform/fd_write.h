@@ -1,6 +1,7 @@
 #pragma once
 // Writing a whole buffer to a file descriptor, however many calls it takes.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,5 +9,6 @@
 // write took nothing). Retries after EINTR and waits while a non-blocking
 // descriptor is full. Async-signal-safe.
 int WriteAll(int fd, std::string_view data);
-// The same at offset, with the file position left where it was.
-int WriteAllAt(int fd, std::string_view data, int64_t offset);
+// The same at offset, with the file position left where it was. `landed`, when
+// given, is how many bytes were written, also when a later call failed.
+int WriteAllAt(int fd, std::string_view data, int64_t offset, size_t* landed = nullptr);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -111,7 +112,7 @@ EntryState ProbeEntry(const std::string& path) {
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
+    : fd_(other.fd_), path_(std::move(other.path_)), length_left_(other.length_left_) {
   other.fd_ = -1;
 }
 
@@ -120,6 +121,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     Close();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    length_left_ = other.length_left_;
     other.fd_ = -1;
   }
   return *this;
@@ -139,6 +141,7 @@ IoResult RecordFile::Open(const std::string& path, bool writable) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   path_ = path;
+  length_left_ = st.st_size;
   return {};
 }
 
@@ -149,6 +152,7 @@ IoResult RecordFile::Create(const std::string& path) {
   if (fd < 0) return Errno();
   fd_ = fd;
   path_ = path;
+  length_left_ = 0;
   return {};
 }
 
@@ -157,25 +161,35 @@ void RecordFile::Close() {
   fd_ = -1;
 }
 
-IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out) {
+IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out, size_t* got) {
+  if (got != nullptr) *got = 0;
   if (out.empty()) return {};  // an empty span may have no storage at all
   std::memset(out.data(), 0, out.size());
-  if (int err = fault::Check(FileOp::kRead, path_)) return IoResult{err};
   size_t done = 0;
+  if (int err = fault::Check(FileOp::kRead, path_)) return IoResult{err};
   while (done < out.size()) {
     ssize_t n = pread(fd_, out.data() + done, out.size() - done, offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Errno();
     if (n == 0) break;  // past the end: the rest stays zero
     done += n;
+    if (got != nullptr) *got = done;
   }
   return {};
 }
 
-IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data) {
+IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data, size_t* landed) {
+  if (landed != nullptr) *landed = 0;
   if (int err = fault::Check(FileOp::kWrite, path_)) return IoResult{err};
+  size_t done = 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  if (int err = WriteAllAt(fd_, bytes, offset)) return IoResult{err};
+  const int err = WriteAllAt(fd_, bytes, offset, &done);
+  if (landed != nullptr) *landed = done;
+  length_left_ = std::max(length_left_, offset + static_cast<int64_t>(done));
+  if (err != 0) {
+    if (done > 0) NoteWrite(path_, offset, static_cast<int64_t>(done));
+    return IoResult{err};
+  }
   NoteWrite(path_, offset, static_cast<int64_t>(data.size()));
   return {};
 }
@@ -190,6 +204,7 @@ IoResult RecordFile::Truncate(int64_t length) {
   if (int err = fault::Check(FileOp::kTruncate, path_)) return IoResult{err};
   if (ftruncate(fd_, length) != 0) return Errno();
   NoteWrite(path_, length, -1);
+  length_left_ = length;
   return {};
 }
 
@@ -198,6 +213,13 @@ int64_t RecordFile::Length() const {
   struct stat st;
   if (fstat(fd_, &st) != 0) return -1;
   return st.st_size;
+}
+
+bool RecordFile::StillAtPath() const {
+  struct stat named;
+  struct stat open;
+  if (fd_ < 0 || stat(path_.c_str(), &named) != 0 || fstat(fd_, &open) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 IoResult ReadTextLines(const std::string& path, std::vector<std::string>* lines) {

@@ -61,18 +61,27 @@ class RecordFile {
   void Close();
   const std::string& Path() const { return path_; }
 
-  // Bytes past the end of the file read as zeros.
-  IoResult ReadAt(int64_t offset, std::span<uint8_t> out);
-  // The whole span or an error: a short write is a failure.
-  IoResult WriteAt(int64_t offset, std::span<const uint8_t> data);
+  // Bytes past the end of the file read as zeros; `got`, when given, is how many
+  // bytes came from the file.
+  IoResult ReadAt(int64_t offset, std::span<uint8_t> out, size_t* got = nullptr);
+  // The whole span or an error: a short write is a failure. `landed`, when given,
+  // is how many bytes reached the file, also when the write failed part of the way.
+  IoResult WriteAt(int64_t offset, std::span<const uint8_t> data, size_t* landed = nullptr);
   IoResult Sync();  // fdatasync
   IoResult Truncate(int64_t length);
   // -1 when the size cannot be read.
   int64_t Length() const;
+  // The length as this program last left the file: its length when opened,
+  // changed since only by this program's own writes and truncations.
+  int64_t LengthLeft() const { return length_left_; }
+  // Whether Path() still names this open file (same device and inode). False when
+  // the name is gone or now names another file, as after a rename into its place.
+  bool StillAtPath() const;
 
  private:
   int fd_ = -1;
   std::string path_;
+  int64_t length_left_ = 0;
 };
 
 // Reads a DOS text file: CRLF and LF line ends; byte 26 (Ctrl-Z) ends the file.
