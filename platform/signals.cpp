@@ -129,6 +129,10 @@ void RaiseWithDefaultAction(int sig) {
   raise(sig);
 }
 
+void IgnoreFileSizeSignal() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 // Blocked signals stay pending and are delivered when the mask comes off.
 HeldSignals::HeldSignals() {
   if (depth++ > 0) return;

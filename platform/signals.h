@@ -11,6 +11,11 @@
 
 #include <vector>
 
+// A write past a file-size limit (ulimit -f) then fails with EFBIG, and the
+// ordinary failure path puts back what was written, instead of the process
+// ending halfway through a change. Called once at program start.
+void IgnoreFileSizeSignal();
+
 class HeldSignals {
  public:
   HeldSignals();

@@ -8,6 +8,7 @@
 #include "board/log.h"
 #include "browser/loop.h"
 #include "browser/title_help.h"
+#include "platform/signals.h"
 #include "startup/commandline.h"
 #include "startup/failure.h"
 #include "startup/load_config.h"
@@ -87,6 +88,7 @@ int RunInteractive(ProgramState& state) {
 
 int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_view raw_commandline,
                const Surroundings& env) {
+  IgnoreFileSizeSignal();
   state.commandline = CommandLineText(raw_commandline);
   // The options are read and checked before the banner, and before any file is opened.
   const std::variant<RunRequest, RunRequestError> read = ReadRunRequest(options, state.commandline);
