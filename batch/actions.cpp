@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 
 #include "platform/ascii.h"
 #include "platform/safe_text.h"
-#include "platform/signals.h"
+#include "userdb/change_range.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/record_changes.h"
@@ -15,7 +14,6 @@ namespace {
 
 constexpr int kResultColor = 10;
 constexpr int kFailureColor = 12;
-constexpr int kHeldStretch = 512;
 
 double NumberOf(const UserRecord& user, const Member& m) {
   if (m.encoding == Encoding::kReal32) return GetReal(user, m);
@@ -72,40 +70,64 @@ std::string ShownValue(const UserRecord& user, int field, const NetworkTable& ne
   return Trim(FieldValueText(user, field));
 }
 
-// What a run has written that is not yet synced.
-struct WrittenSoFar {
-  int records = 0;
-  int last = 0;
-  bool index = false;
-  bool user = false;
-  void Add(const WriteStatus& status) {
-    if (!status.wrote_index && !status.wrote_user) return;
-    ++records;
-    last = status.recno;
-    index = index || status.wrote_index;
-    user = user || status.wrote_user;
-  }
-};
-
-// A failed sync is reported at the last record written.
-WriteStatus SyncWritten(UserDatabase& db, const WrittenSoFar& written) {
-  if (written.index && !db.idx.Sync().ok()) return FailedAt(kIdxName, written.last);
-  if (written.user && !db.dat.Sync().ok()) return FailedAt(kDatName, written.last);
-  return WriteStatus{};
+// Read and write failures count the records before them in every run; the
+// refusals of a file's state do so only in ALL, where records came before.
+Message Failure(const WriteStatus& status, int written, bool allusers) {
+  const bool counted = allusers || status.fault == ChangeFault::kReadFailed ||
+                       status.fault == ChangeFault::kWriteFailed;
+  std::string text = FailureText(status);
+  if (counted) text += "; " + std::to_string(written) + " records were written before it";
+  return {{kFailureColor, text + "."}};
 }
 
-// A signal that came during a stretch ends the run as soon as the hold is
-// lifted; what was written is synced and counted first. Standard error, since
-// a line-mode page is printed only at the end of the run.
-void SayIfStopped(UserDatabase& db, const WrittenSoFar& written) {
-  if (PendingEndingSignal() == 0) return;
-  SyncWritten(db, written);
-  std::fprintf(stderr, "Stopped by signal after %d records were written.\n", written.records);
+Message SyncFailure(const WriteStatus& status, int written) {
+  return {{kFailureColor, "Sync of " + std::string(status.file) + " failed after " +
+                              std::to_string(written) +
+                              " records were written; they may not all be on the disk."}};
 }
 
-Message Failure(const WriteStatus& status, int written) {
-  return {{kFailureColor, FailureText(status) + "; " + std::to_string(written) +
-                              " records were written before it."}};
+BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchRequest& req,
+                   const ActionValues& values) {
+  std::string old_text;
+  std::string new_text;
+  const WriteStatus status = ChangeUser(db, req.user, [&](UserRecord& user, IndexRecord& entry) {
+    old_text = ShownValue(user, req.field, networks);
+    ApplyAction(req, values, user, entry);
+    new_text = ShownValue(user, req.field, networks);
+  });
+  if (!status.ok()) return {false, Failure(status, 0, false)};
+  return {true,
+          {{kResultColor, "Record " + std::to_string(req.user) + ", " +
+                              std::string(Field(req.field).label) + " " + old_text + " -> " +
+                              new_text}}};
+}
+
+// Standard error, since a line-mode page is printed only at the end of the run.
+void SayStopped(int written) {
+  std::fprintf(stderr, "Stopped by signal after %d records were written.\n", written);
+}
+
+BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values) {
+  int skipped = 0;
+  RangeReports reports;
+  reports.stopping = SayStopped;
+  const RangeResult result = ChangeUserRange(
+      db, req.firstuser, req.lastuser,
+      [&](int, UserRecord& user, IndexRecord& entry) {
+        // ALL never changes or revives a deleted user.
+        if (IsDeleted(entry)) {
+          ++skipped;
+          return;
+        }
+        ApplyAction(req, values, user, entry);
+      },
+      reports);
+  if (result.status.fault == ChangeFault::kSyncFailed)
+    return {false, SyncFailure(result.status, result.written)};
+  if (!result.status.ok()) return {false, Failure(result.status, result.written, true)};
+  return {true,
+          {{kResultColor, std::to_string(result.written) + " records changed, " +
+                              std::to_string(skipped) + " deleted records skipped."}}};
 }
 
 }  // namespace
@@ -146,59 +168,6 @@ BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, Batch
                            const ActionValues& values) {
   req.firstuser = req.allusers ? 1 : req.user;
   req.lastuser = req.user;
-  // One sync per file at the end of a run over many records, not one per record.
-  const SyncMode sync = req.allusers ? SyncMode::kByCaller : SyncMode::kEachChange;
-
-  WrittenSoFar written;
-  int skipped = 0;
-  std::string old_text;
-  std::string new_text;
-  std::optional<HeldSignals> held;
-  for (int n = req.firstuser; n <= req.lastuser; ++n) {
-    // The ending signals are held over a stretch of records, not record by
-    // record, and acted on between two stretches.
-    if ((n - req.firstuser) % kHeldStretch == 0) {
-      if (held) SayIfStopped(db, written);
-      held.reset();
-      held.emplace();
-    }
-    const WriteStatus status = ChangeUser(
-        db, n,
-        [&](UserRecord& user, IndexRecord& entry) {
-          // ALL never changes or revives a deleted user.
-          if (req.allusers && IsDeleted(entry)) {
-            ++skipped;
-            return;
-          }
-          if (req.allusers) {
-            ApplyAction(req, values, user, entry);
-            return;
-          }
-          old_text = ShownValue(user, req.field, networks);
-          ApplyAction(req, values, user, entry);
-          new_text = ShownValue(user, req.field, networks);
-        },
-        sync);
-    if (!status.ok) {
-      SyncWritten(db, written);  // so that the records it counts are on disk
-      return {false, Failure(status, written.records)};
-    }
-    written.Add(status);
-  }
-  if (sync == SyncMode::kByCaller) {
-    if (const WriteStatus status = SyncWritten(db, written); !status.ok) {
-      return {false, Failure(status, written.records - 1)};
-    }
-  }
-  if (req.allusers) SayIfStopped(db, written);
-
-  if (req.allusers) {
-    return {true,
-            {{kResultColor, std::to_string(written.records) + " records changed, " +
-                                std::to_string(skipped) + " deleted records skipped."}}};
-  }
-  return {true,
-          {{kResultColor, "Record " + std::to_string(req.user) + ", " +
-                              std::string(Field(req.field).label) + " " + old_text + " -> " +
-                              new_text}}};
+  if (req.allusers) return RunAll(db, req, values);
+  return RunOne(db, networks, req, values);
 }

@@ -16,7 +16,8 @@ struct BatchResult {
   Message line;
 };
 
-// Sets firstuser and lastuser, then changes every record in the range through
-// ChangeUser. With ALL, records whose index entry is deleted are skipped.
+// Sets firstuser and lastuser, then changes the one record through ChangeUser, or
+// with ALL every record through ChangeUserRange, skipping those whose index entry
+// is deleted.
 BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, BatchRequest& req,
                            const ActionValues& values);

@@ -7,7 +7,7 @@
 void DeleteRecord(BrowserSession& session) {
   if (!ConfirmAction(session.console, "DELETE")) return;
   WriteStatus status = ChangeUser(session.db, session.browse.current, ApplyDelete);
-  if (!status.ok) return ReportAndWait(session.console, 12, WriteFailureMessage(status));
+  if (!status.ok()) return ReportAndWait(session.console, 12, WriteFailureMessage(status));
   ReportAndWait(session.console, 12, "Record Deleted! Press any key to resume.");
 }
 
@@ -22,7 +22,7 @@ void UndeleteRecord(BrowserSession& session) {
       ChangeUser(session.db, session.browse.current, [&](UserRecord& u, IndexRecord& e) {
         was_deleted = ApplyUndelete(u, e, security, timeperday);
       });
-  if (!status.ok) return ReportAndWait(session.console, 12, WriteFailureMessage(status));
+  if (!status.ok()) return ReportAndWait(session.console, 12, WriteFailureMessage(status));
   if (!was_deleted)
     return ReportAndWait(session.console, 12, "Record is NOT deleted. Press any key to resume.");
   ReportAndWait(session.console, 14, "Record undeleted. Press any key to resume.");
@@ -36,12 +36,20 @@ void AppendRecord(BrowserSession& session) {
       return ReportAndWait(
           session.console, 12,
           "Cannot append: the user file holds 32767 records. Press any key to resume.");
-    case AppendOutcome::kChangedOnDisk:
-      return ReportAndWait(
-          session.console, 12,
-          "Cannot append: USERFILE.DAT has changed on disk. Press any key to resume.");
+    case AppendOutcome::kUserFileChanged:
+      return ReportAndWait(session.console, 12,
+                           "Cannot append: USERFILE.DAT changed; restart drav2. Press any key to "
+                           "resume.");
+    case AppendOutcome::kPartialRecord:
+      return ReportAndWait(session.console, 12,
+                           "Cannot append: USERFILE.DAT ends in a partial record. Press any key "
+                           "to resume.");
+    case AppendOutcome::kIndexChanged:
+      return ReportAndWait(session.console, 12,
+                           "Cannot append: USERFILE.IDX changed; restart drav2. Press any key to "
+                           "resume.");
     case AppendOutcome::kFailed:
-      return ReportAndWait(session.console, 12, WriteFailureMessage(result.status));
+      return ReportAndWait(session.console, 12, AppendFailureMessage(result.status));
     case AppendOutcome::kAppended:
       session.browse.count += 1;
       session.browse.current = session.browse.count;

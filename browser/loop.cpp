@@ -32,11 +32,13 @@ void ReadCurrent(BrowserSession& session) {
   int n = session.browse.current;
   if (!session.db.ReadIndex(n, &session.index).ok()) {
     session.index = IndexRecord{};
-    ReportAndWait(session.console, 12, WriteFailureMessage(FailedAt(kIdxName, n, true)));
+    ReportAndWait(session.console, 12,
+                  WriteFailureMessage(FailedAt(kIdxName, n, ChangeFault::kReadFailed)));
   }
   if (!session.db.ReadUser(n, &session.user).ok()) {
     session.user = UserRecord{};
-    ReportAndWait(session.console, 12, WriteFailureMessage(FailedAt(kDatName, n, true)));
+    ReportAndWait(session.console, 12,
+                  WriteFailureMessage(FailedAt(kDatName, n, ChangeFault::kReadFailed)));
   }
 }
 
@@ -154,7 +156,7 @@ int InteractiveLoop(BrowserSession& session) {
         warn_log = false;
       }
       Command command = CommandPrompt(console);
-      if (command == kQuit) return 0;
+      if (command == kQuit) return session.db.change_failed ? 1 : 0;
       if (command == kHelp) {
         ShowHelp(console, session.browse.count);
         break;

@@ -9,10 +9,13 @@ namespace {
 void SearchFrom(BrowserSession& session, int first) {
   session.console.Flush();  // the "searching" line shows while the records are read
   const int last = session.browse.count;
-  int found = FindMatch(session.db, first, last, session.browse.searchtext);
-  if (found == 0)
+  const ScanResult scan = FindMatch(session.db, first, last, session.browse.searchtext);
+  // A read that failed says so and claims no match.
+  if (!scan.status.ok())
+    return ReportAndWait(session.console, 12, WriteFailureMessage(scan.status));
+  if (scan.found == 0)
     return ReportAndWait(session.console, 14, "Match not found... Press any key to resume.");
-  session.browse.current = found;
+  session.browse.current = scan.found;
 }
 }  // namespace
 

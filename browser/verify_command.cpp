@@ -23,12 +23,14 @@ void VerifyUserFile(BrowserSession& session) {
   ClearStatusLine(console);
   const int start = session.browse.current;
   const int last = session.browse.count;
-  int bad = FindDiscrepancy(session.db, last, [&](int n) { DrawProgress(console, n); });
-  if (bad == 0) {
+  const ScanResult scan =
+      FindDiscrepancy(session.db, last, [&](int n) { DrawProgress(console, n); });
+  if (!scan.status.ok()) return ReportAndWait(console, 12, WriteFailureMessage(scan.status));
+  if (scan.found == 0) {
     session.browse.current = start;
     return;
   }
-  session.browse.current = bad;
+  session.browse.current = scan.found;
   console.Locate(25, 1);
   console.Color(9, 0);
   console.Print("Discrepancy found. Pointer is set to record. Press any key.");

@@ -204,6 +204,6 @@ void EditField(Console& console, UserDatabase& db, int recno, UserRecord& shown,
   const RecordChange change = EditByKind(edit, Field(number));
   if (!change) return;
   const WriteStatus status = ChangeUser(db, recno, change);
-  if (status.ok) return;
+  if (status.ok()) return;
   ReportAndWait(console, kFailureFg, WriteFailureMessage(status));
 }

@@ -293,8 +293,17 @@ TEST_F(BatchRun, WriteFailureHalfWayStopsTheRun) {
 TEST_F(BatchRun, AllSyncsOnceAtTheEndAndReportsAFailedSync) {
   fault::Arm(FileOp::kSync, "USERFILE.DAT");
   EXPECT_EQ(Run("ALL 24 PLU 1"), 1);
-  EXPECT_EQ(RowText(10),
-            "Write to USERFILE.DAT failed at record 10; 8 records were written before it.");
+  // Every changed record was written and stays changed; only the sync failed.
+  // Wider than the screen, it goes on the next row.
+  EXPECT_EQ(RowText(10) + RowText(11),
+            "Sync of USERFILE.DAT failed after 9 records were written; they may not all be on "
+            "the disk.");
+  const std::vector<uint8_t> dat = ReadFileBytes(Path("USERFILE.DAT"));
+  for (int n = 1; n <= kUsers; ++n) {
+    UserRecord want = UserAt(dat_, n);
+    if (n != kDeleted) SetInt(want.bytes, um::calls, GetInt(want, um::calls) + 1);
+    EXPECT_TRUE(UserAt(dat, n) == want) << "record " << n;
+  }
 }
 
 TEST_F(BatchRun, FailedIndexWriteLeavesBothFilesAsTheyWere) {

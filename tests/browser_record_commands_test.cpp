@@ -233,20 +233,31 @@ TEST_F(RecordCommands, AppendRefusals) {
     const char* what;
     int count;
     int64_t dat_length;
+    int64_t idx_length;  // as the board left it; the run left 3 entries
     std::string message;
   };
+  const int64_t three_entries = 3 * kIndexRecordSize;
   const Case cases[] = {
-      {"full", kMaxRecords, int64_t{kMaxRecords} * kUserRecordSize,
+      {"full", kMaxRecords, int64_t{kMaxRecords} * kUserRecordSize, three_entries,
        "Cannot append: the user file holds 32767 records. Press any key to resume."},
-      {"a user added since start-up", 3, 4 * kUserRecordSize,
-       "Cannot append: USERFILE.DAT has changed on disk. Press any key to resume."},
-      {"a partial record at the end", 3, 3 * kUserRecordSize + 10,
-       "Cannot append: USERFILE.DAT has changed on disk. Press any key to resume."},
+      {"a user added since start-up", 3, 4 * kUserRecordSize, three_entries,
+       "Cannot append: USERFILE.DAT changed; restart drav2. Press any key to resume."},
+      {"a partial record at the end", 3, 3 * kUserRecordSize + 10, three_entries,
+       "Cannot append: USERFILE.DAT ends in a partial record. Press any key to resume."},
+      {"the board's new entry, its record not yet", 3, 3 * kUserRecordSize, 4 * kIndexRecordSize,
+       "Cannot append: USERFILE.IDX changed; restart drav2. Press any key to resume."},
+      {"an index cut short", 3, 3 * kUserRecordSize, 2 * kIndexRecordSize,
+       "Cannot append: USERFILE.IDX changed; restart drav2. Press any key to resume."},
   };
   Base({User("a", "a"), User("b", "b"), User("c", "c")});
+  const std::string idx_before = Idx();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(state.db.dat.Truncate(c.dat_length).ok());  // sparse, so 32767 records are cheap
+    // Behind the program's back, as the board would.
+    ASSERT_EQ(truncate(IdxPath().c_str(), 0), 0);
+    testdb::AppendBytes(IdxPath(), idx_before.substr(0, std::min<int64_t>(c.idx_length, 246)));
+    testdb::AppendBytes(IdxPath(), std::string(std::max<int64_t>(c.idx_length - 246, 0), 'y'));
     const std::string idx = Idx();
     state.browse.count = c.count;
     state.browse.current = 1;

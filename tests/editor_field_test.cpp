@@ -445,11 +445,11 @@ class EditCommand : public ::testing::Test {
   }
   void TearDown() override { fault::Clear(); }
   // From the record screen of user 2: the keys, then Q.
-  void Run(std::string_view keys) {
+  void Run(std::string_view keys, int status = 0) {
     h_.keys().Type("+");
     h_.keys().Type(keys);
     h_.keys().Type("Q");
-    EXPECT_EQ(h_.Run(""), 0);
+    EXPECT_EQ(h_.Run(""), status);
     EXPECT_TRUE(h_.keys().Empty());
   }
   std::string At(int field, int width) {
@@ -491,8 +491,9 @@ TEST_F(EditCommand, AbandonedEditsShowTheStoredValueAgain) {
 TEST_F(EditCommand, AFailedWriteIsReportedAndTheLoopGoesOn) {
   const auto dat = h_.Dat(), idx = h_.Idx();
   fault::Arm(FileOp::kWrite, "USERFILE.DAT");
-  // The message waits for a key (the blank) before the loop redraws.
-  Run("E3\r\x19Someone\r ");
+  // The message waits for a key (the blank) before the loop redraws; the Q that
+  // ends the run then gives status 1, as after any failed change.
+  Run("E3\r\x19Someone\r ", 1);
   EXPECT_EQ(h_.Dat(), dat);
   EXPECT_EQ(h_.Idx(), idx);
   EXPECT_EQ(At(3, 40), GetText(users_[1], um::handle));

@@ -84,10 +84,11 @@ TEST(SignalEndings, ASignalAfterTheIndexWriteWaitsForTheRecord) {
 
 TEST(SignalEndings, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
   BbsOptions options;
-  options.users = 700;  // two stretches of records
+  options.users = 100;  // two stretches of records, each read as 64 KiB
+  constexpr int kStretch = 64 * 1024 / kUserRecordSize;
   ProgramHarness h(options);
   int live_in_first = 0;
-  for (int n = 1; n <= 512; ++n) live_in_first += IsGeneratedDeleted(n, options.seed) ? 0 : 1;
+  for (int n = 1; n <= kStretch; ++n) live_in_first += IsGeneratedDeleted(n, options.seed) ? 0 : 1;
   const std::vector<uint8_t> before = h.Dat();
 
   const Ended ended = RunSignalledAt(h, "ALL 20 EQU 77", SIGTERM, "USERFILE.DAT", 3);
@@ -96,8 +97,8 @@ TEST(SignalEndings, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
                                    " records were written.\n");
   const std::vector<uint8_t> after = h.Dat();
   ASSERT_EQ(after.size(), before.size());
-  for (int n = 1; n <= 700; ++n) {
-    const bool changed = n <= 512 && !IsGeneratedDeleted(n, options.seed);
+  for (int n = 1; n <= 100; ++n) {
+    const bool changed = n <= kStretch && !IsGeneratedDeleted(n, options.seed);
     const std::span<const uint8_t> record(after.data() + (n - 1) * kUserRecordSize,
                                           kUserRecordSize);
     EXPECT_EQ(GetInt(record, um::security) == 77, changed) << n;

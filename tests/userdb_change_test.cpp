@@ -48,7 +48,7 @@ TEST_F(ChangeUserTest, ChangesOnlyWhatTheChangeSetsOnAFreshCopy) {
   ASSERT_TRUE(db_.WriteUser(2, theirs).ok());
 
   WriteStatus status = ChangeUser(db_, 2, Rename);
-  ASSERT_TRUE(status.ok);
+  ASSERT_TRUE(status.ok());
   EXPECT_TRUE(status.wrote_index);
   EXPECT_TRUE(status.wrote_user);
   UserRecord now;
@@ -63,7 +63,7 @@ TEST_F(ChangeUserTest, ChangesOnlyWhatTheChangeSetsOnAFreshCopy) {
 
 TEST_F(ChangeUserTest, NoChangeWritesNothing) {
   WriteStatus status = ChangeUser(db_, 1, [](UserRecord&, IndexRecord&) {});
-  EXPECT_TRUE(status.ok);
+  EXPECT_TRUE(status.ok());
   EXPECT_FALSE(status.wrote_index);
   EXPECT_FALSE(status.wrote_user);
   EXPECT_EQ(Dat(), dat_before_);
@@ -73,7 +73,7 @@ TEST_F(ChangeUserTest, NoChangeWritesNothing) {
 TEST_F(ChangeUserTest, FailedRecordWritePutsTheEntryBack) {
   fault::Arm(FileOp::kWrite, "USERFILE.DAT");
   WriteStatus status = ChangeUser(db_, 2, Rename);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.file, kDatName);
   EXPECT_EQ(WriteFailureMessage(status),
             "Write to USERFILE.DAT failed at record 2. Press any key to resume.");
@@ -84,7 +84,7 @@ TEST_F(ChangeUserTest, FailedRecordWritePutsTheEntryBack) {
 TEST_F(ChangeUserTest, FailedRecordSyncPutsBothBack) {
   fault::Arm(FileOp::kSync, "USERFILE.DAT");
   WriteStatus status = ChangeUser(db_, 2, Rename);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.file, kDatName);
   EXPECT_EQ(Idx(), idx_before_);
   EXPECT_EQ(Dat(), dat_before_);
@@ -93,7 +93,7 @@ TEST_F(ChangeUserTest, FailedRecordSyncPutsBothBack) {
 TEST_F(ChangeUserTest, AFailedReReadWritesNothingAndSaysSo) {
   fault::Arm(FileOp::kRead, "USERFILE.DAT");
   WriteStatus status = ChangeUser(db_, 2, Rename);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(WriteFailureMessage(status),
             "Read from USERFILE.DAT failed at record 2. Press any key to resume.");
   EXPECT_EQ(Idx(), idx_before_);
@@ -103,7 +103,7 @@ TEST_F(ChangeUserTest, AFailedReReadWritesNothingAndSaysSo) {
 TEST_F(ChangeUserTest, FailedSyncIsAFailure) {
   fault::Arm(FileOp::kSync, "USERFILE.IDX");
   WriteStatus status = ChangeUser(db_, 3, Rename);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.file, kIdxName);
   EXPECT_EQ(Idx(), idx_before_);  // the entry that reached the file is put back
   EXPECT_EQ(Dat(), dat_before_);  // and the record is not written after it failed

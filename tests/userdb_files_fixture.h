@@ -49,6 +49,11 @@ inline std::string FileBytes(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Adds bytes at the end of a file, as another program would.
+inline void AppendBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::app) << bytes;
+}
+
 template <typename Rec>
 std::string Join(const std::vector<Rec>& recs) {
   std::string out;

@@ -138,12 +138,29 @@ TEST_F(AppendTest, ShortIndexStillGetsItsEntryAtTheNewCount) {
 
 TEST_F(AppendTest, RefusalsWriteNothing) {
   EXPECT_EQ(AppendUser(db, kMaxRecords, tmpl).outcome, AppendOutcome::kFull);
-  // Another process added a record; then a partial record lies at the end.
-  for (std::string tail : {std::string(kUserRecordSize, 'x'), std::string(100, 'x')}) {
-    WriteRaw(dat_before + tail, idx_before);
-    EXPECT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kChangedOnDisk);
-    EXPECT_EQ(Dat(), dat_before + tail);
-    EXPECT_EQ(Idx(), idx_before);
+  EXPECT_FALSE(db.change_failed) << "a full file is no failure of the files";
+  struct Case {
+    const char* what;
+    std::string dat_tail;  // added after opening, as the board would
+    std::string idx_tail;
+    AppendOutcome outcome;
+  };
+  const Case cases[] = {
+      {"the board added a user", std::string(kUserRecordSize, 'x'), "",
+       AppendOutcome::kUserFileChanged},
+      {"a partial record at the end", std::string(100, 'x'), "", AppendOutcome::kPartialRecord},
+      {"the board wrote its new entry first", "", std::string(kIndexRecordSize, 'y'),
+       AppendOutcome::kIndexChanged},
+  };
+  for (const Case& c : cases) {
+    WriteRaw(dat_before, idx_before);
+    std::ofstream(DatPath(), std::ios::binary | std::ios::app) << c.dat_tail;
+    std::ofstream(IdxPath(), std::ios::binary | std::ios::app) << c.idx_tail;
+    db.change_failed = false;
+    EXPECT_EQ(AppendUser(db, 10, tmpl).outcome, c.outcome) << c.what;
+    EXPECT_TRUE(db.change_failed) << c.what;
+    EXPECT_EQ(Dat(), dat_before + c.dat_tail) << c.what;
+    EXPECT_EQ(Idx(), idx_before + c.idx_tail) << c.what;
   }
   EXPECT_EQ(GetInt(tmpl.index, im::recno), 0);
 }
@@ -163,7 +180,7 @@ TEST_F(AppendTest, FailedWriteOrSyncCutsBothFilesBack) {
     AppendResult r = AppendUser(db, 10, tmpl);
     fault::Clear();
     EXPECT_EQ(r.outcome, AppendOutcome::kFailed);
-    EXPECT_FALSE(r.status.ok);
+    EXPECT_FALSE(r.status.ok());
     EXPECT_EQ(r.status.file, c.reported);
     EXPECT_EQ(r.status.recno, 11);
     EXPECT_EQ(Dat(), dat_before);
@@ -239,7 +256,7 @@ TEST_F(VerifyScan, StopsAtTheFirstDiscrepancyAndReportsProgress) {
   Write(users);
   std::vector<int> seen;
   auto progress = [&](int n) { seen.push_back(n); };
-  EXPECT_EQ(FindDiscrepancy(db, 6, progress), 0);
+  EXPECT_EQ(FindDiscrepancy(db, 6, progress).found, 0);
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
   // Record 4 renamed behind the index; later record 6 too.
@@ -247,15 +264,15 @@ TEST_F(VerifyScan, StopsAtTheFirstDiscrepancyAndReportsProgress) {
   ASSERT_TRUE(db.WriteUser(4, renamed).ok());
   ASSERT_TRUE(db.WriteUser(6, renamed).ok());
   seen.clear();
-  EXPECT_EQ(FindDiscrepancy(db, 6, progress), 4);
+  EXPECT_EQ(FindDiscrepancy(db, 6, progress).found, 4);
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(FindDiscrepancy(db, 0, progress), 0) << "count 0 checks nothing";
+  EXPECT_EQ(FindDiscrepancy(db, 0, progress).found, 0) << "count 0 checks nothing";
 }
 
 TEST_F(VerifyScan, EntriesPastAShortIndexDisagree) {
   std::vector<UserRecord> users{User("A", "a"), User("B", "b"), User("C", "c")};
   Write(users, {EntryFor(users[0], 1), EntryFor(users[1], 2)});
-  EXPECT_EQ(FindDiscrepancy(db, 3, [](int) {}), 3);
+  EXPECT_EQ(FindDiscrepancy(db, 3, [](int) {}).found, 3);
 }
 
 // ---- Search --------------------------------------------------------------------
@@ -310,10 +327,10 @@ class SearchScan : public testdb::FilesFixture {};
 
 TEST_F(SearchScan, FirstMatchWithinTheRange) {
   Write({User("Amy", "a"), User("Bob Smith", "b"), User("Cy", "c"), User("Di Smith", "d")});
-  EXPECT_EQ(FindMatch(db, 1, 4, "SMITH"), 2);
-  EXPECT_EQ(FindMatch(db, 3, 4, "SMITH"), 4);
-  EXPECT_EQ(FindMatch(db, 3, 3, "SMITH"), 0);
-  EXPECT_EQ(FindMatch(db, 1, 0, "SMITH"), 0);
+  EXPECT_EQ(FindMatch(db, 1, 4, "SMITH").found, 2);
+  EXPECT_EQ(FindMatch(db, 3, 4, "SMITH").found, 4);
+  EXPECT_EQ(FindMatch(db, 3, 3, "SMITH").found, 0);
+  EXPECT_EQ(FindMatch(db, 1, 0, "SMITH").found, 0);
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ AppendResult Refused(AppendOutcome outcome) {
   return {outcome, WriteStatus{}};
 }
 
-AppendResult Failed(std::string_view file, int n) {
-  return {AppendOutcome::kFailed, FailedAt(file, n)};
+AppendResult Failed(std::string_view file, int n, std::string_view not_cut_back = {}) {
+  WriteStatus status = FailedAt(file, n);
+  status.not_put_back = not_cut_back;
+  return {AppendOutcome::kFailed, status};
 }
 
 // What the index held where the new entry goes, so a failed append can put it back;
@@ -50,36 +52,61 @@ struct IndexTail {
   IndexRecord old_entry;
 };
 
-void RestoreIndex(UserDatabase& db, int n, const IndexTail& tail) {
-  if (tail.slot_existed) db.WriteIndex(n, tail.old_entry);
-  db.idx.Truncate(tail.length);
-  db.idx.Sync();
+bool RestoreIndex(UserDatabase& db, int n, const IndexTail& tail) {
+  bool restored = !tail.slot_existed || db.WriteIndex(n, tail.old_entry).ok();
+  restored = db.idx.Truncate(tail.length).ok() && restored;
+  return db.idx.Sync().ok() && restored;
+}
+
+bool CutBackUserFile(UserDatabase& db, int64_t length) {
+  const bool cut = db.dat.Truncate(length).ok();
+  return db.dat.Sync().ok() && cut;
+}
+
+// kAppended when the files are as this run left them and the append may go on.
+AppendResult CheckLengths(const UserDatabase& db, int count) {
+  const int64_t dat_length = db.dat.Length();
+  if (dat_length < 0) return Failed(kDatName, count + 1);
+  if (dat_length % kUserRecordSize != 0) return Refused(AppendOutcome::kPartialRecord);
+  if (dat_length != static_cast<int64_t>(count) * kUserRecordSize)
+    return Refused(AppendOutcome::kUserFileChanged);
+  const int64_t idx_length = db.idx.Length();
+  if (idx_length < 0) return Failed(kIdxName, count + 1);
+  if (idx_length != db.idx.LengthLeft()) return Refused(AppendOutcome::kIndexChanged);
+  return Refused(AppendOutcome::kAppended);
+}
+
+AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
+  const int n = count + 1;
+  const int64_t dat_length = static_cast<int64_t>(count) * kUserRecordSize;
+  IndexTail tail{db.idx.Length(), false, {}};
+  tail.slot_existed = tail.length >= static_cast<int64_t>(n) * kIndexRecordSize;
+  if (tail.slot_existed && !db.ReadIndex(n, &tail.old_entry).ok()) return Failed(kIdxName, n);
+
+  SetInt(tmpl.index.bytes, im::recno, n);
+  if (!db.WriteIndex(n, tmpl.index).ok() || !db.idx.Sync().ok())
+    return Failed(kIdxName, n, RestoreIndex(db, n, tail) ? "" : kIdxName);
+  if (!db.WriteUser(n, tmpl.user).ok() || !db.dat.Sync().ok()) {
+    const bool user_cut = CutBackUserFile(db, dat_length);
+    const bool index_cut = RestoreIndex(db, n, tail);
+    return Failed(kDatName, n, !user_cut ? kDatName : !index_cut ? kIdxName : "");
+  }
+  return {AppendOutcome::kAppended, WriteStatus{}};
+}
+
+AppendResult TryAppend(UserDatabase& db, int count, AppendTemplate& tmpl) {
+  if (WriteStatus moved = CheckFilesStillNamed(db, count + 1); !moved.ok())
+    return {AppendOutcome::kFailed, moved};
+  if (AppendResult check = CheckLengths(db, count); check.outcome != AppendOutcome::kAppended)
+    return check;
+  return WriteNewUser(db, count, tmpl);
 }
 }  // namespace
 
 AppendResult AppendUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
   if (count >= kMaxRecords) return Refused(AppendOutcome::kFull);
   HeldSignals held;
-  // The BBS may have added a user since start-up, or left a partial record.
-  const int64_t dat_length = static_cast<int64_t>(count) * kUserRecordSize;
-  if (db.dat.Length() != dat_length) return Refused(AppendOutcome::kChangedOnDisk);
-
-  const int n = count + 1;
-  IndexTail tail{db.idx.Length(), false, {}};
-  if (tail.length < 0) return Failed(kIdxName, n);
-  tail.slot_existed = tail.length >= static_cast<int64_t>(n) * kIndexRecordSize;
-  if (tail.slot_existed && !db.ReadIndex(n, &tail.old_entry).ok()) return Failed(kIdxName, n);
-
-  SetInt(tmpl.index.bytes, im::recno, n);
-  if (!db.WriteIndex(n, tmpl.index).ok() || !db.idx.Sync().ok()) {
-    RestoreIndex(db, n, tail);
-    return Failed(kIdxName, n);
-  }
-  if (!db.WriteUser(n, tmpl.user).ok() || !db.dat.Sync().ok()) {
-    db.dat.Truncate(dat_length);
-    db.dat.Sync();
-    RestoreIndex(db, n, tail);
-    return Failed(kDatName, n);
-  }
-  return {AppendOutcome::kAppended, WriteStatus{}};
+  AppendResult result = TryAppend(db, count, tmpl);
+  if (result.outcome != AppendOutcome::kAppended) db.change_failed = true;
+  return result;
 }

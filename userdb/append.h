@@ -8,11 +8,15 @@
 
 AppendTemplate BuildAppendTemplate(int16_t defaultsecurity, int16_t defaulttimeperday);
 
+// The board may add a user meanwhile (its index entry first, as we do); a restart
+// counts it. Nothing is written on any outcome but kAppended and kFailed.
 enum class AppendOutcome {
   kAppended,
-  kFull,           // count is already the largest record number
-  kChangedOnDisk,  // USERFILE.DAT is no longer count x 1048 bytes long
-  kFailed,         // a write or sync failed; status names the file and record
+  kFull,             // count is already the largest record number
+  kUserFileChanged,  // USERFILE.DAT holds a whole number of records other than count
+  kPartialRecord,    // USERFILE.DAT ends in a partial record, which is not a user
+  kIndexChanged,     // USERFILE.IDX is not the length this run last left it
+  kFailed,           // status names the file and record; see WriteStatus
 };
 struct AppendResult {
   AppendOutcome outcome;
@@ -21,5 +25,7 @@ struct AppendResult {
 
 // Writes the template as entry and record count + 1, the entry first, both synced,
 // with its recno set to the new number. When a write fails both files are cut back
-// to their earlier lengths. The caller raises its count only on kAppended.
+// to their earlier lengths (status.not_put_back when that fails too). The caller
+// raises its count only on kAppended. Any outcome but kAppended and kFull sets
+// db.change_failed.
 AppendResult AppendUser(UserDatabase& db, int count, AppendTemplate& tmpl);

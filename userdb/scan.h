@@ -6,6 +6,14 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "userdb/change_status.h"
+
+// Where a scan stopped: the record it was looking for (0 when none), or, when
+// !status.ok(), the read that failed (kReadFailed with its file and record).
+struct ScanResult {
+  int found = 0;
+  WriteStatus status;
+};
 
 class BlockReader {
  public:
@@ -14,7 +22,7 @@ class BlockReader {
 
   // REQUIRES: 1 <= n <= last, n not below a number asked before. The bytes
   // (zeros past the end of the file) stay valid until the next call; nullptr when
-  // the read failed.
+  // the read that was to bring record n failed.
   const uint8_t* Record(int n);
 
  private:

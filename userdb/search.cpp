@@ -79,11 +79,12 @@ bool RecordMatches(const UserRecord& user, std::string_view text) {
   return Matches(user.bytes.data(), text);
 }
 
-int FindMatch(UserDatabase& db, int first, int last, std::string_view text) {
+ScanResult FindMatch(UserDatabase& db, int first, int last, std::string_view text) {
   BlockReader reader(db.dat, kUserRecordSize, last);
   for (int i = first; i <= last; ++i) {
     const uint8_t* rec = reader.Record(i);
-    if (rec != nullptr && Matches(rec, text)) return i;
+    if (rec == nullptr) return {0, FailedAt(kDatName, i, ChangeFault::kReadFailed)};
+    if (Matches(rec, text)) return {i, {}};
   }
-  return 0;
+  return {};
 }

@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "userdb/records.h"
+#include "userdb/scan.h"
 #include "userdb/userfile.h"
 
 // Whether `text` occurs in any searched field, each taken at its whole width,
 // untrimmed, with a-z upper-cased. REQUIRES: text is non-empty and upper-case.
 bool RecordMatches(const UserRecord& user, std::string_view text);
 
-// The first record in [first, last] that matches, or 0 when none does. Reads one
-// record of USERFILE.DAT per record tested; a record that cannot be read does not match.
-int FindMatch(UserDatabase& db, int first, int last, std::string_view text);
+// The first record in [first, last] that matches, or 0 when none does. Reads each
+// record of USERFILE.DAT once, in blocks; a failed read ends the scan and says where.
+ScanResult FindMatch(UserDatabase& db, int first, int last, std::string_view text);

@@ -1,21 +1,22 @@
 #pragma once
 // The two open database files, and the one way every command changes a user:
 // re-read the record and its index entry, apply the change to the fresh copy,
-// write the entry first where it changed, then the record, put the entry back
-// if the record's write fails, and sync before anything claims success.
+// and write only the bytes that differ, the entry's first (userdb/change_write.h).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/files.h"
+#include "userdb/change_status.h"
 #include "userdb/records.h"
-
-inline constexpr std::string_view kDatName = "USERFILE.DAT";
-inline constexpr std::string_view kIdxName = "USERFILE.IDX";
 
 struct UserDatabase {
   RecordFile idx;  // USERFILE.IDX, 82-byte entries
   RecordFile dat;  // USERFILE.DAT, 1048-byte records
+  // A change of this run failed or was refused for the files' sake; the run ends
+  // with exit status 1.
+  bool change_failed = false;
 
   // REQUIRES: n >= 1. Bytes past the end of a file read as zeros.
   IoResult ReadUser(int n, UserRecord* out);
@@ -25,28 +26,25 @@ struct UserDatabase {
   IoResult WriteIndex(int n, const IndexRecord& entry);
 };
 
-// The outcome of a change; on failure, the file and record it failed at.
-struct WriteStatus {
-  bool ok = true;
-  std::string_view file;  // kDatName or kIdxName when !ok
-  int recno = 0;
-  bool wrote_index = false;
-  bool wrote_user = false;
-  bool read_failed = false;  // the re-read before the change failed: nothing was written
-};
+inline int64_t UserOffset(int n) {
+  return static_cast<int64_t>(n - 1) * kUserRecordSize;
+}
+inline int64_t IndexOffset(int n) {
+  return static_cast<int64_t>(n - 1) * kIndexRecordSize;
+}
 
-// The change gets the fresh copies of record n and entry n. Only what it changed is
-// written; nothing at all when it changed nothing. The ending signals are held meanwhile.
+// A change is refused when a file's name no longer names the file opened at start-up
+// (deleted, or another file renamed into its place): kNotTheOpenFile at record n.
+WriteStatus CheckFilesStillNamed(const UserDatabase& db, int n);
+
 // kByCaller leaves the syncs to a caller that changes many records in a row: it
 // syncs both files once at the end, before it claims anything.
 enum class SyncMode { kEachChange, kByCaller };
 using RecordChange = std::function<void(UserRecord&, IndexRecord&)>;
+
+// The change gets fresh copies of record n and entry n; only the bytes it changed are
+// written, nothing when it changed nothing. Refused, writing nothing, when record n is
+// not wholly in USERFILE.DAT. The ending signals are held meanwhile. A failure sets
+// db.change_failed.
 WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change,
                        SyncMode sync = SyncMode::kEachChange);
-
-// The status of a change that failed at record n of file (kDatName or kIdxName).
-WriteStatus FailedAt(std::string_view file, int n, bool read_failed = false);
-// "Write to USERFILE.DAT failed at record 12", or "Read from ..." when the re-read failed.
-std::string FailureText(const WriteStatus& status);
-// FailureText + ". Press any key to resume."
-std::string WriteFailureMessage(const WriteStatus& status);

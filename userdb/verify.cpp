@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "userdb/scan.h"
-
 namespace {
 bool Agrees(const uint8_t* entry, const uint8_t* user, int n) {
   const int64_t recno = GetInt(std::span(entry, kIndexRecordSize), im::recno);
@@ -22,14 +20,16 @@ bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n) {
   return Agrees(entry.bytes.data(), user.bytes.data(), n);
 }
 
-int FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress) {
+ScanResult FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress) {
   BlockReader entries(db.idx, kIndexRecordSize, last);
   BlockReader users(db.dat, kUserRecordSize, last);
   for (int n = 1; n <= last; ++n) {
     progress(n);
     const uint8_t* entry = entries.Record(n);
+    if (entry == nullptr) return {0, FailedAt(kIdxName, n, ChangeFault::kReadFailed)};
     const uint8_t* user = users.Record(n);
-    if (entry == nullptr || user == nullptr || !Agrees(entry, user, n)) return n;
+    if (user == nullptr) return {0, FailedAt(kDatName, n, ChangeFault::kReadFailed)};
+    if (!Agrees(entry, user, n)) return {n, {}};
   }
-  return 0;
+  return {};
 }

@@ -4,13 +4,14 @@
 #include <functional>
 
 #include "userdb/records.h"
+#include "userdb/scan.h"
 #include "userdb/userfile.h"
 
 // Entry n agrees with record n when its recno is n, its name is the record's name
 // byte for byte, and its handle is the record's handle byte for byte or the marker.
 bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n);
 
-// The first record number in [1, last] whose entry does not agree (a read that
-// fails counts as a disagreement), or 0 when all agree. `progress` is called with
-// each number before its records are read.
-int FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress);
+// The first record number in [1, last] whose entry does not agree, or 0 when all
+// agree; a failed read ends the scan and says where. `progress` is called with each
+// number before its records are read.
+ScanResult FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress);

@@ -1,0 +1,25 @@
+#pragma once
+// The write of one record's change: only the runs of bytes that differ, each with
+// one write, the index entry's first; on a failure, everything it wrote put back.
+
+#include <cstdint>
+
+#include "userdb/records.h"
+#include "userdb/userfile.h"
+
+// Record n as read afresh (was_*) and as changed.
+struct RecordEdit {
+  int n;
+  const UserRecord& was_user;
+  const UserRecord& user;
+  const IndexRecord& was_entry;
+  const IndexRecord& entry;
+  // The index's length when it ended before the end of entry n, else -1. A put-back
+  // cuts such an index back to this length rather than writing zeros past it.
+  int64_t short_index_length = -1;
+};
+
+// Writes the entry's runs, then the record's, syncing each file written unless the
+// caller syncs. When a write or sync fails, every byte this change put in either file
+// is put back as it was and synced; status.not_put_back names a file where that failed.
+WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync);
