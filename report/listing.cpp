@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kOutputStretch = 64 * 1024;
 
 ListResult ReadFailed(std::string_view file, int n) {
-  return {false, FailureText(FailedAt(file, n, true))};
+  return {false, FailureText(FailedAt(file, n, ChangeFault::kReadFailed))};
 }
 
 bool Put(std::string& buffer, std::FILE* out) {

@@ -118,7 +118,7 @@ class Audit {
 AuditResult Failed(std::string_view file, int n) {
   AuditResult result;
   result.ok = false;
-  result.failure = FailureText(FailedAt(file, n, true));
+  result.failure = FailureText(FailedAt(file, n, ChangeFault::kReadFailed));
   return result;
 }
 
