@@ -30,7 +30,7 @@ NetworkLine SplitLine(std::string_view line) {
   size_t second = rest.find(',');
   if (second == std::string_view::npos) return out;
   out.value = Read16(rest.substr(0, second)).value_or(0);
-  out.name = std::string(rest.substr(second + 1));
+  out.name = std::string(rest.substr(second + 1, kNetworkNameBytes));
   return out;
 }
 
@@ -41,24 +41,34 @@ std::string NetworkTable::Name(int n) const {
   return netname[n - 1];
 }
 
-NetworkTable BuildNetworkTable(const std::vector<std::string>& lines) {
+bool BuildNetworkTable(const NetworkLines& lines, NetworkTable* table) {
   int largest = 1;
-  for (const std::string& line : lines) {
+  const bool sized = lines([&largest](std::string_view line) {
     NetworkLine split = SplitLine(line);
     if (split.number && *split.number > largest) largest = *split.number;
-  }
+  });
+  if (!sized) return false;
   if (largest > kMaxNetworks) largest = kMaxNetworks;
 
-  NetworkTable table;
-  table.netvalue.assign(largest, 0);
-  table.netname.assign(largest, "");
-  table.netvalue[0] = 1;
-  table.netname[0] = "VirtualNET";
-  for (const std::string& line : lines) {
+  table->netvalue.assign(largest, 0);
+  table->netname.assign(largest, "");
+  table->netvalue[0] = 1;
+  table->netname[0] = "VirtualNET";
+  return lines([table, largest](std::string_view line) {
     NetworkLine split = SplitLine(line);
-    if (!split.number || *split.number < 2 || *split.number > largest || split.value == 0) continue;
-    table.netvalue[*split.number - 1] = split.value;
-    table.netname[*split.number - 1] = split.name;
-  }
+    if (!split.number || *split.number < 2 || *split.number > largest || split.value == 0) return;
+    table->netvalue[*split.number - 1] = split.value;
+    table->netname[*split.number - 1] = std::move(split.name);
+  });
+}
+
+NetworkTable BuildNetworkTable(const std::vector<std::string>& lines) {
+  NetworkTable table;
+  BuildNetworkTable(
+      [&lines](const std::function<void(std::string_view)>& visit) {
+        for (const std::string& line : lines) visit(line);
+        return true;
+      },
+      &table);
   return table;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The BBS's network list, NETWORKS.LST: number, value, name per line.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct NetworkTable {
@@ -13,6 +15,16 @@ struct NetworkTable {
   std::string Name(int n) const;
 };
 
+// A name is cut to what the screen can show; a line is read from its first
+// kNetworkLineBytes bytes, so the file may be of any size.
+inline constexpr size_t kNetworkNameBytes = 80;
+inline constexpr size_t kNetworkLineBytes = 1024;
+
+// Hands every line of the file to visit, once per call; false when the file cannot be read.
+using NetworkLines = std::function<bool(const std::function<void(std::string_view)>& visit)>;
+
 // The table the lines of NETWORKS.LST define: sized by the largest number
-// (at most 999), filled by the lines whose number is 2..size and value not 0.
+// (at most 999) in a first pass over the lines, filled in a second by the lines
+// whose number is 2..size and value not 0. Only the table is kept.
+bool BuildNetworkTable(const NetworkLines& lines, NetworkTable* table);
 NetworkTable BuildNetworkTable(const std::vector<std::string>& lines);

@@ -222,32 +222,43 @@ bool RecordFile::StillAtPath() const {
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-IoResult ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
-  lines->clear();
+IoResult ForEachTextLine(const std::string& path, size_t max_line, const LineVisitor& visit) {
+  constexpr size_t kPiece = 64 * 1024;
   RecordFile file;
   if (IoResult r = file.Open(path, false); !r.ok()) return r;
-  int64_t length = file.Length();
+  const int64_t length = file.Length();
   if (length < 0) return IoResult{EIO};
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (IoResult r = file.ReadAt(0, bytes); !r.ok()) return r;
-  std::string line;
-  bool pending = false;
-  for (uint8_t b : bytes) {
-    if (b == 26) break;  // DOS end of text
-    if (b == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines->push_back(line);
-      line.clear();
-      pending = false;
-      continue;
+  std::vector<uint8_t> piece(kPiece);
+  std::string line;      // the kept part of the line, at most max_line bytes
+  size_t full = 0;       // the whole line's length so far
+  bool ends_cr = false;  // its last byte so far is a CR
+  auto emit = [&] {
+    // A CR before the line end belongs to the line end, when it was kept.
+    if (ends_cr && line.size() == full) line.pop_back();
+    visit(line);
+    line.clear();
+    full = 0;
+    ends_cr = false;
+  };
+  for (int64_t at = 0; at < length; at += kPiece) {
+    const size_t size = static_cast<size_t>(std::min<int64_t>(kPiece, length - at));
+    std::span<uint8_t> bytes(piece.data(), size);
+    if (IoResult r = file.ReadAt(at, bytes); !r.ok()) return r;
+    for (uint8_t b : bytes) {
+      if (b == 26) {  // DOS end of text
+        if (full > 0) emit();
+        return {};
+      }
+      if (b == '\n') {
+        emit();
+        continue;
+      }
+      if (line.size() < max_line) line += static_cast<char>(b);
+      ++full;
+      ends_cr = b == '\r';
     }
-    line += static_cast<char>(b);
-    pending = true;
   }
-  if (pending) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines->push_back(line);
-  }
+  if (full > 0) emit();
   return {};
 }
 

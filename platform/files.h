@@ -84,8 +84,11 @@ class RecordFile {
   int64_t length_left_ = 0;
 };
 
-// Reads a DOS text file: CRLF and LF line ends; byte 26 (Ctrl-Z) ends the file.
-IoResult ReadTextLines(const std::string& path, std::vector<std::string>* lines);
+// Reads a DOS text file a piece at a time and hands each line to visit: CRLF and
+// LF line ends; byte 26 (Ctrl-Z) ends the file. A line longer than max_line comes
+// out cut to its first max_line bytes, so memory stays bounded whatever the file holds.
+using LineVisitor = std::function<void(std::string_view line)>;
+IoResult ForEachTextLine(const std::string& path, size_t max_line, const LineVisitor& visit);
 
 // Opens (creating it when missing), writes text + CRLF, closes.
 IoResult AppendLine(const std::string& path, std::string_view text);

@@ -1,6 +1,7 @@
 #include "startup/load_networks.h"
 
-#include <vector>
+#include <functional>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -8,8 +9,10 @@ StepResult LoadNetworks(Console& console, const std::string& netpath, NetworkTab
   FileLookup lookup;
   if (StepResult failed = LookUpForReading(console, 4, netpath, &lookup); !failed.ok())
     return failed;
-  std::vector<std::string> lines;
-  if (!ReadTextLines(lookup.path, &lines).ok()) return Aborted(netpath, " cannot be read.");
-  *networks = BuildNetworkTable(lines);
+  // Read line by line in both passes: a huge file costs time, never memory.
+  auto lines = [&lookup](const std::function<void(std::string_view)>& visit) {
+    return ForEachTextLine(lookup.path, kNetworkLineBytes, visit).ok();
+  };
+  if (!BuildNetworkTable(lines, networks)) return Aborted(netpath, " cannot be read.");
   return {};
 }

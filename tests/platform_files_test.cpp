@@ -85,12 +85,25 @@ TEST_F(FilesTest, TextLinesTakeBothLineEndsAndStopAtCtrlZ) {
       "after";
   WriteFileBytes(Path("t"), std::vector<uint8_t>(text.begin(), text.end()));
   std::vector<std::string> lines;
-  ASSERT_TRUE(ReadTextLines(Path("t"), &lines).ok());
+  auto collect = [&lines](std::string_view line) { lines.emplace_back(line); };
+  ASSERT_TRUE(ForEachTextLine(Path("t"), 100, collect).ok());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
 
+  lines.clear();
   WriteFileBytes(Path("u"), {'l', 'a', 's', 't'});
-  ASSERT_TRUE(ReadTextLines(Path("u"), &lines).ok());
+  ASSERT_TRUE(ForEachTextLine(Path("u"), 100, collect).ok());
   EXPECT_EQ(lines, (std::vector<std::string>{"last"}));
+}
+
+TEST_F(FilesTest, TextLinesAreCutAndReadInPieces) {
+  // Lines across the 64 KiB pieces, one far longer than is kept, CRs in and at the end.
+  std::string text = std::string(70000, 'a') + "\r\n" + "abcd\r\n" + "ab\rc\n" + "abc\r";
+  WriteFileBytes(Path("t"), std::vector<uint8_t>(text.begin(), text.end()));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ForEachTextLine(Path("t"), 4, [&lines](std::string_view line) {
+                lines.emplace_back(line);
+              }).ok());
+  EXPECT_EQ(lines, (std::vector<std::string>{"aaaa", "abcd", "ab\rc", "abc"}));
 }
 
 TEST_F(FilesTest, AppendLineAddsCrLfAndCreatesTheFile) {

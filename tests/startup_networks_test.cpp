@@ -38,6 +38,10 @@ TEST(NetworkList, LinesDefineTheTableAsTheFormatSays) {
       {"halves round to even", {"2.5,1,Two", "3.5,1,Four"}, 4, {{2, 1, "Two"}, {4, 1, "Four"}}},
       {"beyond 16 bits is no number", {"40000,1,Big", "2,70000,Huge"}, 2, {{2, 0, ""}}},
       {"garbage number reads as 0", {"abc,1,X", "2,x,Y"}, 2, {{2, 0, ""}}},
+      {"a name is cut to the screen's width",
+       {"2,1," + std::string(100, 'N')},
+       2,
+       {{2, 1, std::string(80, 'N')}}},
   };
   for (const NetworkCase& c : cases) {
     NetworkTable table = BuildNetworkTable(c.lines);
