@@ -9,7 +9,9 @@ BINDIR = $(DESTDIR)$(PREFIX)/bin
 MANDIR = $(DESTDIR)$(PREFIX)/share/man/man1
 DOCDIR = $(DESTDIR)$(PREFIX)/share/doc/drav2
 
-.PHONY: demo test deps build build-asan format-check man-check install-check install uninstall \
+FUZZ_SECONDS ?= 60
+
+.PHONY: demo test fuzz deps build build-asan format-check man-check install-check install uninstall \
 	bench clean
 
 deps:
@@ -47,6 +49,10 @@ install-check: build
 test: build build-asan format-check man-check install-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS (the clang sanitizer build carries them).
+fuzz: build-asan
+	bash tests/fuzz/fuzz-all.sh $(ASAN) $(FUZZ_SECONDS) $(JOBS)
 
 demo: build
 	rm -rf demo && $(BUILD)/makebbs demo 40
