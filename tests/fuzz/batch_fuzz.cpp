@@ -13,8 +13,8 @@
 #include "batch/actions.h"
 #include "batch/batch.h"
 #include "batch/request.h"
-#include "batch/safe_text.h"
 #include "batch/tokenizer.h"
+#include "platform/safe_text.h"
 #include "userdb/fields.h"
 #include "userdb/records.h"
 
@@ -52,9 +52,11 @@ void CheckShownForm(std::string_view commandline, const BatchRequest& req) {
   TokenLayout layout;
   SplitTokens(commandline, kBatchDelimiters, tokens, &layout);
   Check(shown.ends_with(kPasswordMask));
-  const size_t readable = shown.size() - kPasswordMask.size();
-  Check(readable <= layout.starts[3]);
-  Check(shown.substr(0, readable) == DotControlBytes(commandline.substr(0, readable)));
+  const std::string readable = shown.substr(0, shown.size() - kPasswordMask.size());
+  bool before_value1 = false;
+  for (size_t end = 0; end <= layout.starts[3] && !before_value1; ++end)
+    before_value1 = ShownForm(commandline.substr(0, end)) == readable;
+  Check(before_value1);
 }
 
 }  // namespace
@@ -78,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BatchRequest req = ReadBatchRequest(commandline, kCount);
   CheckShownForm(commandline, req);
   ValidateRequest(req, kCount);
-  if (req.errorcode != 0) {
-    Check(req.errorcode >= 1 && req.errorcode <= 5);
+  if (req.errorcode != RequestError::kNone) {
     Check(!ErrorMessage(req).empty());
     return 0;
   }

@@ -13,6 +13,7 @@
 
 #include "board/config.h"
 #include "board/networks.h"
+#include "platform/ascii.h"
 #include "platform/dospath.h"
 #include "platform/files.h"
 #include "platform/headless.h"
