@@ -155,8 +155,9 @@ void CheckUnwritten(const Bytes& before, const Bytes& after, const Written& writ
     if (at < after.size() && after[at] == before[at]) continue;
     Check(written.Covers(static_cast<int64_t>(at)));
   }
+  // A write past the end leaves a hole of zeros before it.
   for (size_t at = before.size(); at < after.size(); ++at)
-    Check(written.Covers(static_cast<int64_t>(at)));
+    Check(written.Covers(static_cast<int64_t>(at)) || after[at] == 0);
 }
 
 bool IsLogName(const std::string& path) {
