@@ -1,38 +1,34 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "batch/batch.h"
 #include "platform/headless.h"
+#include "tests/support/file_image.h"
+#include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/fields.h"
 
 namespace {
 
-// A BBS of ten users (user 4 deleted in the index) with the database files open
+// Ten generated users (user 4 deleted in the index) in the two database files,
 // open for a batch run, the cursor where the command-line echo leaves it.
 class BatchRun : public ::testing::Test {
  protected:
   static constexpr int kUsers = 10;
   static constexpr int kDeleted = 4;
+  static constexpr uint32_t kSeed = 1;
 
   void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() / ("drav2-batch-" + std::to_string(getpid())))
-               .string();
-    BbsOptions options;
-    options.users = kUsers;
-    ASSERT_TRUE(MakeBbs(dir_, options));
-    ASSERT_TRUE(IsGeneratedDeleted(kDeleted, options.seed));
+    const UserBase base = MakeUserBase(kUsers, kSeed);
+    ASSERT_TRUE(WriteFileBytes(Path("USERFILE.DAT"), base.dat));
+    ASSERT_TRUE(WriteFileBytes(Path("USERFILE.IDX"), base.idx));
+    ASSERT_TRUE(IsGeneratedDeleted(kDeleted, kSeed));
     Open();
   }
-  void TearDown() override {
-    fault::Clear();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { fault::Clear(); }
 
   void Open() {
     db_ = std::make_unique<UserDatabase>();
@@ -43,7 +39,7 @@ class BatchRun : public ::testing::Test {
     idx_ = ReadFileBytes(Path("USERFILE.IDX"));
   }
 
-  std::string Path(std::string_view name) const { return dir_ + "/DATA/" + std::string(name); }
+  std::string Path(std::string_view name) const { return dir_.File(name); }
 
   int Run(const std::string& commandline, int echo_rows = 1) {
     h_.console.Locate(7 + echo_rows, 1);
@@ -54,19 +50,12 @@ class BatchRun : public ::testing::Test {
   void Prepare(int n, const std::function<void(UserRecord&)>& change) {
     UserRecord user = UserAt(dat_, n);
     change(user);
-    std::copy(user.bytes.begin(), user.bytes.end(), dat_.begin() + (n - 1) * kUserRecordSize);
+    PutRecord(dat_, n, user);
     ASSERT_TRUE(WriteFileBytes(Path("USERFILE.DAT"), dat_));
   }
 
   static UserRecord UserAt(const std::vector<uint8_t>& dat, int n) {
-    UserRecord user;
-    std::copy_n(dat.begin() + (n - 1) * kUserRecordSize, kUserRecordSize, user.bytes.begin());
-    return user;
-  }
-  static IndexRecord EntryAt(const std::vector<uint8_t>& idx, int n) {
-    IndexRecord entry;
-    std::copy_n(idx.begin() + (n - 1) * kIndexRecordSize, kIndexRecordSize, entry.bytes.begin());
-    return entry;
+    return RecordOf<UserRecord>(dat, n);
   }
 
   // The files are what they were, except that record n is as change makes it.
@@ -75,10 +64,10 @@ class BatchRun : public ::testing::Test {
     std::vector<uint8_t> dat = dat_;
     std::vector<uint8_t> idx = idx_;
     UserRecord user = UserAt(dat, n);
-    IndexRecord entry = EntryAt(idx, n);
+    IndexRecord entry = RecordOf<IndexRecord>(idx, n);
     change(user, entry);
-    std::copy(user.bytes.begin(), user.bytes.end(), dat.begin() + (n - 1) * kUserRecordSize);
-    std::copy(entry.bytes.begin(), entry.bytes.end(), idx.begin() + (n - 1) * kIndexRecordSize);
+    PutRecord(dat, n, user);
+    PutRecord(idx, n, entry);
     EXPECT_TRUE(ReadFileBytes(Path("USERFILE.DAT")) == dat) << what;
     EXPECT_TRUE(ReadFileBytes(Path("USERFILE.IDX")) == idx) << what;
   }
@@ -94,11 +83,11 @@ class BatchRun : public ::testing::Test {
   }
   int FgAt(int row, int col) const { return h_.console.GetPage(0).at(row, col).fg(); }
 
+  TempDir dir_;  // first made, last gone: the files close before it is removed
   HeadlessConsole h_;
   std::unique_ptr<UserDatabase> db_;
   NetworkTable networks_;
   BoardLog log_;
-  std::string dir_;
   std::vector<uint8_t> dat_, idx_;
 };
 

@@ -13,8 +13,10 @@
 #include "platform/ascii.h"
 #include "platform/headless.h"
 #include "platform/real_text.h"
+#include "tests/support/file_image.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"
+#include "tests/userdb_files_fixture.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/record_changes.h"
@@ -24,33 +26,32 @@ namespace {
 const std::string kCtrlY = "\x19";
 const std::string kEsc = "\x1b";
 
-// EditField on a real BBS in a temp dir, with the current record loaded as the
-// interactive loop would have it.
-class EditFieldTest : public ::testing::Test {
+// EditField on the two database files of three generated users, with the record
+// on screen loaded as the interactive loop would have it.
+class EditFieldTest : public testdb::FilesFixture {
  protected:
   void SetUp() override {
-    BbsOptions options;
-    options.users = 3;
-    h_ = std::make_unique<ProgramHarness>(options);
-    ASSERT_TRUE(db_.dat.Open(h_->DataFile("USERFILE.DAT"), true).ok());
-    ASSERT_TRUE(db_.idx.Open(h_->DataFile("USERFILE.IDX"), true).ok());
-    h_->console().SetMode(ConsoleMode::kFullScreen);
+    FilesFixture::SetUp();
+    const UserBase base = MakeUserBase(3, 1);
+    WriteRaw(std::string(base.dat.begin(), base.dat.end()),
+             std::string(base.idx.begin(), base.idx.end()));
+    hc_.console.SetMode(ConsoleMode::kFullScreen);
     Load(2);
   }
-  void TearDown() override { fault::Clear(); }
 
-  const Page& Screen() { return h_->console().GetPage(0); }
+  const Page& Screen() { return hc_.console.GetPage(0); }
 
   // The current record as the loop reads it before a command.
   void Load(int n) {
     current_ = n;
-    ASSERT_TRUE(db_.ReadUser(n, &shown_).ok());
+    ASSERT_TRUE(db.ReadUser(n, &shown_).ok());
   }
   void Put(const UserRecord& rec) {
-    h_->PutUser(2, rec);
+    PutUser(2, rec);
     Load(2);
   }
-  UserRecord User() { return h_->User(2); }
+  UserRecord User() { return RecordOf<UserRecord>(Dat(), 2); }
+  IndexRecord Entry(int n) { return RecordOf<IndexRecord>(Idx(), n); }
 
   // "E" has been pressed: the field number, Enter, then the keys of the edit. The
   // loop reads the record afresh before every command.
@@ -60,32 +61,31 @@ class EditFieldTest : public ::testing::Test {
   }
   // The same on the record as it was last read.
   void EditOnScreen(const std::string& field, const std::vector<std::string>& keys) {
-    h_->keys().Type(field);
-    h_->keys().Key("\r");
+    hc_.keys.Type(field);
+    hc_.keys.Key("\r");
     for (const std::string& k : keys) {
       if (k.size() > 1 && k[0] == '\0')
-        h_->keys().Key(k);
+        hc_.keys.Key(k);
       else
-        h_->keys().Type(k);
+        hc_.keys.Type(k);
     }
-    h_->console().Color(10, 0);  // left by the command prompt
-    EditField(h_->console(), db_, current_, shown_, pending_delete_to_end_);
-    EXPECT_TRUE(h_->keys().Empty()) << "the edit ended before its keys did";
+    hc_.console.Color(10, 0);  // left by the command prompt
+    EditField(hc_.console, db, current_, shown_, pending_delete_to_end_);
+    EXPECT_TRUE(hc_.keys.Empty()) << "the edit ended before its keys did";
   }
   // Replaces the field's text and accepts it.
   void Enter(int field, const std::string& text) {
     Edit(std::to_string(field), {kCtrlY, text, "\r"});
   }
 
-  std::unique_ptr<ProgramHarness> h_;
-  UserDatabase db_;
+  HeadlessConsole hc_;
   int current_ = 0;
   UserRecord shown_;  // as the record screen shows it
   bool pending_delete_to_end_ = false;
 };
 
 TEST_F(EditFieldTest, PromptsInYellowAndIgnoresEntriesThatAreNoField) {
-  const auto dat = h_->Dat(), idx = h_->Idx();
+  const auto dat = Dat(), idx = Idx();
   for (const char* entry : {"", "0", "57", "abc", "-3", "40000", " 99 "}) {
     SCOPED_TRACE(entry);
     Edit(entry);
@@ -95,9 +95,9 @@ TEST_F(EditFieldTest, PromptsInYellowAndIgnoresEntriesThatAreNoField) {
     if (*entry) {
       EXPECT_EQ(Screen().at(25, 31).fg(), 14);
     }
-    EXPECT_EQ(h_->Dat(), dat);
-    EXPECT_EQ(h_->Idx(), idx);
-    EXPECT_EQ(h_->display().beeps, 0);
+    EXPECT_EQ(Dat(), dat);
+    EXPECT_EQ(Idx(), idx);
+    EXPECT_EQ(hc_.display.beeps, 0);
   }
 }
 
@@ -117,12 +117,12 @@ TEST(EditFieldRule, NothingWhenThereAreNoRecords) {
 }
 
 TEST_F(EditFieldTest, EscWritesNothingEvenAfterChanges) {
-  const auto dat = h_->Dat(), idx = h_->Idx();
+  const auto dat = Dat(), idx = Idx();
   for (const char* field : {"1", "3", "6", "20", "21", "23", "32", "39", "48"}) {
     SCOPED_TRACE(field);
     Edit(field, {kCtrlY, "9", kEsc});
-    EXPECT_EQ(h_->Dat(), dat);
-    EXPECT_EQ(h_->Idx(), idx);
+    EXPECT_EQ(Dat(), dat);
+    EXPECT_EQ(Idx(), idx);
   }
 }
 
@@ -141,23 +141,23 @@ TEST_F(EditFieldTest, TextIsStoredWithoutLeadingBlanksAndPadded) {
 }
 
 TEST_F(EditFieldTest, NameGoesIntoTheIndexEntryToo) {
-  const IndexRecord before = h_->Entry(2);
+  const IndexRecord before = Entry(2);
   Enter(1, "Jane Q Public");
   EXPECT_EQ(GetText(User(), um::name), "Jane Q Public" + std::string(27, ' '));
   IndexRecord expected = before;
   SetText(expected.bytes, im::name, "Jane Q Public");
-  EXPECT_EQ(h_->Entry(2), expected);
+  EXPECT_EQ(Entry(2), expected);
 }
 
 TEST_F(EditFieldTest, HandleReplacesTheDeletedMarker) {
-  IndexRecord entry = h_->Entry(2);
+  IndexRecord entry = Entry(2);
   SetText(entry.bytes, im::handle, kDeletedMarker);
-  h_->PutEntry(2, entry);
+  PutEntry(2, entry);
   Load(2);
   Enter(3, "Back Again");
-  EXPECT_EQ(Trim(GetText(h_->Entry(2), im::handle)), "Back Again");
-  EXPECT_EQ(GetText(h_->Entry(2), im::handle), GetText(User(), um::handle));
-  EXPECT_FALSE(IsDeleted(h_->Entry(2)));
+  EXPECT_EQ(Trim(GetText(Entry(2), im::handle)), "Back Again");
+  EXPECT_EQ(GetText(Entry(2), im::handle), GetText(User(), um::handle));
+  EXPECT_FALSE(IsDeleted(Entry(2)));
 }
 
 TEST_F(EditFieldTest, PasswordIsMaskedWhileEditedAndStoredUpperCase) {
@@ -269,10 +269,10 @@ TEST_F(EditFieldTest, NumberAcceptedUnchangedWritesNothing) {
   SetInt(rec.bytes, um::calls, 1234567);  // wider than the 5-wide field
   SetInt(rec.bytes, um::menutxt, 200);    // wider than the 2-wide field
   Put(rec);
-  const auto dat = h_->Dat();
+  const auto dat = Dat();
   for (int field : {32, 33, 24, 48}) {
     Edit(std::to_string(field), {"\r"});
-    EXPECT_EQ(h_->Dat(), dat) << field;
+    EXPECT_EQ(Dat(), dat) << field;
   }
   // The wide values were edited in full, further right than the field.
   EXPECT_EQ(Screen().Text(12, 13, 7), "1234567");
@@ -293,9 +293,9 @@ TEST_F(EditFieldTest, ForwardingOffClearsTheGroupOnlyWhenOn) {
   SetInt(rec.bytes, um::fwd, 0);
   SetText(rec.bytes, um::fwdtoname, "SOMEBODY");
   Put(rec);
-  const auto dat = h_->Dat();
+  const auto dat = Dat();
   Edit("10");
-  EXPECT_EQ(h_->Dat(), dat);
+  EXPECT_EQ(Dat(), dat);
 
   SetInt(rec.bytes, um::fwd, 1);
   SetInt(rec.bytes, um::fwdtonumber, 12);
@@ -313,10 +313,10 @@ TEST_F(EditFieldTest, MacroClearOnlyWhenDefined) {
   SetText(rec.bytes, um::macroa, "");
   std::memset(rec.bytes.data() + um::macrob.offset, 0, um::macrob.width);
   Put(rec);
-  const auto dat = h_->Dat();
+  const auto dat = Dat();
   Edit("55");
   Edit("56");
-  EXPECT_EQ(h_->Dat(), dat);
+  EXPECT_EQ(Dat(), dat);
 
   SetText(rec.bytes, um::macroa, "/go files");
   Put(rec);
@@ -331,12 +331,12 @@ TEST_F(EditFieldTest, TogglesShowTheHintAndWriteOnlyWhenAccepted) {
   SetText(rec.bytes, um::flags, "A");
   SetInt(rec.bytes, um::accflags, static_cast<int32_t>(0xC0000001u));
   Put(rec);
-  const auto dat = h_->Dat();
+  const auto dat = Dat();
   Edit("40", {"a", "b", kEsc});
   EXPECT_EQ(Screen().Text(25, 1, 52), " A-Z Toggles, Space or [Enter] = Exit, [ESC] = Abort");
   EXPECT_EQ(Screen().at(25, 2).fg(), 14);
   Edit("41", {"z", kEsc});
-  EXPECT_EQ(h_->Dat(), dat);
+  EXPECT_EQ(Dat(), dat);
 
   Edit("40", {"a", "b", " "});
   Edit("41", {"a", "c", "z", "z", "\r"});
@@ -355,7 +355,7 @@ TEST_F(EditFieldTest, MembersChangedMeanwhileByTheBbsSurvive) {
   SetText(theirs.bytes, um::laston, "010199");
   SetInt(theirs.bytes, um::accflags, static_cast<int32_t>(0x80000000u));
   SetText(theirs.bytes, um::flags, "XY");
-  h_->PutUser(2, theirs);
+  PutUser(2, theirs);
 
   EditOnScreen("9", {kCtrlY, "12345", "\r"});
   EditOnScreen("41", {"b", "\r"});
@@ -368,21 +368,21 @@ TEST_F(EditFieldTest, MembersChangedMeanwhileByTheBbsSurvive) {
 }
 
 TEST_F(EditFieldTest, FailedRecordWritePutsTheEntryBackAndSaysSo) {
-  const auto dat = h_->Dat(), idx = h_->Idx();
+  const auto dat = Dat(), idx = Idx();
   fault::Arm(FileOp::kWrite, "USERFILE.DAT");
   Edit("1", {kCtrlY, "Nobody", "\r", "x"});  // x: the key that the message waits for
-  EXPECT_EQ(h_->Idx(), idx);
-  EXPECT_EQ(h_->Dat(), dat);
+  EXPECT_EQ(Idx(), idx);
+  EXPECT_EQ(Dat(), dat);
   const std::string message = "Write to USERFILE.DAT failed at record 2. Press any key to resume.";
   EXPECT_EQ(Screen().Text(25, 1, message.size()), message);
   EXPECT_EQ(Screen().at(25, 1).fg(), 12);
 }
 
 TEST_F(EditFieldTest, TheIndexEntryIsWrittenFirst) {
-  const auto dat = h_->Dat(), idx = h_->Idx();
+  const auto dat = Dat(), idx = Idx();
   fault::Arm(FileOp::kSync, "USERFILE.IDX");
   Edit("3", {kCtrlY, "Nobody", "\r", "x"});
-  EXPECT_EQ(h_->Dat(), dat);  // the record waits for its entry
+  EXPECT_EQ(Dat(), dat);  // the record waits for its entry
   const std::string message = "Write to USERFILE.IDX failed at record 2. Press any key to resume.";
   EXPECT_EQ(Screen().Text(25, 1, message.size()), message);
 }
@@ -405,7 +405,7 @@ TEST_F(EditFieldTest, EnterAloneChangesNothingOutsideTheField) {
       SCOPED_TRACE("round " + std::to_string(round) + " field " + std::to_string(number));
       const FieldInfo& f = Field(number);
       Put(rec);
-      const IndexRecord entry = h_->Entry(2);
+      const IndexRecord entry = Entry(2);
       const bool acts_at_once = f.kind == FieldKind::kForwarding || f.kind == FieldKind::kMacro;
       Edit(std::to_string(number),
            acts_at_once ? std::vector<std::string>{} : std::vector<std::string>{"\r"});
@@ -418,7 +418,7 @@ TEST_F(EditFieldTest, EnterAloneChangesNothingOutsideTheField) {
         if (number_kind || i < first || i >= end) {
           ASSERT_EQ(after.bytes[i], rec.bytes[i]) << i;
         }
-      const IndexRecord entry_after = h_->Entry(2);
+      const IndexRecord entry_after = Entry(2);
       const Member* copied = number == 1 ? &im::name : number == 3 ? &im::handle : nullptr;
       for (int i = 0; i < kIndexRecordSize; ++i) {
         if (copied && i >= copied->offset && i < copied->offset + copied->width) continue;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/dospath.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -43,15 +44,12 @@ class DosPathDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("drav2-dospath-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
+    dir_ = temp_.path();
     fs::current_path(dir_);
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(old_); }
   static void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+  TempDir temp_;
   fs::path old_;
   fs::path dir_;
 };

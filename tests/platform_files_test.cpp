@@ -5,23 +5,16 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 
 namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() / ("drav2-files-" + std::to_string(getpid())))
-               .string();
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    fault::Clear();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  void TearDown() override { fault::Clear(); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  TempDir dir_;
 };
 
 TEST_F(FilesTest, ReadPastTheEndGivesZeros) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/ascii.h"
+#include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/userfile.h"
 
@@ -12,29 +13,24 @@ namespace {
 class ChangeUserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() / ("drav2-change-" + std::to_string(getpid())))
-               .string();
-    BbsOptions options;
-    options.users = 3;
-    ASSERT_TRUE(MakeBbs(dir_, options));
-    ASSERT_TRUE(db_.dat.Open(dir_ + "/DATA/USERFILE.DAT", true).ok());
-    ASSERT_TRUE(db_.idx.Open(dir_ + "/DATA/USERFILE.IDX", true).ok());
-    dat_before_ = ReadFileBytes(dir_ + "/DATA/USERFILE.DAT");
-    idx_before_ = ReadFileBytes(dir_ + "/DATA/USERFILE.IDX");
+    const UserBase base = MakeUserBase(3, 1);
+    ASSERT_TRUE(WriteFileBytes(dir_.File("USERFILE.DAT"), base.dat));
+    ASSERT_TRUE(WriteFileBytes(dir_.File("USERFILE.IDX"), base.idx));
+    ASSERT_TRUE(db_.dat.Open(dir_.File("USERFILE.DAT"), true).ok());
+    ASSERT_TRUE(db_.idx.Open(dir_.File("USERFILE.IDX"), true).ok());
+    dat_before_ = base.dat;
+    idx_before_ = base.idx;
   }
-  void TearDown() override {
-    fault::Clear();
-    std::filesystem::remove_all(dir_);
-  }
-  std::vector<uint8_t> Dat() { return ReadFileBytes(dir_ + "/DATA/USERFILE.DAT"); }
-  std::vector<uint8_t> Idx() { return ReadFileBytes(dir_ + "/DATA/USERFILE.IDX"); }
+  void TearDown() override { fault::Clear(); }
+  std::vector<uint8_t> Dat() { return ReadFileBytes(dir_.File("USERFILE.DAT")); }
+  std::vector<uint8_t> Idx() { return ReadFileBytes(dir_.File("USERFILE.IDX")); }
 
   static void Rename(UserRecord& user, IndexRecord& entry) {
     SetText(user.bytes, um::name, "NEW NAME");
     SetText(entry.bytes, im::name, "NEW NAME");
   }
 
-  std::string dir_;
+  TempDir dir_;
   UserDatabase db_;
   std::vector<uint8_t> dat_before_, idx_before_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/temp_dir.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 
@@ -64,16 +66,11 @@ std::string Join(const std::vector<Rec>& recs) {
 
 class FilesFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "drav2-db-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
+  void SetUp() override { dir = temp.path(); }
   void TearDown() override {
     fault::Clear();
     db.idx.Close();
     db.dat.Close();
-    std::filesystem::remove_all(dir);
   }
 
   // Writes both files (the index as given) and opens them.
@@ -95,11 +92,23 @@ class FilesFixture : public ::testing::Test {
     ASSERT_TRUE(db.dat.Open(DatPath(), true).ok());
   }
 
+  // Record n written into the file from outside, as the BBS would.
+  void PutUser(int n, const UserRecord& rec) { PutAt(DatPath(), n, rec.bytes); }
+  void PutEntry(int n, const IndexRecord& entry) { PutAt(IdxPath(), n, entry.bytes); }
+
   std::string DatPath() const { return (dir / "USERFILE.DAT").string(); }
   std::string IdxPath() const { return (dir / "USERFILE.IDX").string(); }
   std::string Dat() const { return FileBytes(DatPath()); }
   std::string Idx() const { return FileBytes(IdxPath()); }
 
+  template <size_t N>
+  static void PutAt(const std::string& path, int n, const std::array<uint8_t, N>& bytes) {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(n - 1) * N);
+    f.write(reinterpret_cast<const char*>(bytes.data()), N);
+  }
+
+  TempDir temp;
   std::filesystem::path dir;
   UserDatabase db;
 };

@@ -9,6 +9,7 @@
 #include "browser/record_commands.h"
 #include "platform/headless.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 
 namespace {
@@ -17,18 +18,14 @@ namespace {
 class FullBbs {
  public:
   FullBbs() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "drav2-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    dir_ = tmpl;
     BbsOptions options;
     options.users = kMaxRecords;
-    if (!MakeBbs(dir_, options)) std::abort();
+    if (!MakeBbs(dir_.path(), options)) std::abort();
   }
-  ~FullBbs() { std::filesystem::remove_all(dir_); }
-  std::string Data(const char* name) const { return dir_ + "/DATA/" + name; }
+  std::string Data(const char* name) const { return dir_.File(std::string("DATA/") + name); }
 
  private:
-  std::string dir_;
+  TempDir dir_;
 };
 
 const FullBbs& Bbs() {

@@ -11,14 +11,9 @@
 
 #include "startup/option_answers.h"
 #include "startup/program.h"
+#include "tests/support/file_image.h"
 
 namespace {
-std::string MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "drav2-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 void WriteAt(const std::string& path, int64_t offset, const uint8_t* data, size_t size) {
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
   if (!f) throw std::runtime_error("cannot open " + path);
@@ -36,10 +31,10 @@ std::string StreamText(std::FILE* f) {
 }
 }  // namespace
 
-ProgramHarness::ProgramHarness(const BbsOptions& options, bool make_bbs) : dir_(MakeTempDir()) {
+ProgramHarness::ProgramHarness(const BbsOptions& options, bool make_bbs) {
   old_cwd_ = std::filesystem::current_path().string();
-  if (make_bbs && !MakeBbs(dir_, options)) throw std::runtime_error("MakeBbs failed");
-  std::filesystem::current_path(dir_);
+  if (make_bbs && !MakeBbs(dir(), options)) throw std::runtime_error("MakeBbs failed");
+  std::filesystem::current_path(dir());
   console_ = std::make_unique<Console>(keys_, display_);
   state_ = std::make_unique<ProgramState>(*console_);
 }
@@ -48,7 +43,6 @@ ProgramHarness::~ProgramHarness() {
   state_.reset();  // closes the files before the directory goes
   std::error_code ec;
   std::filesystem::current_path(old_cwd_, ec);
-  std::filesystem::remove_all(dir_, ec);
 }
 
 int ProgramHarness::Run(std::string_view commandline, const ProgramOptions& options) {
@@ -96,7 +90,7 @@ std::string ProgramHarness::RowTrimmed(int row) const {
 }
 
 std::string ProgramHarness::DataFile(std::string_view name) const {
-  return dir_ + "/DATA/" + std::string(name);
+  return dir_.File("DATA/" + std::string(name));
 }
 
 std::vector<std::string> ProgramHarness::LogLines() const {
@@ -111,21 +105,11 @@ std::vector<std::string> ProgramHarness::LogLines() const {
 }
 
 UserRecord ProgramHarness::User(int n) const {
-  UserRecord rec;
-  std::vector<uint8_t> dat = Dat();
-  size_t offset = static_cast<size_t>(n - 1) * kUserRecordSize;
-  for (size_t i = 0; i < rec.bytes.size() && offset + i < dat.size(); ++i)
-    rec.bytes[i] = dat[offset + i];
-  return rec;
+  return RecordOf<UserRecord>(Dat(), n);
 }
 
 IndexRecord ProgramHarness::Entry(int n) const {
-  IndexRecord entry;
-  std::vector<uint8_t> idx = Idx();
-  size_t offset = static_cast<size_t>(n - 1) * kIndexRecordSize;
-  for (size_t i = 0; i < entry.bytes.size() && offset + i < idx.size(); ++i)
-    entry.bytes[i] = idx[offset + i];
-  return entry;
+  return RecordOf<IndexRecord>(Idx(), n);
 }
 
 void ProgramHarness::PutUser(int n, const UserRecord& rec) {

@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "startup/options.h"
 #include "startup/state.h"
+#include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/records.h"
 
@@ -42,7 +43,7 @@ class ProgramHarness {
   std::string RowTrimmed(int row) const;
   Cell At(int row, int col) const { return Screen().at(row, col); }
 
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
   std::string DataFile(std::string_view name) const;  // dir/DATA/name
   std::vector<uint8_t> Dat() const { return ReadFileBytes(DataFile("USERFILE.DAT")); }
   std::vector<uint8_t> Idx() const { return ReadFileBytes(DataFile("USERFILE.IDX")); }
@@ -57,7 +58,7 @@ class ProgramHarness {
   void WriteBase(const std::vector<UserRecord>& users, const std::vector<bool>& deleted = {});
 
  private:
-  std::string dir_;
+  TempDir dir_;
   std::string old_cwd_;
   ScriptedKeys keys_;
   NullDisplay display_;

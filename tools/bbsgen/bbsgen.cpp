@@ -198,6 +198,19 @@ IndexRecord IndexFor(const UserRecord& rec, int n, bool deleted) {
   return entry;
 }
 
+UserBase MakeUserBase(int users, uint32_t seed) {
+  UserBase base;
+  base.dat.reserve(static_cast<size_t>(users) * kUserRecordSize);
+  base.idx.reserve(static_cast<size_t>(users) * kIndexRecordSize);
+  for (int n = 1; n <= users; ++n) {
+    UserRecord rec = MakeUser(n, seed);
+    IndexRecord entry = IndexFor(rec, n, IsGeneratedDeleted(n, seed));
+    base.dat.insert(base.dat.end(), rec.bytes.begin(), rec.bytes.end());
+    base.idx.insert(base.idx.end(), entry.bytes.begin(), entry.bytes.end());
+  }
+  return base;
+}
+
 bool MakeBbs(const std::string& dir, const BbsOptions& options) {
   if (!MakeDir(dir)) return false;
   std::array<uint8_t, sizeof(SysPaths::bytes)> syspaths;
@@ -219,17 +232,9 @@ bool MakeBbs(const std::string& dir, const BbsOptions& options) {
   std::string networks = "1,1,VirtualNET\r\n2,1,FidoLink\r\n3,1,RelayNet\r\n";
   if (!WriteAll(data + "/NETWORKS.LST", networks.data(), networks.size())) return false;
 
-  std::vector<uint8_t> dat;
-  std::vector<uint8_t> idx;
-  dat.reserve(static_cast<size_t>(options.users) * kUserRecordSize);
-  for (int n = 1; n <= options.users; ++n) {
-    UserRecord rec = MakeUser(n, options.seed);
-    IndexRecord entry = IndexFor(rec, n, IsGeneratedDeleted(n, options.seed));
-    dat.insert(dat.end(), rec.bytes.begin(), rec.bytes.end());
-    idx.insert(idx.end(), entry.bytes.begin(), entry.bytes.end());
-  }
-  if (!WriteAll(data + "/USERFILE.DAT", dat.data(), dat.size())) return false;
-  if (options.write_index && !WriteAll(data + "/USERFILE.IDX", idx.data(), idx.size()))
+  const UserBase base = MakeUserBase(options.users, options.seed);
+  if (!WriteAll(data + "/USERFILE.DAT", base.dat.data(), base.dat.size())) return false;
+  if (options.write_index && !WriteAll(data + "/USERFILE.IDX", base.idx.data(), base.idx.size()))
     return false;
   return true;
 }

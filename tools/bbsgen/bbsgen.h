@@ -28,6 +28,13 @@ bool IsGeneratedDeleted(int n, uint32_t seed);
 // The entry that agrees with rec (the deleted marker when deleted).
 IndexRecord IndexFor(const UserRecord& rec, int n, bool deleted);
 
+// The bytes of USERFILE.DAT and USERFILE.IDX that MakeBbs writes for these users.
+struct UserBase {
+  std::vector<uint8_t> dat;
+  std::vector<uint8_t> idx;
+};
+UserBase MakeUserBase(int users, uint32_t seed);
+
 // Whole-file helpers for tests.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
