@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_image.h"
 #include "tests/support/harness.h"
 #include "userdb/records.h"
 
@@ -18,12 +19,11 @@ void MakeLargestBase(ProgramHarness& h) {
   const std::string dat = h.DataFile("USERFILE.DAT");
   ASSERT_EQ(truncate(dat.c_str(), 0), 0);
   ASSERT_EQ(truncate(dat.c_str(), int64_t{kMaxRecords} * kUserRecordSize), 0);
-  std::vector<uint8_t> idx(static_cast<size_t>(kMaxRecords) * kIndexRecordSize, 0);
+  std::vector<uint8_t> idx;
   for (int n = 1; n <= kMaxRecords; ++n) {
     IndexRecord entry;
     SetInt(entry.bytes, im::recno, n);
-    std::copy(entry.bytes.begin(), entry.bytes.end(),
-              idx.begin() + static_cast<size_t>(n - 1) * kIndexRecordSize);
+    PutRecord(idx, n, entry);
   }
   ASSERT_TRUE(WriteFileBytes(h.DataFile("USERFILE.IDX"), idx));
 }

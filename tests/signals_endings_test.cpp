@@ -13,6 +13,7 @@
 
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "tests/support/file_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -99,9 +100,7 @@ TEST(SignalEndings, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
   ASSERT_EQ(after.size(), before.size());
   for (int n = 1; n <= 100; ++n) {
     const bool changed = n <= kStretch && !IsGeneratedDeleted(n, options.seed);
-    const std::span<const uint8_t> record(after.data() + (n - 1) * kUserRecordSize,
-                                          kUserRecordSize);
-    EXPECT_EQ(GetInt(record, um::security) == 77, changed) << n;
+    EXPECT_EQ(GetInt(RecordOf<UserRecord>(after, n), um::security) == 77, changed) << n;
   }
 }
 
