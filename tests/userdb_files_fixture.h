@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/file_image.h"
 #include "tests/support/temp_dir.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
@@ -93,20 +93,13 @@ class FilesFixture : public ::testing::Test {
   }
 
   // Record n written into the file from outside, as the BBS would.
-  void PutUser(int n, const UserRecord& rec) { PutAt(DatPath(), n, rec.bytes); }
-  void PutEntry(int n, const IndexRecord& entry) { PutAt(IdxPath(), n, entry.bytes); }
+  void PutUser(int n, const UserRecord& rec) { PutRecordInFile(DatPath(), n, rec); }
+  void PutEntry(int n, const IndexRecord& entry) { PutRecordInFile(IdxPath(), n, entry); }
 
   std::string DatPath() const { return (dir / "USERFILE.DAT").string(); }
   std::string IdxPath() const { return (dir / "USERFILE.IDX").string(); }
   std::string Dat() const { return FileBytes(DatPath()); }
   std::string Idx() const { return FileBytes(IdxPath()); }
-
-  template <size_t N>
-  static void PutAt(const std::string& path, int n, const std::array<uint8_t, N>& bytes) {
-    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-    f.seekp(static_cast<std::streamoff>(n - 1) * N);
-    f.write(reinterpret_cast<const char*>(bytes.data()), N);
-  }
 
   TempDir temp;
   std::filesystem::path dir;

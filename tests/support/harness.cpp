@@ -14,12 +14,6 @@
 #include "tests/support/file_image.h"
 
 namespace {
-void WriteAt(const std::string& path, int64_t offset, const uint8_t* data, size_t size) {
-  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-  if (!f) throw std::runtime_error("cannot open " + path);
-  f.seekp(offset);
-  f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 // Everything written to a tmpfile; closes it.
 std::string StreamText(std::FILE* f) {
   std::string text;
@@ -113,13 +107,11 @@ IndexRecord ProgramHarness::Entry(int n) const {
 }
 
 void ProgramHarness::PutUser(int n, const UserRecord& rec) {
-  WriteAt(DataFile("USERFILE.DAT"), static_cast<int64_t>(n - 1) * kUserRecordSize, rec.bytes.data(),
-          rec.bytes.size());
+  PutRecordInFile(DataFile("USERFILE.DAT"), n, rec);
 }
 
 void ProgramHarness::PutEntry(int n, const IndexRecord& entry) {
-  WriteAt(DataFile("USERFILE.IDX"), static_cast<int64_t>(n - 1) * kIndexRecordSize,
-          entry.bytes.data(), entry.bytes.size());
+  PutRecordInFile(DataFile("USERFILE.IDX"), n, entry);
 }
 
 void ProgramHarness::WriteBase(const std::vector<UserRecord>& users,
