@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "batch/shown_value.h"
 #include "platform/ascii.h"
 #include "platform/safe_text.h"
 #include "userdb/change_range.h"
@@ -57,17 +58,6 @@ void ApplyLetters(const BatchRequest& req, const ActionValues& values, UserRecor
       SetFlagLetter(user, letter, values.on);
     }
   }
-}
-
-// The field's value as the record screen shows it, trimmed.
-std::string ShownValue(const UserRecord& user, int field, const NetworkTable& networks) {
-  const FieldInfo& info = Field(field);
-  if (field == kPasswordField) return std::string(kPasswordMask);
-  if (info.kind == FieldKind::kForwarding) {
-    return Trim(ForwardingText(user, networks.Name(static_cast<int>(GetInt(user, um::fwdtonet)))));
-  }
-  if (info.kind == FieldKind::kMacro) return Trim(MacroText(user, info.member));
-  return Trim(FieldValueText(user, field));
 }
 
 // Read and write failures count the records before them in every run; the

@@ -1,6 +1,7 @@
 #include "batch/batch.h"
 
 #include "batch/actions.h"
+#include "batch/preview.h"
 #include "batch/request.h"
 #include "batch/syntax.h"
 #include "board/log.h"
@@ -61,4 +62,31 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
   console.Color(7, 0);
   WarnIfLogFailed(console, log);
   return result.ok ? 0 : 1;
+}
+
+int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
+                        const NetworkTable& networks, const Where* where, std::FILE* out,
+                        std::FILE* err) {
+  const BoardLog no_log;  // a preview logs nothing
+  BatchRequest req = ReadBatchRequest(commandline, count);
+  ValidateRequest(req, count);
+  if (req.errorcode != RequestError::kNone) return Refuse(console, no_log, ErrorMessage(req));
+  ActionValues values;
+  if (std::optional<Message> refusal = CheckValues(req, &values))
+    return Refuse(console, no_log, *refusal);
+
+  console.Cls();  // a valid preview is its stream alone
+  bool written = true;
+  const PreviewResult result =
+      PreviewBatchAction(db, networks, req, values, where, [&](std::string_view line) {
+        written = written && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+                  std::fputc('\n', out) != EOF;
+      });
+  written = std::fflush(out) == 0 && written;
+  if (!result.ok || !written) {
+    const std::string failure = result.ok ? "Write to standard output failed" : result.failure;
+    std::fputs(("drav2: " + failure + ".\n").c_str(), err);
+    return 1;
+  }
+  return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Batch mode: one request from the command line, validated, then applied.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "board/networks.h"
 #include "platform/console.h"
 #include "userdb/userfile.h"
+#include "userdb/where.h"
 
 // Validates the command line against the count records of db and runs it; returns
 // the exit status (0 applied, 1 refused or failed). A log line that could not be
@@ -23,3 +25,11 @@ std::string SafeCommandLine(std::string_view commandline);
 
 // Whether the command line's first token is ALL; read before any file is opened.
 bool IsAllRequest(std::string_view commandline);
+
+// --dry-run: the command line validated as RunBatchRequest validates it, a refusal
+// printed as it prints one (status 1). A valid request clears the page and streams
+// to `out` the lines of the records it would change and the count line (status 0),
+// or a read failure to `err` (status 1). Writes nothing to the files or the log.
+int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
+                        const NetworkTable& networks, const Where* where, std::FILE* out,
+                        std::FILE* err);

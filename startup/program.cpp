@@ -7,8 +7,8 @@
 #include "batch/syntax.h"
 #include "board/log.h"
 #include "browser/loop.h"
-#include "browser/title_help.h"
 #include "platform/signals.h"
+#include "startup/banner.h"
 #include "startup/commandline.h"
 #include "startup/failure.h"
 #include "startup/load_config.h"
@@ -23,16 +23,6 @@ namespace {
 constexpr const char* kNeedsTerminal =
     "drav2: the interactive editor needs a terminal; give a batch command line, or ? for its "
     "syntax.\n";
-
-void ShowBanner(Console& console) {
-  console.Cls();
-  console.Color(14, 0);
-  console.Print("DRAV ");
-  console.Print(kVersion);
-  console.Print(" initializing...");
-  console.NewLine();
-  console.Color(7, 0);
-}
 
 // Every way out: the files closed, colour 7 on 0; the screen stays as it is.
 int EndProgram(ProgramState& state, int status) {
@@ -99,6 +89,11 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   const RunRequest& run = std::get<RunRequest>(read);
   if (run.mode == RunMode::kList) return EndProgram(state, RunListMode(run.list, env.out, env.err));
   if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(env.out, env.err));
+  if (run.dry_run) {
+    const Where* where = run.where ? &*run.where : nullptr;
+    return EndProgram(state,
+                      RunPreviewMode(state.console, state.commandline, where, env.out, env.err));
+  }
 
   Console& console = state.console;
   ShowBanner(console);

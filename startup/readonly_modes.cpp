@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "batch/batch.h"
+#include "startup/banner.h"
 #include "startup/open_readonly.h"
 #include "userdb/audit.h"
 
@@ -41,4 +43,15 @@ int RunCheckMode(std::FILE* out, std::FILE* err) {
   written = written && std::fputs(summary.c_str(), out) != EOF && std::fflush(out) == 0;
   if (!written) return Failed(err, "drav2: Write to standard output failed.");
   return result.findings == 0 ? 0 : kFindings;
+}
+
+int RunPreviewMode(Console& console, std::string_view commandline, const Where* where,
+                   std::FILE* out, std::FILE* err) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);
+  ShowBanner(console);
+  console.Color(15, 0);
+  console.PrintLine("Command Line: " + SafeCommandLine(commandline));
+  return PreviewBatchRequest(console, commandline, board.db, board.count, board.networks, where,
+                             out, err);
 }

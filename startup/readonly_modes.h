@@ -1,12 +1,20 @@
 #pragma once
-// --list and --check: no banner, no progress, no page and no log line; their
-// lines go straight to `out` as a stream, failures as one line to `err`.
+// --list, --check and --dry-run: the board opened read-only, no progress and no
+// log line; their lines go straight to `out` as a stream, failures as one line to
+// `err`.
 
 #include <cstdio>
+#include <string_view>
 
+#include "platform/console.h"
 #include "startup/run_request.h"
+#include "userdb/where.h"
 
 // Exit status: 0, or 1 after a failure.
 int RunListMode(const ListRequest& request, std::FILE* out, std::FILE* err);
 // Exit status: 0 when nothing was found, 3 when something was, 1 after a failure.
 int RunCheckMode(std::FILE* out, std::FILE* err);
+// A batch request previewed: a refusal shows on the console, under the banner and
+// the command line, as batch shows it. Exit status: 0, or 1 after a refusal or a failure.
+int RunPreviewMode(Console& console, std::string_view commandline, const Where* where,
+                   std::FILE* out, std::FILE* err);

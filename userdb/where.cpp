@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kPasswordField = 6;
 constexpr std::string_view kJoiner = " AND ";
 
 WhereError Unreadable(std::string_view term) {
