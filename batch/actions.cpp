@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
+#include "batch/result_text.h"
 #include "batch/shown_value.h"
 #include "platform/ascii.h"
 #include "platform/safe_text.h"
@@ -97,8 +99,10 @@ void SayStopped(int written) {
   std::fprintf(stderr, "Stopped by signal after %d records were written.\n", written);
 }
 
-BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values) {
+BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values,
+                   const Where* where) {
   int skipped = 0;
+  int unmatched = 0;
   RangeReports reports;
   reports.stopping = SayStopped;
   const RangeResult result = ChangeUserRange(
@@ -109,15 +113,21 @@ BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues
           ++skipped;
           return;
         }
+        // The selection reads the fresh copy of the stretch, as the change does.
+        if (where && !where->Matches(user.bytes, false)) {
+          ++unmatched;
+          return;
+        }
         ApplyAction(req, values, user, entry);
       },
       reports);
   if (result.status.fault == ChangeFault::kSyncFailed)
     return {false, SyncFailure(result.status, result.written)};
   if (!result.status.ok()) return {false, Failure(result.status, result.written, true)};
-  return {true,
-          {{kResultColor, std::to_string(result.written) + " records changed, " +
-                              std::to_string(skipped) + " deleted records skipped."}}};
+  const std::optional<int> not_matched = where ? std::optional<int>(unmatched) : std::nullopt;
+  return {
+      true,
+      {{kResultColor, AllResultText(ChangeTense::kChanged, result.written, skipped, not_matched)}}};
 }
 
 }  // namespace
@@ -155,9 +165,9 @@ void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord
 }
 
 BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, BatchRequest& req,
-                           const ActionValues& values) {
+                           const ActionValues& values, const Where* where) {
   req.firstuser = req.allusers ? 1 : req.user;
   req.lastuser = req.user;
-  if (req.allusers) return RunAll(db, req, values);
+  if (req.allusers) return RunAll(db, req, values, where);
   return RunOne(db, networks, req, values);
 }

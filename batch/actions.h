@@ -5,6 +5,7 @@
 #include "board/networks.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
+#include "userdb/where.h"
 
 // The change the request makes to one record and its index entry.
 void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord& user,
@@ -19,5 +20,6 @@ struct BatchResult {
 // Sets firstuser and lastuser, then changes the one record through ChangeUser, or
 // with ALL every record through ChangeUserRange, skipping those whose index entry
 // is deleted.
+// With ALL and a selection, only the active records it matches are changed.
 BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, BatchRequest& req,
-                           const ActionValues& values);
+                           const ActionValues& values, const Where* where = nullptr);

@@ -48,7 +48,7 @@ bool IsAllRequest(std::string_view commandline) {
 }
 
 int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                    const NetworkTable& networks, const BoardLog& log) {
+                    const NetworkTable& networks, const BoardLog& log, const Where* where) {
   BatchRequest req = ReadBatchRequest(commandline, count);
   ValidateRequest(req, count);
   if (req.errorcode != RequestError::kNone) return Refuse(console, log, ErrorMessage(req));
@@ -56,7 +56,7 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
   if (std::optional<Message> refusal = CheckValues(req, &values))
     return Refuse(console, log, *refusal);
 
-  const BatchResult result = RunBatchAction(db, networks, req, values);
+  const BatchResult result = RunBatchAction(db, networks, req, values, where);
   GoToMessageRow(console);
   PrintMessage(console, result.line, result.ok ? RowStream::kOutput : RowStream::kError);
   console.Color(7, 0);

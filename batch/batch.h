@@ -14,8 +14,10 @@
 // Validates the command line against the count records of db and runs it; returns
 // the exit status (0 applied, 1 refused or failed). A log line that could not be
 // written before is reported after the result.
+// With ALL, `where` (when given) chooses the active records that are changed.
 int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                    const NetworkTable& networks, const BoardLog& log);
+                    const NetworkTable& networks, const BoardLog& log,
+                    const Where* where = nullptr);
 
 // The command line as it may be logged and shown: every control byte as ".", and
 // when the field token reads as 6 (the password) everything after its number as

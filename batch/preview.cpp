@@ -13,7 +13,7 @@
 namespace {
 
 PreviewResult ReadFailed(std::string_view file, int n) {
-  return {false, FailureText(FailedAt(file, n, true))};
+  return {false, FailureText(FailedAt(file, n, ChangeFault::kReadFailed))};
 }
 
 // The request applied to copies of record n; the record's line when it would change.

@@ -16,6 +16,7 @@
 #include "startup/open_files.h"
 #include "startup/readonly_modes.h"
 #include "startup/run_request.h"
+#include "startup/shown_options.h"
 #include "userdb/append.h"
 
 namespace {
@@ -115,11 +116,13 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
     LogLine(state.log, InteractiveStartLine());
     return EndProgram(state, RunInteractive(state));
   }
-  const std::string shown = SafeCommandLine(state.commandline);
+  // The selection goes into the log too, so the board's log says which users were chosen.
+  const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
   LogLine(state.log, BatchStartLine());
   LogLine(state.log, CommandLineLogLine(shown));
   console.Color(15, 0);
   console.PrintLine("Command Line: " + shown);
+  const Where* where = run.where ? &*run.where : nullptr;
   return EndProgram(state, RunBatchRequest(console, state.commandline, state.db, state.browse.count,
-                                           state.networks, state.log));
+                                           state.networks, state.log, where));
 }

@@ -1,0 +1,117 @@
+// --where with a request for ALL, and --dry-run, through the whole program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "userdb/records.h"
+
+namespace {
+
+// Five users: security 10..50, calls 100..500, Last On across 2000; user 4 deleted.
+std::vector<UserRecord> Base() {
+  const char* laston[] = {"123199", "010100", "133199", "060124", "      "};
+  std::vector<UserRecord> users;
+  for (int i = 0; i < 5; ++i) {
+    UserRecord u;
+    SetText(u.bytes, um::name, "User " + std::to_string(i + 1));
+    SetText(u.bytes, um::handle, "H" + std::to_string(i + 1));
+    SetText(u.bytes, um::laston, laston[i]);
+    SetInt(u.bytes, um::security, 10 * (i + 1));
+    SetInt(u.bytes, um::calls, 100 * (i + 1));
+    users.push_back(u);
+  }
+  return users;
+}
+
+class WherePreview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.WriteBase(Base(), {false, false, false, true, false});
+    dat = h.Dat();
+    idx = h.Idx();
+  }
+  void ExpectUntouched(const std::string& what) {
+    EXPECT_TRUE(h.Dat() == dat) << what << ": USERFILE.DAT changed";
+    EXPECT_TRUE(h.Idx() == idx) << what << ": USERFILE.IDX changed";
+    EXPECT_TRUE(h.LogLines().empty()) << what << ": something was logged";
+  }
+
+  ProgramHarness h;
+  std::vector<uint8_t> dat, idx;
+};
+
+TEST_F(WherePreview, WhereWithAllChangesOnlyTheMatchingActiveRecords) {
+  EXPECT_EQ(h.RunArgs({"--where=19<010125 and 20>=20", "ALL", "24", "PLUS", "1"}), 0);
+  // 2 (2000) and 4 (2024, deleted) are before 2025; 3 is no date, 5 blank.
+  EXPECT_EQ(h.RowTrimmed(10),
+            "1 records changed, 1 deleted records skipped, 3 records did not match.");
+  const std::vector<UserRecord> base = Base();
+  for (int n = 1; n <= 5; ++n) {
+    UserRecord want = base[n - 1];
+    if (n == 2) SetInt(want.bytes, um::calls, 201);
+    EXPECT_TRUE(h.User(n) == want) << "record " << n;
+  }
+  EXPECT_TRUE(h.Idx() == idx);
+  const std::vector<std::string> log = h.LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "Command Line: --where=\"19<010125 and 20>=20\" ALL 24 PLUS 1");
+  EXPECT_EQ(h.RowTrimmed(7), "Command Line: --where=\"19<010125 and 20>=20\" ALL 24 PLUS 1");
+}
+
+// The log is the board's, in its code page, as the request's own values are.
+TEST_F(WherePreview, TheLoggedSelectionIsInTheBoardsCodePage) {
+  EXPECT_EQ(h.RunArgs({"--where=7=Z\xC3\xBCrich", "ALL", "24", "PLUS", "1"}), 0);
+  EXPECT_EQ(h.LogLines().back(), "Command Line: --where=7=Z\x81rich ALL 24 PLUS 1");
+  EXPECT_EQ(h.RunArgs({"--where=1~\"a\tb\"", "ALL", "24", "PLUS", "1"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: --where: cannot read the term: 1~\"a.b\"\n");
+}
+
+TEST_F(WherePreview, DryRunShowsWhatWouldChangeAndChangesNothing) {
+  EXPECT_EQ(h.RunArgs({"--dry-run", "--where=20<=30", "ALL", "20", "PLUS", "5"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 1, Security: 10 -> 15\n"
+            "Record 2, Security: 20 -> 25\n"
+            "Record 3, Security: 30 -> 35\n"
+            "3 records would change, 1 deleted records skipped, 1 records did not match.\n");
+  EXPECT_EQ(h.Err(), "");
+  EXPECT_EQ(h.RowTrimmed(1), "") << "a valid preview prints no page";
+  ExpectUntouched("--dry-run --where ALL");
+
+  EXPECT_EQ(h.RunArgs({"--dry-run", "ALL", "20", "EQU", "20"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 1, Security: 10 -> 20\n"
+            "Record 3, Security: 30 -> 20\n"
+            "Record 5, Security: 50 -> 20\n"
+            "3 records would change, 1 deleted records skipped.\n");
+  ExpectUntouched("--dry-run ALL");
+
+  EXPECT_EQ(h.RunArgs({"--dry-run", "4", "6", "EQU", "SECRET"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 4, Password: ******** -> ********\n"
+            "1 records would change, 0 deleted records skipped.\n");
+  ExpectUntouched("--dry-run of one record");
+}
+
+TEST_F(WherePreview, ARefusedPreviewPrintsAsTodayAndTheFilesStay) {
+  EXPECT_EQ(h.RunArgs({"--dry-run", "9", "20", "PLUS", "5"}), 1);
+  EXPECT_EQ(h.RowTrimmed(1), "DRAV v2.00\xE1\xFD initializing...");
+  EXPECT_EQ(h.RowTrimmed(2), "Command Line: 9 20 PLUS 5");
+  EXPECT_EQ(h.RowTrimmed(10), "Invalid User number:  9");
+  EXPECT_EQ(h.RowTrimmed(12), "Syntax for DRAV2 Batch Mode:");
+  EXPECT_EQ(h.Out(), "");
+  ExpectUntouched("refused preview");
+}
+
+TEST_F(WherePreview, APreviewOpensTheFilesAsTheReadOnlyModesDo) {
+  std::filesystem::remove(h.DataFile("USERFILE.IDX"));
+  EXPECT_EQ(h.RunArgs({"--dry-run", "ALL", "20", "PLUS", "5"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: DATA\\USERFILE.IDX not found.\n");
+  EXPECT_EQ(h.RowTrimmed(1), "");
+  EXPECT_FALSE(std::filesystem::exists(h.DataFile("USERFILE.IDX")));
+  EXPECT_TRUE(h.LogLines().empty());
+}
+
+}  // namespace
