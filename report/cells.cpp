@@ -37,8 +37,7 @@ void FillField(ListCell& cell, const FieldInfo& f, const UserRecord& user) {
     case FieldKind::kMacro:
     case FieldKind::kFlagLetters:
       // The password never shows: only the record screen's mask of it.
-      if (f.number == kPasswordField)
-        return SetText(cell, MaskedText(TextOf(user, f.member)));
+      if (f.number == kPasswordField) return SetText(cell, MaskedText(TextOf(user, f.member)));
       return SetText(cell, TextOf(user, f.member));
     case FieldKind::kInt:
     case FieldKind::kColor:
