@@ -66,43 +66,40 @@ TEST_F(ChangeUserTest, NoChangeWritesNothing) {
   EXPECT_EQ(Idx(), idx_before_);
 }
 
-TEST_F(ChangeUserTest, FailedRecordWritePutsTheEntryBack) {
-  fault::Arm(FileOp::kWrite, "USERFILE.DAT");
-  WriteStatus status = ChangeUser(db_, 2, Rename);
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.file, kDatName);
-  EXPECT_EQ(WriteFailureMessage(status),
-            "Write to USERFILE.DAT failed at record 2. Press any key to resume.");
-  EXPECT_EQ(Idx(), idx_before_);
-  EXPECT_EQ(Dat(), dat_before_);
-}
-
-TEST_F(ChangeUserTest, FailedRecordSyncPutsBothBack) {
-  fault::Arm(FileOp::kSync, "USERFILE.DAT");
-  WriteStatus status = ChangeUser(db_, 2, Rename);
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.file, kDatName);
-  EXPECT_EQ(Idx(), idx_before_);
-  EXPECT_EQ(Dat(), dat_before_);
-}
-
-TEST_F(ChangeUserTest, AFailedReReadWritesNothingAndSaysSo) {
-  fault::Arm(FileOp::kRead, "USERFILE.DAT");
-  WriteStatus status = ChangeUser(db_, 2, Rename);
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(WriteFailureMessage(status),
-            "Read from USERFILE.DAT failed at record 2. Press any key to resume.");
-  EXPECT_EQ(Idx(), idx_before_);
-  EXPECT_EQ(Dat(), dat_before_);
-}
-
-TEST_F(ChangeUserTest, FailedSyncIsAFailure) {
-  fault::Arm(FileOp::kSync, "USERFILE.IDX");
-  WriteStatus status = ChangeUser(db_, 3, Rename);
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.file, kIdxName);
-  EXPECT_EQ(Idx(), idx_before_);  // the entry that reached the file is put back
-  EXPECT_EQ(Dat(), dat_before_);  // and the record is not written after it failed
+// Whichever step of a change fails, both files are left as they were.
+TEST_F(ChangeUserTest, AFailedStepLeavesBothFilesAsTheyWere) {
+  const struct {
+    const char* what;
+    FileOp op;
+    const char* path;
+    int recno;
+    std::string_view failed_file;  // empty: not checked
+    const char* message;           // empty: not checked
+  } cases[] = {
+      {"the record's write fails: the entry is put back", FileOp::kWrite, "USERFILE.DAT", 2,
+       kDatName, "Write to USERFILE.DAT failed at record 2. Press any key to resume."},
+      {"the record's sync fails: both are put back", FileOp::kSync, "USERFILE.DAT", 2, kDatName,
+       ""},
+      {"the fresh copy cannot be read: nothing is written", FileOp::kRead, "USERFILE.DAT", 2, "",
+       "Read from USERFILE.DAT failed at record 2. Press any key to resume."},
+      // The entry that reached the file is put back, and the record is not written after it.
+      {"the entry's sync fails", FileOp::kSync, "USERFILE.IDX", 3, kIdxName, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fault::Arm(c.op, c.path);
+    const WriteStatus status = ChangeUser(db_, c.recno, Rename);
+    fault::Clear();
+    EXPECT_FALSE(status.ok());
+    if (!c.failed_file.empty()) {
+      EXPECT_EQ(status.file, c.failed_file);
+    }
+    if (*c.message) {
+      EXPECT_EQ(WriteFailureMessage(status), c.message);
+    }
+    EXPECT_EQ(Idx(), idx_before_);
+    EXPECT_EQ(Dat(), dat_before_);
+  }
 }
 
 }  // namespace
