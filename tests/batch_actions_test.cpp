@@ -264,50 +264,53 @@ TEST_F(BatchRun, AllCountsOnlyRecordsWhoseBytesChanged) {
             std::to_string(kUsers - 1 - already) + " records changed, 1 deleted records skipped.");
 }
 
-TEST_F(BatchRun, WriteFailureHalfWayStopsTheRun) {
-  // Records 1 to 3 are written; 4 is deleted; the write of record 5 fails.
-  fault::Arm(FileOp::kWrite, "USERFILE.DAT", 3);
-  EXPECT_EQ(Run("ALL 24 PLU 1"), 1);
-  EXPECT_EQ(RowText(10),
-            "Write to USERFILE.DAT failed at record 5; 3 records were written before it.");
-  EXPECT_EQ(FgAt(10, 1), 12);
-  const std::vector<uint8_t> dat = ReadFileBytes(Path("USERFILE.DAT"));
-  for (int n = 1; n <= kUsers; ++n) {
-    UserRecord want = UserAt(dat_, n);
-    if (n <= 3) SetInt(want.bytes, um::calls, GetInt(want, um::calls) + 1);
-    EXPECT_TRUE(UserAt(dat, n) == want) << "record " << n;
+// A failed write or sync stops the run and says how far it got; what reached the
+// files stays, a single record that failed is put back.
+TEST_F(BatchRun, AFaultStopsTheRunAndSaysHowFar) {
+  const struct {
+    const char* what;
+    FileOp op;
+    const char* path;
+    int skip;
+    const char* commandline;
+    const char* message;  // rows 10 and 11, wider than the screen it goes on the next row
+    std::function<bool(int)> gains_a_call;  // the records changed on disk; null: not checked
+  } cases[] = {
+      // Records 1 to 3 are written; 4 is deleted; the write of record 5 fails.
+      {"write half-way", FileOp::kWrite, "USERFILE.DAT", 3, "ALL 24 PLU 1",
+       "Write to USERFILE.DAT failed at record 5; 3 records were written before it.",
+       [](int n) { return n <= 3; }},
+      // ALL syncs once at the end: every changed record was written and stays changed.
+      {"ALL's one sync", FileOp::kSync, "USERFILE.DAT", 0, "ALL 24 PLU 1",
+       "Sync of USERFILE.DAT failed after 9 records were written; they may not all be on the "
+       "disk.",
+       [](int n) { return n != kDeleted; }},
+      {"index write", FileOp::kWrite, "USERFILE.IDX", 0, "5 1 EQU NEWNAME",
+       "Write to USERFILE.IDX failed at record 5; 0 records were written before it.",
+       [](int) { return false; }},
+      {"a single record's sync claims nothing", FileOp::kSync, "USERFILE.DAT", 0, "5 20 EQU 30",
+       "Write to USERFILE.DAT failed at record 5; 0 records were written before it.", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(Path("USERFILE.DAT"), dat_));
+    ASSERT_TRUE(WriteFileBytes(Path("USERFILE.IDX"), idx_));
+    Open();
+    h_.console.Cls();
+    fault::Arm(c.op, c.path, c.skip);
+    EXPECT_EQ(Run(c.commandline), 1);
+    fault::Clear();
+    EXPECT_EQ(RowText(10) + RowText(11), c.message);
+    EXPECT_EQ(FgAt(10, 1), 12);
+    if (!c.gains_a_call) continue;
+    const std::vector<uint8_t> dat = ReadFileBytes(Path("USERFILE.DAT"));
+    for (int n = 1; n <= kUsers; ++n) {
+      UserRecord want = UserAt(dat_, n);
+      if (c.gains_a_call(n)) SetInt(want.bytes, um::calls, GetInt(want, um::calls) + 1);
+      EXPECT_TRUE(UserAt(dat, n) == want) << "record " << n;
+    }
+    EXPECT_TRUE(ReadFileBytes(Path("USERFILE.IDX")) == idx_);
   }
-}
-
-TEST_F(BatchRun, AllSyncsOnceAtTheEndAndReportsAFailedSync) {
-  fault::Arm(FileOp::kSync, "USERFILE.DAT");
-  EXPECT_EQ(Run("ALL 24 PLU 1"), 1);
-  // Every changed record was written and stays changed; only the sync failed.
-  // Wider than the screen, it goes on the next row.
-  EXPECT_EQ(RowText(10) + RowText(11),
-            "Sync of USERFILE.DAT failed after 9 records were written; they may not all be on "
-            "the disk.");
-  const std::vector<uint8_t> dat = ReadFileBytes(Path("USERFILE.DAT"));
-  for (int n = 1; n <= kUsers; ++n) {
-    UserRecord want = UserAt(dat_, n);
-    if (n != kDeleted) SetInt(want.bytes, um::calls, GetInt(want, um::calls) + 1);
-    EXPECT_TRUE(UserAt(dat, n) == want) << "record " << n;
-  }
-}
-
-TEST_F(BatchRun, FailedIndexWriteLeavesBothFilesAsTheyWere) {
-  fault::Arm(FileOp::kWrite, "USERFILE.IDX");
-  EXPECT_EQ(Run("5 1 EQU NEWNAME"), 1);
-  EXPECT_EQ(RowText(10),
-            "Write to USERFILE.IDX failed at record 5; 0 records were written before it.");
-  ExpectUnchanged("index write failed");
-}
-
-TEST_F(BatchRun, FailedSyncClaimsNothing) {
-  fault::Arm(FileOp::kSync, "USERFILE.DAT");
-  EXPECT_EQ(Run("5 20 EQU 30"), 1);
-  EXPECT_EQ(RowText(10),
-            "Write to USERFILE.DAT failed at record 5; 0 records were written before it.");
 }
 
 TEST_F(BatchRun, RefusalPrintsFromRowTenThenTheSummaryAndTouchesNothing) {
