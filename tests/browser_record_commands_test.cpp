@@ -175,17 +175,6 @@ TEST_F(RecordCommands, UndeleteOfAnActiveEntryChangesNoByte) {
   EXPECT_EQ(Idx(), idx);
 }
 
-TEST_F(RecordCommands, FailedRecordWriteDuringDeletePutsTheEntryBack) {
-  Base({User("First", "one"), User("Second", "two"), Member50()}, 3);
-  const std::string dat = Dat(), idx = Idx();
-  fault::Arm(FileOp::kWrite, "USERFILE.DAT");
-  keys.Type("y ");
-  Run(DeleteRecord);
-  ExpectStatus("Write to USERFILE.DAT failed at record 3. Press any key to resume.", 12);
-  EXPECT_EQ(Dat(), dat);
-  EXPECT_EQ(Idx(), idx);
-}
-
 TEST_F(RecordCommands, EmptyFileDeleteAndUndeleteDoNothingAppendAddsRecordOne) {
   WriteRaw("", "");
   Open(0, 0);
@@ -271,17 +260,46 @@ TEST_F(RecordCommands, AppendRefusals) {
   }
 }
 
-TEST_F(RecordCommands, FailedAppendKeepsTheCountAndCutsBack) {
-  Base({User("a", "a"), User("b", "b")}, 2);
-  const std::string dat = Dat(), idx = Idx();
-  fault::Arm(FileOp::kSync, "USERFILE.DAT");
-  keys.Type("y ");
-  Run(AppendRecord);
-  ExpectStatus("Write to USERFILE.DAT failed at record 3. Press any key to resume.", 12);
-  EXPECT_EQ(state.browse.count, 2);
-  EXPECT_EQ(state.browse.current, 2);
-  EXPECT_EQ(Dat(), dat);
-  EXPECT_EQ(Idx(), idx);
+// A change that fails says so and leaves both files, the count and the position as
+// they were: what reached a file is put back, an appended record cut off again.
+TEST_F(RecordCommands, AFailedChangeLeavesEverythingAsItWas) {
+  const struct {
+    const char* what;
+    void (*command)(BrowserSession&);
+    bool deleted;  // record 3 is deleted in the index
+    FileOp op;
+    const char* path;
+    const char* keys;
+    const char* message;
+  } cases[] = {
+      {"delete, the record's write", DeleteRecord, false, FileOp::kWrite, "USERFILE.DAT", "y ",
+       "Write to USERFILE.DAT failed at record 3. Press any key to resume."},
+      {"delete, the entry's write", DeleteRecord, false, FileOp::kWrite, "USERFILE.IDX", "y ",
+       "Write to USERFILE.IDX failed at record 3. Press any key to resume."},
+      {"undelete, the record's write", UndeleteRecord, true, FileOp::kWrite, "USERFILE.DAT", " ",
+       "Write to USERFILE.DAT failed at record 3. Press any key to resume."},
+      {"append, the record's sync", AppendRecord, false, FileOp::kSync, "USERFILE.DAT", "y ",
+       "Write to USERFILE.DAT failed at record 4. Press any key to resume."},
+  };
+  const std::vector<UserRecord> users = {User("First", "one"), User("Second", "two"), Member50()};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<IndexRecord> entries;
+    for (int n = 1; n <= 3; ++n) entries.push_back(EntryFor(users[n - 1], n));
+    if (c.deleted) SetText(entries[2].bytes, im::handle, kDeletedMarker);
+    Write(users, entries);
+    Open(3, 3);
+    const std::string dat = Dat(), idx = Idx();
+    fault::Arm(c.op, c.path);
+    keys.Type(c.keys);
+    Run(c.command);
+    fault::Clear();
+    ExpectStatus(c.message, 12);
+    EXPECT_EQ(state.browse.count, 3);
+    EXPECT_EQ(state.browse.current, 3);
+    EXPECT_EQ(Dat(), dat);
+    EXPECT_EQ(Idx(), idx);
+  }
 }
 
 // ---- Find and continue -------------------------------------------------------------
