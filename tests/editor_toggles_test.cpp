@@ -5,6 +5,7 @@
 
 #include "editor/toggles.h"
 #include "platform/headless.h"
+#include "userdb/fields.h"
 
 namespace {
 
@@ -18,118 +19,82 @@ std::string Flags(std::string head) {
   return head;
 }
 
-struct Case {
-  const char* name;
-  std::string flags;
-  uint32_t accflags;
-  std::vector<std::string> keys;
-  bool accepted;
-  std::string flags_after;
-  uint32_t accflags_after;
-  std::string shown_flags;  // the last drawn form of field 40 (before the final key)
-};
-
-TEST(ToggleFlagLetters, Cases) {
-  const std::string nul_d = Flags(std::string("ABC") + '\0');
-  const Case cases[] = {
-      {"lower case switches off, upper case on again",
-       Flags("A"),
-       0,
-       {"a", "A", " "},
-       true,
-       Flags("A"),
-       0,
-       Flags("A")},
-      {"any non-blank counts as on",
-       Flags("AB#"),
-       0,
-       {"C", "\r"},
-       true,
-       Flags("AB "),
-       0,
-       Flags("AB ")},
-      {"then the letter itself comes back",
-       Flags("AB#"),
-       0,
-       {"c", "c", "\r"},
-       true,
-       Flags("ABC"),
-       0,
-       Flags("ABC")},
-      {"a NUL counts as off", nul_d, 0, {"d", "\r"}, true, Flags("ABCD"), 0, Flags("ABCD")},
-      {"Z is the last position",
-       Flags(""),
-       0,
-       {"z", " "},
-       true,
-       Flags(std::string(25, ' ') + "Z"),
-       0,
-       Flags(std::string(25, ' ') + "Z")},
-      {"keys without a meaning are ignored",
-       Flags("A"),
-       0,
-       {"1", kF1, kLeft, kCtrlA, "\t", "\r"},
-       true,
-       Flags("A"),
-       0,
-       Flags("A")},
-      {"esc abandons", Flags("A"), 0, {"a", "b", "\x1b"}, false, Flags(" B"), 0, Flags(" B")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HeadlessConsole hc;
-    hc.console.SetMode(ConsoleMode::kFullScreen);
-    for (const std::string& k : c.keys) hc.keys.Key(k);
-    UserRecord rec;
-    rec.bytes.fill(0xAA);
-    SetText(rec.bytes, um::flags, c.flags);
-    UserRecord expected = rec;
-    SetText(expected.bytes, um::flags, c.flags_after);
-
-    EXPECT_EQ(ToggleFlagLetters(hc.console, rec), c.accepted);
-    EXPECT_TRUE(hc.keys.Empty());
-    EXPECT_EQ(rec, expected);
-    const Page& page = hc.console.GetPage(0);
-    EXPECT_EQ(page.Text(16, 13, 26), c.shown_flags);
-    for (int col = 13; col < 13 + 26; ++col) EXPECT_EQ(page.at(16, col).attr, 0x17);
-  }
+// The access-flag letters as field 41 shows them: the letter where its bit is set.
+std::string Letters(uint32_t accflags) {
+  std::string letters;
+  for (int n = 0; n < 26; ++n) letters += (accflags >> n & 1) ? char('A' + n) : ' ';
+  return letters;
 }
 
-TEST(ToggleAccFlagBits, Cases) {
+// Field 40 keeps letters in its 26 bytes, field 41 bits in accflags; both are
+// toggled the same way, so one table holds the cases of both.
+struct Case {
+  const char* name;
+  int field;
+  std::string flags;  // field 40's bytes before, and after
+  std::string flags_after;
+  uint32_t accflags;  // field 41's member before, and after
+  uint32_t accflags_after;
+  std::vector<std::string> keys;
+  bool accepted;
+  std::string shown;  // the last drawn form of the field's 26 cells (before the final key)
+};
+
+TEST(Toggles, Cases) {
+  const std::string nul_d = Flags(std::string("ABC") + '\0');
+  const std::string z = Flags(std::string(25, ' ') + "Z");
   const Case cases[] = {
-      {"A then C", "", 0, {"A", "c", " "}, true, "", 5, ""},
-      {"A again", "", 5, {"a", "\r"}, true, "", 4, ""},
-      {"bits 26-31 never change",
-       "",
-       0xC0000000u | (1u << 25),
-       {"Z", "z", "\r"},
-       true,
-       "",
-       0xC0000000u | (1u << 25),
-       ""},
-      {"Z off leaves the top bits", "", 0xFFFFFFFFu, {"Z", " "}, true, "", 0xFDFFFFFFu, ""},
-      {"keys without a meaning", "", 2, {"1", kF1, kLeft, kCtrlA, "\r"}, true, "", 2, ""},
-      {"esc abandons", "", 0, {"a", "\x1b"}, false, "", 1, ""},
+      // clang-format off
+      {"lower case switches off, upper case on again", 40, Flags("A"), Flags("A"), 0, 0,
+       {"a", "A", " "}, true, Flags("A")},
+      {"any non-blank counts as on", 40, Flags("AB#"), Flags("AB "), 0, 0,
+       {"C", "\r"}, true, Flags("AB ")},
+      {"then the letter itself comes back", 40, Flags("AB#"), Flags("ABC"), 0, 0,
+       {"c", "c", "\r"}, true, Flags("ABC")},
+      {"a NUL counts as off", 40, nul_d, Flags("ABCD"), 0, 0, {"d", "\r"}, true, Flags("ABCD")},
+      {"Z is the last position", 40, Flags(""), z, 0, 0, {"z", " "}, true, z},
+      {"keys without a meaning are ignored", 40, Flags("A"), Flags("A"), 0, 0,
+       {"1", kF1, kLeft, kCtrlA, "\t", "\r"}, true, Flags("A")},
+      {"esc abandons", 40, Flags("A"), Flags(" B"), 0, 0, {"a", "b", "\x1b"}, false, Flags(" B")},
+
+      {"A then C", 41, "", "", 0, 5, {"A", "c", " "}, true, Letters(5)},
+      {"A again", 41, "", "", 5, 4, {"a", "\r"}, true, Letters(4)},
+      {"bits 26-31 never change", 41, "", "", 0xC0000000u | (1u << 25), 0xC0000000u | (1u << 25),
+       {"Z", "z", "\r"}, true, Letters(1u << 25)},
+      {"Z off leaves the top bits", 41, "", "", 0xFFFFFFFFu, 0xFDFFFFFFu,
+       {"Z", " "}, true, Letters(0xFDFFFFFFu)},
+      {"keys without a meaning", 41, "", "", 2, 2, {"1", kF1, kLeft, kCtrlA, "\r"}, true,
+       Letters(2)},
+      {"esc abandons", 41, "", "", 0, 1, {"a", "\x1b"}, false, Letters(1)},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessConsole hc;
     hc.console.SetMode(ConsoleMode::kFullScreen);
     for (const std::string& k : c.keys) hc.keys.Key(k);
+    const bool letters = c.field == 40;
     UserRecord rec;
-    rec.bytes.fill(0x33);
-    SetInt(rec.bytes, um::accflags, static_cast<int32_t>(c.accflags));
+    rec.bytes.fill(letters ? 0xAA : 0x33);
     UserRecord expected = rec;
-    SetInt(expected.bytes, um::accflags, static_cast<int32_t>(c.accflags_after));
+    if (letters) {
+      SetText(rec.bytes, um::flags, c.flags);
+      SetText(expected.bytes, um::flags, c.flags_after);
+    } else {
+      SetInt(rec.bytes, um::accflags, static_cast<int32_t>(c.accflags));
+      SetInt(expected.bytes, um::accflags, static_cast<int32_t>(c.accflags_after));
+    }
 
-    EXPECT_EQ(ToggleAccFlagBits(hc.console, rec), c.accepted);
+    const bool accepted =
+        letters ? ToggleFlagLetters(hc.console, rec) : ToggleAccFlagBits(hc.console, rec);
+    EXPECT_EQ(accepted, c.accepted);
     EXPECT_TRUE(hc.keys.Empty());
     EXPECT_EQ(rec, expected);
     const Page& page = hc.console.GetPage(0);
-    std::string letters;
-    for (int n = 0; n < 26; ++n) letters += (c.accflags_after >> n & 1) ? char('A' + n) : ' ';
-    EXPECT_EQ(page.Text(16, 55, 26), letters);
-    EXPECT_EQ(page.at(16, 55).attr, 0x17);
+    const FieldInfo& f = Field(c.field);
+    EXPECT_EQ(page.Text(f.row, f.value_col, 26), c.shown);
+    for (int col = f.value_col; col < f.value_col + 26; ++col)
+      EXPECT_EQ(page.at(f.row, col).attr, 0x17) << col;
   }
 }
 
