@@ -12,6 +12,7 @@ std::string ScriptedKeys::Poll() {
 }
 
 std::string ScriptedKeys::Wait() {
+  if (on_wait) on_wait(queue_.size());
   if (queue_.empty()) throw KeysExhausted();
   return Poll();
 }

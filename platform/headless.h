@@ -3,6 +3,7 @@
 // pages are read directly from the model.
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ class ScriptedKeys : public KeySource {
 
   std::string Poll() override;
   std::string Wait() override;
+
+  // Called each time the program waits for a key, with the number of keys left,
+  // so a test can see the screen as it stood at that wait.
+  std::function<void(size_t left)> on_wait;
 
  private:
   std::deque<std::string> queue_;
