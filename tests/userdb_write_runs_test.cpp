@@ -1,0 +1,125 @@
+// A change writes only the runs of bytes it changed, each with one write, the
+// index entry's first; a put-back undoes what an entry past a short index added.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/temp_dir.h"
+#include "tools/bbsgen/bbsgen.h"
+#include "userdb/append.h"
+#include "userdb/byte_runs.h"
+#include "userdb/userfile.h"
+
+namespace {
+
+TEST(DifferingRuns, RunsNeverTakeInBytesThatAgree) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> was;
+    std::vector<uint8_t> now;
+    std::vector<std::pair<int, int>> runs;  // offset, length
+  };
+  const Case cases[] = {
+      {"equal", {1, 2, 3, 4}, {1, 2, 3, 4}, {}},
+      {"one byte", {1, 2, 3, 4}, {1, 9, 3, 4}, {{1, 1}}},
+      {"a gap of one byte keeps two runs", {1, 2, 3, 4, 5}, {9, 9, 3, 9, 5}, {{0, 2}, {3, 1}}},
+      {"at the end", {1, 2, 3}, {1, 8, 9}, {{1, 2}}},
+      {"all of it", {1, 2, 3}, {4, 5, 6}, {{0, 3}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> got;
+    for (const ByteRun& run : DifferingRuns(c.was, c.now)) got.emplace_back(run.offset, run.length);
+    EXPECT_EQ(got, c.runs) << c.what;
+  }
+}
+
+class WriteRuns : public ::testing::Test {
+ protected:
+  // Three users; the index holds `entries` of their entries.
+  void Open(int entries) {
+    const UserBase base = MakeUserBase(3, 1);
+    dat_ = base.dat;
+    idx_ = {base.idx.begin(), base.idx.begin() + entries * kIndexRecordSize};
+    ASSERT_TRUE(WriteFileBytes(dir_.File("USERFILE.DAT"), dat_));
+    ASSERT_TRUE(WriteFileBytes(dir_.File("USERFILE.IDX"), idx_));
+    ASSERT_TRUE(db_.dat.Open(dir_.File("USERFILE.DAT"), true).ok());
+    ASSERT_TRUE(db_.idx.Open(dir_.File("USERFILE.IDX"), true).ok());
+  }
+  void TearDown() override { fault::Clear(); }
+  std::vector<uint8_t> Dat() const { return ReadFileBytes(dir_.File("USERFILE.DAT")); }
+  std::vector<uint8_t> Idx() const { return ReadFileBytes(dir_.File("USERFILE.IDX")); }
+
+  TempDir dir_;
+  UserDatabase db_;
+  std::vector<uint8_t> dat_, idx_;
+};
+
+TEST_F(WriteRuns, EachRunIsOneWriteOfChangedBytesOnlyTheEntrysFirst) {
+  Open(3);
+  struct Write {
+    bool index;
+    int64_t offset;
+    int64_t size;
+  };
+  std::vector<Write> writes;
+  fault::ObserveWrites([&](const std::string& path, int64_t offset, int64_t size) {
+    writes.push_back({path.find("USERFILE.IDX") != std::string::npos, offset, size});
+  });
+  // The name in both files, and two members with unchanged bytes between them.
+  const WriteStatus status = ChangeUser(db_, 2, [](UserRecord& user, IndexRecord& entry) {
+    SetText(user.bytes, um::name, "Zq");
+    SetText(entry.bytes, im::name, "Zq");
+    SetInt(user.bytes, um::security, GetInt(user, um::security) ^ 0x0101);
+    SetInt(user.bytes, um::calls, GetInt(user, um::calls) ^ 1);
+  });
+  fault::Clear();
+  ASSERT_TRUE(status.ok());
+
+  const std::vector<uint8_t> dat = Dat();
+  const std::vector<uint8_t> idx = Idx();
+  const std::vector<ByteRun> entry_runs =
+      DifferingRuns(std::span(idx_).subspan(kIndexRecordSize, kIndexRecordSize),
+                    std::span(idx).subspan(kIndexRecordSize, kIndexRecordSize));
+  const std::vector<ByteRun> user_runs =
+      DifferingRuns(std::span(dat_).subspan(kUserRecordSize, kUserRecordSize),
+                    std::span(dat).subspan(kUserRecordSize, kUserRecordSize));
+  ASSERT_EQ(writes.size(), entry_runs.size() + user_runs.size());
+  EXPECT_GE(user_runs.size(), 3u) << "the name, security and calls, each apart";
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const bool index = i < entry_runs.size();
+    const ByteRun& run = index ? entry_runs[i] : user_runs[i - entry_runs.size()];
+    const int64_t base = index ? kIndexRecordSize : kUserRecordSize;
+    EXPECT_EQ(writes[i].index, index) << i;
+    EXPECT_EQ(writes[i].offset, base + run.offset) << i;
+    EXPECT_EQ(writes[i].size, run.length) << i;
+  }
+}
+
+TEST_F(WriteRuns, APutBackCutsAShortIndexBackInsteadOfWritingZeros) {
+  Open(2);  // entry 3 lies past the end of the index
+  fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+  const WriteStatus status = ChangeUser(db_, 3, [](UserRecord& user, IndexRecord& entry) {
+    SetText(user.bytes, um::name, "Zed");
+    SetText(entry.bytes, im::name, "Zed");
+  });
+  EXPECT_EQ(status.fault, ChangeFault::kWriteFailed);
+  EXPECT_TRUE(status.not_put_back.empty());
+  EXPECT_TRUE(Idx() == idx_) << "the index is its earlier length again";
+  EXPECT_TRUE(Dat() == dat_);
+}
+
+TEST_F(WriteRuns, AnEntryWrittenPastAShortIndexIsThisRunsOwnLengthForAppend) {
+  Open(2);
+  ASSERT_TRUE(ChangeUser(db_, 3, [](UserRecord& user, IndexRecord& entry) {
+                SetText(user.bytes, um::name, "Zed");
+                SetText(entry.bytes, im::name, "Zed");
+              }).ok());
+  EXPECT_GT(Idx().size(), idx_.size());
+  AppendTemplate tmpl = BuildAppendTemplate(20, 60);
+  EXPECT_EQ(AppendUser(db_, 3, tmpl).outcome, AppendOutcome::kAppended);
+  EXPECT_FALSE(db_.change_failed);
+}
+
+}  // namespace
