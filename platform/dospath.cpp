@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/files.h"
@@ -123,4 +124,15 @@ FileLookup FileExists(std::string_view dospath) {
       break;
   }
   return lookup;
+}
+
+std::vector<std::string> NamesIgnoringCase(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> names;
+  for (const std::string& match : CaseMatches(dir.empty() ? "" : dir, name))
+    names.push_back(Join(dir, match));
+  std::sort(names.begin(), names.end());
+  return names;
 }

@@ -28,3 +28,7 @@ struct FileLookup {
   std::vector<std::string> matches;  // kAmbiguous: the names that matched
 };
 FileLookup FileExists(std::string_view dospath);
+
+// Every name in path's directory that equals its last component ignoring case,
+// the exact one included, as paths.
+std::vector<std::string> NamesIgnoringCase(const std::string& path);

@@ -156,6 +156,30 @@ IoResult RecordFile::Create(const std::string& path) {
   return {};
 }
 
+IoResult RecordFile::CreateUnnamed(const std::string& path) {
+  Close();
+  if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd < 0) return Errno();
+  fd_ = fd;
+  path_ = path;
+  length_left_ = 0;
+  return {};
+}
+
+// AT_SYMLINK_FOLLOW on the /proc name, not AT_EMPTY_PATH, which older kernels
+// refuse without a capability.
+IoResult RecordFile::LinkAs(const std::string& path) {
+  if (int err = fault::Check(FileOp::kLink, path)) return IoResult{err};
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return Errno();
+  path_ = path;
+  return {};
+}
+
 void RecordFile::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
@@ -222,6 +246,13 @@ bool RecordFile::StillAtPath() const {
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+bool RecordFile::IsNamedBy(const std::string& path) const {
+  struct stat named;
+  struct stat open;
+  if (fd_ < 0 || lstat(path.c_str(), &named) != 0 || fstat(fd_, &open) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 IoResult ForEachTextLine(const std::string& path, size_t max_line, const LineVisitor& visit) {
   constexpr size_t kPiece = 64 * 1024;
   RecordFile file;
@@ -279,10 +310,18 @@ IoResult AppendLine(const std::string& path, std::string_view text) {
 }
 
 IoResult MoveNoReplace(const std::string& from, const std::string& to) {
-  if (int err = fault::Check(FileOp::kRename, to)) return IoResult{err};
   // link() never replaces an existing name; then the temporary name goes.
-  if (link(from.c_str(), to.c_str()) != 0) return Errno();
-  unlink(from.c_str());
+  int err = fault::Check(FileOp::kLink, to);
+  if (err == 0 && link(from.c_str(), to.c_str()) != 0) err = errno != 0 ? errno : EIO;
+  if (err == 0) {
+    RemoveFile(from);
+    return {};
+  }
+  if (err == EEXIST) return IoResult{err};
+  // FAT and exFAT shares, some network and FUSE mounts have no hard links.
+  if (int refused = fault::Check(FileOp::kRename, to)) return IoResult{refused};
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    return Errno();
   return {};
 }
 

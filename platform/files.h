@@ -57,6 +57,13 @@ class RecordFile {
   IoResult Open(const std::string& path, bool writable);
   // Creates a new file; fails when the name exists (O_EXCL), so nothing is overwritten.
   IoResult Create(const std::string& path);
+  // Creates a file without a name in path's directory (O_TMPFILE), which LinkAs
+  // names later: killed before that, nothing is left. Not O_EXCL, which would
+  // forbid the link; the seam sees it as path. Fails where the file system has none.
+  IoResult CreateUnnamed(const std::string& path);
+  // Gives the open file the name path through /proc/self/fd, never replacing
+  // anything there (EEXIST then).
+  IoResult LinkAs(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
   const std::string& Path() const { return path_; }
@@ -77,6 +84,8 @@ class RecordFile {
   // Whether Path() still names this open file (same device and inode). False when
   // the name is gone or now names another file, as after a rename into its place.
   bool StillAtPath() const;
+  // Whether path, itself not followed if it is a link, is a name of this open file.
+  bool IsNamedBy(const std::string& path) const;
 
  private:
   int fd_ = -1;
@@ -93,6 +102,8 @@ IoResult ForEachTextLine(const std::string& path, size_t max_line, const LineVis
 // Opens (creating it when missing), writes text + CRLF, closes.
 IoResult AppendLine(const std::string& path, std::string_view text);
 
-// Moves `from` to `to` without ever replacing an existing `to` (EEXIST then).
+// Moves `from` to `to` without ever replacing an existing `to` (EEXIST then):
+// link and unlink, or, where the file system has no hard links,
+// renameat2(RENAME_NOREPLACE). A failed unlink leaves `from` as a second name.
 IoResult MoveNoReplace(const std::string& from, const std::string& to);
 IoResult RemoveFile(const std::string& path);

@@ -1,10 +1,14 @@
 #include "startup/open_files.h"
 
+#include <string>
+#include <vector>
+
 #include "board/log.h"
 #include "platform/dospath.h"
 #include "startup/failure.h"
 #include "startup/state.h"
 #include "userdb/opendb.h"
+#include "userdb/rebuild.h"
 
 namespace {
 
@@ -68,6 +72,12 @@ StepResult OpenUserDatabase(ProgramState& state) {
     if (StepResult failed = OpenFailure(RebuildIndex(state.db, count, idx.path), paths.idxpath);
         !failed.ok())
       return failed;
+    // The board may have made a case variant meanwhile (userfile.idx): then the
+    // two programs would go on with different indexes.
+    if (std::vector<std::string> names = NamesIgnoringCase(idx.path); names.size() > 1) {
+      RemoveRebuiltIndex(state.db, idx.path);
+      return LookupFailure({FileLookup::kAmbiguous, "", names}, paths.idxpath);
+    }
     LogLine(state.log, IndexRebuiltLine());
   }
   return {};

@@ -1,8 +1,12 @@
 // A missing index is rebuilt from the user file during start-up: through a
 // temporary file, logged before the start line, and never half-written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -105,20 +109,122 @@ TEST_F(StartupRebuild, TheRoundedCountDecidesTheEntries) {
   }
 }
 
+struct Refusal {
+  FileOp op;
+  int err;
+};
+
+void ArmAll(const std::vector<Refusal>& refusals) {
+  for (const Refusal& r : refusals) fault::Arm(r.op, "USERFILE.IDX", 0, r.err);
+}
+
 TEST_F(StartupRebuild, AFailedRebuildLeavesNoIndexAndNoTemporaryFile) {
-  const FileOp ops[] = {FileOp::kOpen, FileOp::kWrite, FileOp::kSync, FileOp::kRename};
-  for (FileOp op : ops) {
+  const struct {
+    const char* what;
+    std::vector<Refusal> refusals;
+  } cases[] = {
+      {"neither file can be made", {{FileOp::kOpen, EIO}, {FileOp::kOpen, EIO}}},
+      {"a write fails", {{FileOp::kWrite, EIO}}},
+      {"the sync fails", {{FileOp::kSync, EIO}}},
+      {"neither a link nor a rename works",
+       {{FileOp::kLink, EPERM}, {FileOp::kLink, EPERM}, {FileOp::kRename, EPERM}}},
+  };
+  for (const auto& c : cases) {
     ProgramHarness h(WithoutIndex());
     // The probe of the missing index opens nothing, so the first open is the rebuild's.
-    fault::Arm(op, "USERFILE.IDX");
-    EXPECT_EQ(h.Run("1 1 equ x"), 1) << static_cast<int>(op);
+    ArmAll(c.refusals);
+    EXPECT_EQ(h.Run("1 1 equ x"), 1) << c.what;
     fault::Clear();
     EXPECT_EQ(h.RowTrimmed(7), "DATA\\USERFILE.IDX could not be rebuilt. Program aborted.")
-        << static_cast<int>(op);
+        << c.what;
     EXPECT_EQ(h.At(7, 1).attr, 0x0C);
-    EXPECT_EQ(DataNames(h), (std::vector<std::string>{"NETWORKS.LST", "USERFILE.DAT"}))
-        << static_cast<int>(op);
+    EXPECT_EQ(DataNames(h), (std::vector<std::string>{"NETWORKS.LST", "USERFILE.DAT"})) << c.what;
   }
+}
+
+// FAT and exFAT shares, some network and FUSE mounts: no unnamed files, no /proc,
+// no hard links. The rebuild takes the next way that works.
+TEST_F(StartupRebuild, FallsBackWhereTheFileSystemCannot) {
+  const struct {
+    const char* what;
+    std::vector<Refusal> refusals;
+    bool renamed;
+  } cases[] = {
+      {"no unnamed files", {{FileOp::kOpen, EOPNOTSUPP}}, false},
+      {"no /proc", {{FileOp::kLink, ENOENT}}, false},
+      {"no hard links", {{FileOp::kLink, EPERM}, {FileOp::kLink, EPERM}}, true},
+      {"neither", {{FileOp::kOpen, EOPNOTSUPP}, {FileOp::kLink, EPERM}}, true},
+  };
+  for (const auto& c : cases) {
+    ProgramHarness h(WithoutIndex());
+    ArmAll(c.refusals);
+    bool renamed = false;
+    fault::Observe([&renamed](FileOp op, const std::string&) { renamed |= op == FileOp::kRename; });
+    EXPECT_EQ(h.Run("5 20 equal 10"), 0) << c.what;
+    fault::Clear();
+    EXPECT_EQ(renamed, c.renamed) << c.what;
+    for (int n = 1; n <= 40; ++n)
+      ASSERT_EQ(h.Entry(n), IndexFor(h.User(n), n, false)) << c.what << " entry " << n;
+    EXPECT_EQ(DataNames(h),
+              (std::vector<std::string>{"BBS.LOG", "NETWORKS.LST", "USERFILE.DAT", "USERFILE.IDX"}))
+        << c.what;
+  }
+}
+
+// The new index has no name until it is whole: a kill mid-way leaves nothing.
+TEST_F(StartupRebuild, AKilledRebuildLeavesNoFile) {
+  ProgramHarness h(WithoutIndex());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    fault::Observe([](FileOp op, const std::string& path) {
+      if (op == FileOp::kSync && path.find("USERFILE.IDX") != std::string::npos)
+        kill(getpid(), SIGKILL);
+    });
+    h.Run("1 1 equ x");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(DataNames(h), (std::vector<std::string>{"NETWORKS.LST", "USERFILE.DAT"}));
+}
+
+// Where only a named temporary file works, a failed unlink after the link leaves
+// it as a second name of the index; the next open removes such a name, and only such.
+TEST_F(StartupRebuild, ASecondNameOfTheIndexIsRemovedAndNothingElse) {
+  ProgramHarness h(WithoutIndex());
+  ArmAll({{FileOp::kOpen, EOPNOTSUPP}, {FileOp::kRemove, EIO}, {FileOp::kRemove, EIO}});
+  EXPECT_EQ(h.Run("5 20 equal 10"), 0);
+  fault::Clear();
+  std::vector<std::string> names = DataNames(h);
+  ASSERT_EQ(names.size(), 5u);
+  const std::string leftover = names[4];
+  EXPECT_TRUE(leftover.starts_with("USERFILE.IDX.") && leftover.ends_with(".tmp")) << leftover;
+  WriteFileBytes(h.DataFile("USERFILE.IDX.999999.tmp"), {1, 2, 3});  // a killed rebuild's
+
+  EXPECT_EQ(h.Run("5 20 equal 11"), 0);
+  EXPECT_EQ(DataNames(h), (std::vector<std::string>{"BBS.LOG", "NETWORKS.LST", "USERFILE.DAT",
+                                                    "USERFILE.IDX", "USERFILE.IDX.999999.tmp"}));
+  EXPECT_EQ(ReadFileBytes(h.DataFile("USERFILE.IDX.999999.tmp")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// The board made userfile.idx while we rebuilt: the two would go on with different
+// indexes, so the start-up stops and takes back its own.
+TEST_F(StartupRebuild, ACaseVariantMadeMeanwhileStopsTheStartUp) {
+  ProgramHarness h(WithoutIndex());
+  const std::string variant = h.DataFile("userfile.idx");
+  fault::Observe([&variant](FileOp op, const std::string& path) {
+    if (op == FileOp::kLink && path.find("USERFILE.IDX") != std::string::npos)
+      WriteFileBytes(variant, {7, 7});
+  });
+  EXPECT_EQ(h.Run("1 1 equ x"), 1);
+  fault::Clear();
+  EXPECT_EQ(h.RowTrimmed(7), "DATA\\USERFILE.IDX matches more than one file. Program aborted.");
+  EXPECT_NE(h.RowTrimmed(8).find("userfile.idx"), std::string::npos) << h.RowTrimmed(8);
+  EXPECT_EQ(DataNames(h),
+            (std::vector<std::string>{"NETWORKS.LST", "USERFILE.DAT", "userfile.idx"}));
+  EXPECT_EQ(ReadFileBytes(variant), (std::vector<uint8_t>{7, 7}));
 }
 
 TEST_F(StartupRebuild, NeverReplacesAnIndexThatAppearedMeanwhile) {

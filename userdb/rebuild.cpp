@@ -1,0 +1,99 @@
+#include "userdb/rebuild.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/signals.h"
+#include "userdb/opendb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WriteEntries(UserDatabase& db, int count, RecordFile& out) {
+  std::vector<uint8_t> entries(static_cast<size_t>(count) * kIndexRecordSize);
+  for (int n = 1; n <= count; ++n) {
+    UserRecord user;
+    if (!db.ReadUser(n, &user).ok()) return false;
+    IndexRecord entry = RebuiltEntry(user, n);
+    std::memcpy(entries.data() + static_cast<size_t>(n - 1) * kIndexRecordSize, entry.bytes.data(),
+                kIndexRecordSize);
+  }
+  if (!entries.empty() && !out.WriteAt(0, entries).ok()) return false;
+  return out.Sync().ok();
+}
+
+enum class Attempt { kDone, kFailed, kNotHere };
+
+// Unnamed: a kill at any moment leaves nothing behind.
+Attempt RebuildUnnamed(UserDatabase& db, int count, const std::string& path) {
+  RecordFile out;
+  if (!out.CreateUnnamed(path).ok()) return Attempt::kNotHere;
+  if (!WriteEntries(db, count, out)) return Attempt::kFailed;
+  const IoResult linked = out.LinkAs(path);
+  if (linked.ok()) return Attempt::kDone;
+  // An index that appeared meanwhile is never replaced; any other refusal is
+  // a file system (or a missing /proc) that cannot name such a file.
+  return linked.err == EEXIST ? Attempt::kFailed : Attempt::kNotHere;
+}
+
+Attempt RebuildNamed(UserDatabase& db, int count, const std::string& path) {
+  const std::string temp = TemporaryIndexName(path);
+  RecordFile out;
+  if (!out.Create(temp).ok()) return Attempt::kFailed;
+  const bool written = WriteEntries(db, count, out);
+  out.Close();
+  if (!written || !MoveNoReplace(temp, path).ok()) {
+    RemoveFile(temp);
+    return Attempt::kFailed;
+  }
+  return Attempt::kDone;
+}
+
+// "USERFILE.IDX.<digits>.tmp" for the index named name.
+bool IsTemporaryName(const std::string& candidate, const std::string& name) {
+  const std::string prefix = name + ".";
+  const std::string suffix = ".tmp";
+  if (candidate.size() <= prefix.size() + suffix.size() || !candidate.starts_with(prefix) ||
+      !candidate.ends_with(suffix))
+    return false;
+  const std::string digits =
+      candidate.substr(prefix.size(), candidate.size() - prefix.size() - suffix.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+std::string TemporaryIndexName(const std::string& path) {
+  return path + "." + std::to_string(getpid()) + ".tmp";
+}
+
+OpenResult RebuildIndex(UserDatabase& db, int count, const std::string& path) {
+  // An ending signal waits for the naming or the clean-up, so no temporary file is left.
+  HeldSignals held;
+  Attempt attempt = RebuildUnnamed(db, count, path);
+  if (attempt == Attempt::kNotHere) attempt = RebuildNamed(db, count, path);
+  if (attempt != Attempt::kDone) return OpenResult::kRebuildFailed;
+  return OpenIndexFile(db, path) == OpenResult::kOk ? OpenResult::kOk : OpenResult::kRebuildFailed;
+}
+
+void RemoveSecondNames(const RecordFile& index, const std::string& path) {
+  const fs::path index_path(path);
+  const fs::path dir = index_path.has_parent_path() ? index_path.parent_path() : fs::path(".");
+  const std::string name = index_path.filename().string();
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+    const std::string candidate = entry.path().filename().string();
+    if (IsTemporaryName(candidate, name) && index.IsNamedBy(entry.path().string()))
+      RemoveFile(entry.path().string());
+  }
+}
+
+void RemoveRebuiltIndex(UserDatabase& db, const std::string& path) {
+  if (db.idx.IsNamedBy(path)) RemoveFile(path);
+  db.idx.Close();
+}
