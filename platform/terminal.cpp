@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bell.h"
 #include "platform/fd_write.h"
 #include "platform/glyphs.h"
 #include "platform/keydecoder.h"
@@ -54,6 +55,7 @@ termios RawModes(termios modes) {
 struct TerminalSession::Impl : Display, KeySource {
   Renderer renderer{LocaleIsUtf8()};
   KeyDecoder decoder{EscDelayFrom(std::getenv("ESCDELAY"))};
+  BellGate bell;
   bool entered = false;
   bool hung_up = false;
   termios saved{};
@@ -76,7 +78,7 @@ struct TerminalSession::Impl : Display, KeySource {
     Render("");
   }
   void Beep() override {
-    if (entered) Render("\a");
+    if (entered && bell.Ring(NowMs())) Render("\a");
   }
 
   std::string Poll() override {

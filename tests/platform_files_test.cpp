@@ -52,6 +52,44 @@ TEST_F(FilesTest, InjectedFailuresReachTheCaller) {
   EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{1, 2, 7, 7, 1, 2, 7, 7, 7, 7}));
 }
 
+TEST_F(FilesTest, TheSeamCoversLengthRemovalLinkAndRename) {
+  WriteFileBytes(Path("f"), {1, 2, 3});
+  RecordFile file;
+  ASSERT_TRUE(file.Open(Path("f"), false).ok());
+  fault::Arm(FileOp::kLength, "f");
+  EXPECT_EQ(file.Length(), -1);
+  EXPECT_EQ(file.Length(), 3);
+
+  fault::Arm(FileOp::kRemove, "f");
+  EXPECT_FALSE(RemoveFile(Path("f")).ok());
+  EXPECT_TRUE(std::filesystem::exists(Path("f")));
+
+  // No hard links: the move is a rename that replaces nothing; with neither, it fails.
+  fault::Arm(FileOp::kLink, "g", 0, 1 /* EPERM */);
+  EXPECT_TRUE(MoveNoReplace(Path("f"), Path("g")).ok());
+  EXPECT_FALSE(std::filesystem::exists(Path("f")));
+  EXPECT_EQ(ReadFileBytes(Path("g")), (std::vector<uint8_t>{1, 2, 3}));
+  WriteFileBytes(Path("h"), {4});
+  fault::Arm(FileOp::kLink, "g", 0, 1 /* EPERM */);
+  EXPECT_EQ(MoveNoReplace(Path("h"), Path("g")).err, 17 /* EEXIST */);
+  EXPECT_EQ(ReadFileBytes(Path("g")), (std::vector<uint8_t>{1, 2, 3}));
+  fault::Arm(FileOp::kLink, "i", 0, 1 /* EPERM */);
+  fault::Arm(FileOp::kRename, "i", 0, 1 /* EPERM */);
+  EXPECT_FALSE(MoveNoReplace(Path("h"), Path("i")).ok());
+  EXPECT_TRUE(std::filesystem::exists(Path("h")));
+}
+
+TEST_F(FilesTest, AConfinedSeamRefusesEveryPathOutsideItsRoot) {
+  WriteFileBytes(Path("f"), {1});
+  fault::Confine(dir_);
+  RecordFile file;
+  EXPECT_TRUE(file.Open(Path("f"), false).ok());
+  EXPECT_EQ(file.Open(dir_ + "/../outside", false).err, 13 /* EACCES */);
+  EXPECT_EQ(file.Open("/etc/hostname", false).err, 13);
+  EXPECT_EQ(AppendLine(dir_ + "/sub/../../x", "line").err, 13);
+  fault::Clear();
+}
+
 TEST_F(FilesTest, CreateNeverOverwrites) {
   WriteFileBytes(Path("f"), {9});
   RecordFile file;

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The ways drav2 ends, on drav2 itself in a real terminal (tmux runs it from an
+# interactive shell on the demo board) while the line editor is open: every
+# ending signal, the fatal ones, Ctrl-Z and fg, a resize to 60 x 20 and back,
+# and a hang-up. Each time the terminal's modes, the cursor and the normal
+# screen come back, and the data files are either as before or as the
+# accepted edit left them, never anything between.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+sock="drav2-endings-$$"
+tm() { tmux -L "$sock" "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  tm capture-pane -p -t e2e >&2 || true
+  exit 1
+}
+wait_for() {
+  for _ in $(seq 300); do
+    tm capture-pane -p -t e2e | grep -qE -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "never saw: $1"
+}
+flag() { tm display-message -p -t e2e "$1"; }
+wait_flag() {
+  for _ in $(seq 300); do
+    [ "$(flag "$1")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  fail "$1 is $(flag "$1"), not $2"
+}
+
+"$build/makebbs" "$work/bbs" 40 >/dev/null
+data="$work/bbs/DATA"
+cp "$data/USERFILE.DAT" "$work/dat.before"
+cp "$data/USERFILE.IDX" "$work/idx.before"
+tm -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work/bbs" \
+  "env -i PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 PS1='ready> ' bash --norc --noprofile -i"
+wait_for '^ready>'
+tm send-keys -t e2e "stty -g > $work/stty.before" Enter
+wait_for '^ready>$'
+
+# drav2 with field 1 (Name, row 3, column 12) open in the line editor.
+start_editing() {
+  # Through sh: an interactive bash drops the rest of a command list after SIGINT.
+  tm send-keys -t e2e "clear; sh -c '\"\$0\"; echo status=\$?' $build/drav2" Enter
+  wait_for 'Command\? \['
+  tm send-keys -t e2e E
+  wait_for 'Enter field to edit'
+  tm send-keys -t e2e 1 Enter
+  wait_flag '#{cursor_x},#{cursor_y}' 11,2
+  pid=$(pgrep -s "$(flag '#{pane_pid}')" -x drav2) || fail "no drav2 process"
+}
+
+# The shell is back with everything as before the start.
+expect_restored() {
+  local what=$1
+  wait_for '^status='
+  wait_flag '#{alternate_on}' 0
+  [ "$(flag '#{cursor_flag}')" = 1 ] || fail "$what: cursor left hidden"
+  ! tm capture-pane -p -t e2e | grep -q 'Command?' || fail "$what: drav2's screen left on the shell's"
+  tm send-keys -t e2e "clear; stty -g > $work/stty.after" Enter
+  wait_for '^ready>$'
+  cmp -s "$work/stty.before" "$work/stty.after" || fail "$what: terminal modes not restored"
+}
+
+expect_files() {  # old | new
+  if [ "$1" = old ]; then
+    cmp -s "$data/USERFILE.DAT" "$work/dat.before" || fail "$2: user file changed"
+    cmp -s "$data/USERFILE.IDX" "$work/idx.before" || fail "$2: index changed"
+  else
+    ! cmp -s "$data/USERFILE.DAT" "$work/dat.before" || fail "$2: edit not written"
+    [ "$(head -c 41 "$data/USERFILE.DAT" | tail -c 1)" = Z ] || fail "$2: not the edit"
+    [ "$(head -c 1 "$data/USERFILE.IDX")" = Z ] || fail "$2: index does not agree"
+  fi
+}
+
+# Every signal that ends the program, and the fatal ones it cannot hold.
+for sig in HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF PIPE XCPU IO PWR STKFLT RTMIN RTMAX \
+  SEGV BUS FPE ILL ABRT TRAP SYS; do
+  start_editing
+  kill -s "$sig" "$pid"
+  want=$((128 + $(kill -l "$sig")))
+  wait_for "^status=$want"
+  expect_restored "SIG$sig"
+  expect_files old "SIG$sig"
+done
+
+# Ctrl-Z during the edit gives the shell back as it was; fg brings the edit back.
+start_editing
+tm send-keys -t e2e C-z
+wait_for 'Stopped'
+wait_flag '#{alternate_on}' 0
+tm send-keys -t e2e "stty -g > $work/stty.after" Enter
+wait_for '^ready>$'
+cmp -s "$work/stty.before" "$work/stty.after" || fail "Ctrl-Z: terminal modes not restored"
+tm send-keys -t e2e fg Enter
+wait_flag '#{alternate_on}' 1
+wait_flag '#{cursor_x},#{cursor_y}' 11,2
+wait_for '^\[Record 1\]'
+tm send-keys -t e2e Escape
+wait_for 'Command\? \['
+tm send-keys -t e2e q
+expect_restored "Ctrl-Z and fg"
+expect_files old "Ctrl-Z and fg"
+
+# A resize to 60 x 20 and back while editing: keys typed meanwhile are dropped,
+# the edit goes on where it was, and the accepted text is written whole.
+start_editing
+tm resize-window -t e2e -x 60 -y 20
+wait_for 'The terminal is too small'
+tm send-keys -t e2e X Enter
+sleep 0.3
+tm resize-window -t e2e -x 80 -y 25
+wait_for '^\[Record 1\]'
+wait_flag '#{cursor_x},#{cursor_y}' 11,2
+tm send-keys -t e2e C-y Z Enter
+wait_for 'Command\? \['
+tm send-keys -t e2e q
+expect_restored "resize"
+expect_files new "resize"
+cp "$data/USERFILE.DAT" "$work/dat.before"
+cp "$data/USERFILE.IDX" "$work/idx.before"
+
+# A hang-up: the terminal closes under the edit; drav2 ends and writes nothing.
+tm new-session -d -s hup -x 80 -y 25 -c "$work/bbs" "env TERM=xterm-256color LANG=C.UTF-8 $build/drav2"
+for _ in $(seq 300); do
+  tm capture-pane -p -t hup | grep -q 'Command? \[' && break
+  sleep 0.05
+done
+hup_pid=$(tm display-message -p -t hup '#{pane_pid}')
+tm send-keys -t hup E 1 Enter
+sleep 0.3
+tm kill-session -t hup
+for _ in $(seq 100); do
+  kill -0 "$hup_pid" 2>/dev/null || break
+  sleep 0.05
+done
+! kill -0 "$hup_pid" 2>/dev/null || fail "drav2 still runs after the hang-up"
+expect_files old "hang-up"
+echo "endings: ok"

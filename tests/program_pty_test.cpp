@@ -1,0 +1,154 @@
+// drav2 itself in a pseudo-terminal: a long paste of keys the line editor
+// refuses rings the bell at most once per 100 ms, and every key is still handled.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "platform/ascii.h"
+#include "platform/bell.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The drav2 beside this test program.
+std::string Drav2() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "drav2").string();
+}
+
+class PtyProgram {
+ public:
+  explicit PtyProgram(const std::string& dir) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+      close(slave);
+      close(master_);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      const std::string program = Drav2();
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~PtyProgram() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Writes input while reading what comes back, for at most ms.
+  bool Send(std::string input, int ms = 30000) {
+    const int64_t end = NowMs() + ms;
+    while (!input.empty() && NowMs() < end) {
+      pollfd fds{master_, POLLIN | POLLOUT, 0};
+      poll(&fds, 1, 50);
+      Drain();
+      if (fds.revents & POLLOUT) {
+        const ssize_t n = write(master_, input.data(), std::min<size_t>(input.size(), 512));
+        if (n > 0) input.erase(0, static_cast<size_t>(n));
+      }
+    }
+    return input.empty();
+  }
+  // Reads until text has come (from the start of the output), or ms have passed.
+  bool WaitFor(const std::string& text, int ms = 30000) {
+    const int64_t end = NowMs() + ms;
+    while (out_.find(text) == std::string::npos && NowMs() < end) {
+      pollfd fds{master_, POLLIN, 0};
+      poll(&fds, 1, 50);
+      Drain();
+    }
+    return out_.find(text) != std::string::npos;
+  }
+  // Reads until nothing comes for quiet_ms.
+  void Settle(int quiet_ms) {
+    for (;;) {
+      pollfd fds{master_, POLLIN, 0};
+      if (poll(&fds, 1, quiet_ms) <= 0) return;
+      if (!Drain()) return;
+    }
+  }
+  int Wait() {
+    int status = -1;
+    const int64_t end = NowMs() + 30000;
+    while (NowMs() < end) {
+      Drain();
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return status;
+      usleep(20000);
+    }
+    return -1;
+  }
+  const std::string& out() const { return out_; }
+
+ private:
+  bool Drain() {
+    char buf[4096];
+    bool any = false;
+    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) {
+      out_.append(buf, static_cast<size_t>(n));
+      any = true;
+    }
+    return any;
+  }
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string out_;
+};
+
+TEST(ProgramInTerminal, APastedRunOfRefusedKeysRingsAtMostOncePerGap) {
+  ProgramHarness h;
+  PtyProgram drav2(h.dir());
+  ASSERT_TRUE(drav2.WaitFor("Command? ["));
+  ASSERT_TRUE(drav2.Send("E"));
+  ASSERT_TRUE(drav2.WaitFor("Enter field to edit"));
+  ASSERT_TRUE(drav2.Send("1\r"));
+  drav2.Settle(300);
+  const size_t before = drav2.out().size();
+
+  const int64_t start = NowMs();
+  ASSERT_TRUE(drav2.Send(std::string(30'000, '\x03')));  // Ctrl-C: a key the editor refuses
+  ASSERT_TRUE(drav2.Send("Z"));                          // handled after all of them, in order
+  drav2.Settle(500);
+  const int64_t elapsed = NowMs() - start;
+  const std::string during = drav2.out().substr(before);
+  const auto bells = std::count(during.begin(), during.end(), '\a');
+  EXPECT_GE(bells, 1);
+  EXPECT_LE(bells, elapsed / kBellGapMs + 2) << "in " << elapsed << " ms";
+
+  ASSERT_TRUE(drav2.Send("\r"));
+  ASSERT_TRUE(drav2.WaitFor("Command? [", 30000));
+  drav2.Settle(200);
+  ASSERT_TRUE(drav2.Send("Q"));
+  const int status = drav2.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Trim(GetText(h.User(1), um::name)).substr(0, 1), "Z");
+}
+
+}  // namespace
