@@ -81,12 +81,12 @@ TEST_F(FilesTest, TheSeamCoversLengthRemovalLinkAndRename) {
 
 TEST_F(FilesTest, AConfinedSeamRefusesEveryPathOutsideItsRoot) {
   WriteFileBytes(Path("f"), {1});
-  fault::Confine(dir_);
+  fault::Confine(dir_.path());
   RecordFile file;
   EXPECT_TRUE(file.Open(Path("f"), false).ok());
-  EXPECT_EQ(file.Open(dir_ + "/../outside", false).err, 13 /* EACCES */);
+  EXPECT_EQ(file.Open(Path("../outside"), false).err, 13 /* EACCES */);
   EXPECT_EQ(file.Open("/etc/hostname", false).err, 13);
-  EXPECT_EQ(AppendLine(dir_ + "/sub/../../x", "line").err, 13);
+  EXPECT_EQ(AppendLine(Path("sub/../../x"), "line").err, 13);
   fault::Clear();
 }
 
