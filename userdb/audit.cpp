@@ -7,12 +7,10 @@
 #include "platform/ascii.h"
 #include "userdb/dates.h"
 #include "userdb/fields.h"
+#include "userdb/format.h"
 #include "userdb/scan.h"
 
 namespace {
-
-constexpr int kVideoCodes = 4;     // ASCII, ANSI, Enhan, RIP
-constexpr int kListingsCodes = 3;  // Double, Single, Extend
 
 std::string RecordText(int n) {
   return "Record " + std::to_string(n) + ": ";
@@ -82,8 +80,7 @@ class Audit {
       if (ChecksControlBytes(f) && HoldsControlByte(TextOf(user, f.member)))
         Report(RecordText(n) + "control byte in " + Label(f) + ".");
       if (IsDateField(f)) CheckDate(user, f, n);
-      if (f.kind == FieldKind::kVideo) CheckCode(user, f, kVideoCodes, n);
-      if (f.kind == FieldKind::kListings) CheckCode(user, f, kListingsCodes, n);
+      if (CodeCount(f.kind) > 0) CheckCode(user, f, CodeCount(f.kind), n);
     }
   }
 

@@ -123,6 +123,10 @@ std::string MacroText(const UserRecord& rec, const Member& macro) {
   return text;
 }
 
+int CodeCount(FieldKind kind) {
+  return static_cast<int>(CodeWords(kind).size());
+}
+
 std::optional<int> CodeOfWord(FieldKind kind, std::string_view word) {
   const std::span<const CodeWordInfo> words = CodeWords(kind);
   for (size_t code = 0; code < words.size(); ++code)

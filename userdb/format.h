@@ -30,6 +30,8 @@ std::string MacroText(const UserRecord& rec, const Member& macro);
 // The code a typed word stands for in a video or listings field, read from its first
 // letters ("AN" ANSI, "S" Single); nullopt when it names none. REQUIRES: upper case.
 std::optional<int> CodeOfWord(FieldKind kind, std::string_view word);
+// How many codes, from 0 up, a video or listings field has words for; 0 for other kinds.
+int CodeCount(FieldKind kind);
 // The value of a numbered field as the record screen shows it: for field 10 its
 // Yes/No (ForwardingText is the rest), "" for 55 and 56 (MacroShown) and where
 // nothing shows.

@@ -101,16 +101,14 @@ bool OpFits(WhereTest test, WhereOp op) {
   }
 }
 
-// The code whose word the record screen shows as `word`, read off the formatter
-// itself so the words are written once.
+// The code whose word the record screen shows as `word` (upper-cased, trimmed).
 std::optional<int> CodeShownAs(const FieldInfo& f, std::string_view word) {
-  for (int code = 0;; ++code) {
+  for (int code = 0; code < CodeCount(f.kind); ++code) {
     UserRecord probe;
     SetInt(probe.bytes, f.member, code);
-    const std::string shown = UpperAscii(Trim(FieldValueText(probe, f.number)));
-    if (shown.empty()) return std::nullopt;
-    if (shown == word) return code;
+    if (UpperAscii(Trim(FieldValueText(probe, f.number))) == word) return code;
   }
+  return std::nullopt;
 }
 
 // Fills the term's value for its test; false when the value does not read.
