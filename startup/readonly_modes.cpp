@@ -10,6 +10,13 @@
 namespace {
 
 constexpr int kFindings = 3;
+constexpr size_t kOutputStretch = 64 * 1024;
+
+bool Put(std::string& buffer, std::FILE* out) {
+  const bool written = std::fwrite(buffer.data(), 1, buffer.size(), out) == buffer.size();
+  buffer.clear();
+  return written;
+}
 
 int Failed(std::FILE* err, const std::string& line) {
   std::fputs((line + "\n").c_str(), err);
@@ -31,10 +38,12 @@ int RunCheckMode(std::FILE* out, std::FILE* err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);
   bool written = true;
+  std::string buffer;
   const AuditResult result = AuditDatabase(board.db, [&](std::string_view line) {
-    written = written && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
-              std::fputc('\n', out) != EOF;
+    buffer.append(line).push_back('\n');
+    if (buffer.size() >= kOutputStretch) written = Put(buffer, out) && written;
   });
+  written = Put(buffer, out) && written;
   if (!result.ok) {
     std::fflush(out);
     return Failed(err, "drav2: " + result.failure + ".");

@@ -1,10 +1,11 @@
 #include "userdb/audit.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <span>
-#include <unordered_map>
+#include <vector>
 
-#include "platform/ascii.h"
 #include "userdb/dates.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
@@ -12,31 +13,45 @@
 
 namespace {
 
-std::string RecordText(int n) {
-  return "Record " + std::to_string(n) + ": ";
-}
-
-std::string Label(const FieldInfo& f) {
-  return std::string(BareLabel(f.label));
-}
-
 std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(rec.data() + m.offset), m.width);
 }
 
-// How names and handles are compared for sameness: NUL as blank, trimmed, upper-cased.
-std::string NameKey(std::string_view text) {
-  std::string key(text);
-  std::replace(key.begin(), key.end(), '\0', ' ');
-  return UpperAscii(Trim(key));
+// How names and handles are compared for sameness: NUL as blank, trimmed,
+// upper-cased. Into a buffer the pass reuses, so a record costs no allocation.
+void NameKey(std::string_view text, std::string& key) {
+  auto blank = [](char ch) { return ch == ' ' || ch == '\0'; };
+  size_t first = 0, last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  key.resize(last - first);
+  for (size_t i = first; i < last; ++i) {
+    const char ch = text[i];
+    key[i - first] = ch == '\0' ? ' ' : (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+  }
 }
 
-// Never-written members hold NUL, so NUL is not a control byte here.
+// Never-written members hold NUL, so NUL is not a control byte here: 1-31 and 127 are.
+// Eight bytes at a time: every record's texts are tested, and hardly any hold one.
 bool HoldsControlByte(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char ch) {
-    const auto byte = static_cast<unsigned char>(ch);
-    return (byte >= 1 && byte < 32) || byte == 127;
-  });
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    // A byte 1-31 (the high bit clear, the low seven above 0 and below 32), or 127.
+    const uint64_t low = x & kLow7;
+    const uint64_t between = (kOnes * (127 + 32) - low) & ~x & (low + kOnes * 127) & kHigh;
+    const uint64_t del = x ^ kLow7;
+    const uint64_t is_del = (del - kOnes) & ~del & kHigh;
+    if ((between | is_del) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte >= 1 && byte < 32) || byte == 127) return true;
+  }
+  return false;
 }
 
 bool IsDateField(const FieldInfo& f) {
@@ -48,68 +63,169 @@ bool ChecksControlBytes(const FieldInfo& f) {
   return f.kind == FieldKind::kText && !IsDateField(f) && f.member.width != 0;
 }
 
-class Audit {
+// What each field is checked for, read off the field table once for the pass.
+struct FieldCheck {
+  const FieldInfo* field;
+  std::string label;
+  bool control_bytes;
+  bool date;
+  int codes;  // video and listings: how many codes have words; else 0
+};
+
+std::vector<FieldCheck> FieldChecks() {
+  std::vector<FieldCheck> checks;
+  for (const FieldInfo& f : kFields) {
+    FieldCheck check{&f, std::string(BareLabel(f.label)), ChecksControlBytes(f), IsDateField(f),
+                     CodeCount(f.kind)};
+    if (check.control_bytes || check.date || check.codes > 0) checks.push_back(check);
+  }
+  return checks;
+}
+
+// The members whose control bytes are checked, joined where they lie back to back.
+std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
+  std::vector<Member> members;
+  for (const FieldCheck& check : checks)
+    if (check.control_bytes) members.push_back(check.field->member);
+  std::sort(members.begin(), members.end(),
+            [](const Member& a, const Member& b) { return a.offset < b.offset; });
+  std::vector<Member> runs;
+  for (const Member& m : members) {
+    if (!runs.empty() && runs.back().offset + runs.back().width == m.offset) {
+      runs.back().width += m.width;
+    } else {
+      runs.push_back({"run", m.offset, m.width, Encoding::kText});
+    }
+  }
+  return runs;
+}
+
+// The record where each name (or handle) was seen first. The pass meets up to
+// 32767 of each, so a key is kept once, in a slot of its first record, and the
+// table holds 8-byte slots: a node per key, or wide slots, would cost more in
+// cache misses than reading the files.
+class FirstRecords {
  public:
-  explicit Audit(const std::function<void(std::string_view)>& report) : report_(report) {}
-
-  void Report(const std::string& line) {
-    ++findings_;
-    report_(line);
-  }
-  int findings() const { return findings_; }
-
-  void CheckAgreement(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n) {
-    if (TextOf(entry, im::name) != TextOf(user, um::name))
-      Report(RecordText(n) + "index name differs from the record.");
-    const std::string_view handle = TextOf(entry, im::handle);
-    if (handle != TextOf(user, um::handle) && !IsDeletedHandle(handle))
-      Report(RecordText(n) + "index handle differs from the record.");
-    if (const int64_t recno = GetInt(entry, im::recno); recno != n)
-      Report(RecordText(n) + "index record number is " + std::to_string(recno) + ".");
+  explicit FirstRecords(int records)
+      // Left uninitialised: only the slots of first records are ever written or read.
+      : keys_(new char[static_cast<size_t>(records + 1) * kMostKey]), lengths_(records + 1) {
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(records)) size *= 2;
+    slots_.resize(size);
   }
 
-  void CheckSameness(std::span<const uint8_t> user, int n) {
-    const std::string name = NameKey(TextOf(user, um::name));
-    if (name.empty()) Report(RecordText(n) + "active user without a name.");
-    CheckSeen(names_, name, n, "name");
-    CheckSeen(handles_, NameKey(TextOf(user, um::handle)), n, "handle");
-  }
-
-  void CheckFields(std::span<const uint8_t> user, int n) {
-    for (const FieldInfo& f : kFields) {
-      if (ChecksControlBytes(f) && HoldsControlByte(TextOf(user, f.member)))
-        Report(RecordText(n) + "control byte in " + Label(f) + ".");
-      if (IsDateField(f)) CheckDate(user, f, n);
-      if (CodeCount(f.kind) > 0) CheckCode(user, f, CodeCount(f.kind), n);
+  // The record that had `key` first; 0 when it is new, and then it is n's.
+  // REQUIRES: 1 <= n <= records, key at most 40 bytes, n above every n before.
+  int FirstOrAdd(std::string_view key, int n) {
+    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[i];
+      if (slot.recno == 0) {
+        slot = {hash, n};
+        std::memcpy(keys_.get() + static_cast<size_t>(n) * kMostKey, key.data(), key.size());
+        lengths_[n] = static_cast<uint8_t>(key.size());
+        return 0;
+      }
+      if (slot.hash == hash && KeyOf(slot.recno) == key) return slot.recno;
     }
   }
 
  private:
-  void CheckSeen(std::unordered_map<std::string, int>& seen, const std::string& key, int n,
-                 std::string_view what) {
-    if (key.empty()) return;  // blank names and handles are not compared
-    const auto [it, first] = seen.emplace(key, n);
-    if (!first)
-      Report(RecordText(n) + "same " + std::string(what) + " as record " +
-             std::to_string(it->second) + ".");
+  static constexpr size_t kMostKey = 40;  // a name or handle is 40 bytes
+  struct Slot {
+    uint32_t hash = 0;
+    int32_t recno = 0;  // 0: empty
+  };
+
+  std::string_view KeyOf(int n) const {
+    return std::string_view(keys_.get() + static_cast<size_t>(n) * kMostKey, lengths_[n]);
   }
 
-  void CheckDate(std::span<const uint8_t> user, const FieldInfo& f, int n) {
-    const std::string_view date = TextOf(user, f.member);
-    if (!IsUnsetDate(date) && !StoredDate(date))
-      Report(RecordText(n) + Label(f) + " is not a date.");
+  std::vector<Slot> slots_;
+  std::unique_ptr<char[]> keys_;
+  std::vector<uint8_t> lengths_;
+};
+
+class Audit {
+ public:
+  Audit(const std::function<void(std::string_view)>& report, int records)
+      : report_(report),
+        checks_(FieldChecks()),
+        control_runs_(ControlRuns(checks_)),
+        names_(records),
+        handles_(records) {}
+
+  int findings() const { return findings_; }
+
+  // Counts the finding and hands it on; the line is built in a reused buffer.
+  void Report(std::string_view text) {
+    ++findings_;
+    report_(text);
   }
 
-  void CheckCode(std::span<const uint8_t> user, const FieldInfo& f, int codes, int n) {
-    const int64_t code = GetInt(user, f.member);
-    if (code < 0 || code >= codes)
-      Report(RecordText(n) + Label(f) + " code " + std::to_string(code) + " is out of range.");
+  // deleted: the entry's handle is the deleted marker.
+  void CheckAgreement(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n,
+                      bool deleted) {
+    if (TextOf(entry, im::name) != TextOf(user, um::name))
+      ReportRecord(n, "index name differs from the record.");
+    if (!deleted && TextOf(entry, im::handle) != TextOf(user, um::handle))
+      ReportRecord(n, "index handle differs from the record.");
+    if (const int64_t recno = GetInt(entry, im::recno); recno != n)
+      ReportRecord(n, "index record number is ", std::to_string(recno), ".");
+  }
+
+  void CheckSameness(std::span<const uint8_t> user, int n) {
+    NameKey(TextOf(user, um::name), key_);
+    if (key_.empty()) ReportRecord(n, "active user without a name.");
+    CheckSeen(names_, n, "same name as record ");
+    NameKey(TextOf(user, um::handle), key_);
+    CheckSeen(handles_, n, "same handle as record ");
+  }
+
+  void CheckFields(std::span<const uint8_t> user, int n) {
+    // The checked texts lie in a few runs; field by field only where a run holds one.
+    const bool control =
+        std::any_of(control_runs_.begin(), control_runs_.end(),
+                    [&](const Member& run) { return HoldsControlByte(TextOf(user, run)); });
+    for (const FieldCheck& check : checks_) {
+      const Member& m = check.field->member;
+      if (control && check.control_bytes && HoldsControlByte(TextOf(user, m)))
+        ReportRecord(n, "control byte in ", check.label, ".");
+      if (check.date && !IsUnsetDate(TextOf(user, m)) && !StoredDate(TextOf(user, m)))
+        ReportRecord(n, check.label, " is not a date.");
+      if (check.codes > 0) {
+        const int64_t code = GetInt(user, m);
+        if (code < 0 || code >= check.codes)
+          ReportRecord(n, check.label, " code ", std::to_string(code), " is out of range.");
+      }
+    }
+  }
+
+ private:
+  template <typename... Parts>
+  void ReportRecord(int n, const Parts&... parts) {
+    line_ = "Record ";
+    line_ += std::to_string(n);
+    line_ += ": ";
+    (line_.append(parts), ...);
+    Report(line_);
+  }
+
+  // key_ against the keys seen before; blank names and handles are not compared.
+  void CheckSeen(FirstRecords& seen, int n, std::string_view finding) {
+    if (key_.empty()) return;
+    if (const int first = seen.FirstOrAdd(key_, n); first != 0)
+      ReportRecord(n, finding, std::to_string(first), ".");
   }
 
   const std::function<void(std::string_view)>& report_;
+  const std::vector<FieldCheck> checks_;
+  const std::vector<Member> control_runs_;
   int findings_ = 0;
-  std::unordered_map<std::string, int> names_;
-  std::unordered_map<std::string, int> handles_;
+  std::string key_;
+  std::string line_;
+  FirstRecords names_;
+  FirstRecords handles_;
 };
 
 AuditResult Failed(std::string_view file, int n) {
@@ -130,7 +246,7 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(std::string
       static_cast<int>(std::min<int64_t>(dat_length / kUserRecordSize, kMaxRecords));
   const int64_t entries = idx_length / kIndexRecordSize;
 
-  Audit audit(report);
+  Audit audit(report, records);
   if (idx_length != static_cast<int64_t>(records) * kIndexRecordSize) {
     audit.Report("USERFILE.IDX holds " + std::to_string(entries) + " entries for " +
                  std::to_string(records) + " records.");
@@ -152,8 +268,8 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(std::string
       const uint8_t* entry_bytes = index_reader.Record(n);
       if (entry_bytes == nullptr) return Failed(kIdxName, n);
       const std::span<const uint8_t> entry(entry_bytes, kIndexRecordSize);
-      audit.CheckAgreement(entry, user, n);
       deleted = IsDeletedHandle(TextOf(entry, im::handle));
+      audit.CheckAgreement(entry, user, n, deleted);
     }
     // A record past the end of a short index has no deleted marker: it counts as active.
     if (!deleted) audit.CheckSameness(user, n);

@@ -50,11 +50,15 @@ void SetText(std::span<uint8_t> rec, const Member& m, std::string_view text) {
 }
 
 bool IsDeletedHandle(std::string_view handle) {
-  return Trim(handle) == kDeletedMarker;
+  // Trimmed in place: the scans ask this of every entry.
+  const size_t first = handle.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  return handle.substr(first, handle.find_last_not_of(' ') - first + 1) == kDeletedMarker;
 }
 
 bool IsDeleted(const IndexRecord& entry) {
-  return IsDeletedHandle(GetText(entry, im::handle));
+  const char* handle = reinterpret_cast<const char*>(entry.bytes.data() + im::handle.offset);
+  return IsDeletedHandle(std::string_view(handle, im::handle.width));
 }
 
 int64_t RecordCountForLength(int64_t length) {
