@@ -11,14 +11,18 @@ namespace {
 void SetInteger(ListCell& cell, int64_t value) {
   cell.type = ListCellType::kInteger;
   cell.integer = value;
-  cell.text = std::to_string(value);
+  char digits[24];
+  const auto res = std::to_chars(digits, digits + sizeof digits, value);
+  cell.text.assign(digits, res.ptr);
 }
 
 void SetReal(ListCell& cell, float value) {
   cell.type = ListCellType::kReal;
   cell.finite = std::isfinite(value);
   cell.text = cell.finite ? TwoDecimals(value) : "";
-  cell.real = cell.finite ? std::stod(cell.text) : 0;
+  cell.real = 0;
+  if (cell.finite)
+    std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), cell.real);
 }
 
 void SetText(ListCell& cell, std::string_view cp437) {
@@ -86,10 +90,19 @@ std::string TwoDecimals(float value) {
 }
 
 void AppendGlyphText(std::string& out, std::string_view cp437) {
-  const size_t first = cp437.find_first_not_of(std::string_view(" \0", 2));
-  if (first == std::string_view::npos) return;
-  const size_t last = cp437.find_last_not_of(std::string_view(" \0", 2));
-  for (char ch : cp437.substr(first, last - first + 1)) out += Cp437Glyph(static_cast<uint8_t>(ch));
+  auto blank = [](char ch) { return ch == ' ' || ch == '\0'; };
+  size_t first = 0, last = cp437.size();
+  while (first < last && blank(cp437[first])) ++first;
+  while (last > first && blank(cp437[last - 1])) --last;
+  // Printable ASCII is its own glyph and goes over in runs; the listing of a
+  // big board spends its time here.
+  for (size_t i = first; i < last;) {
+    size_t run = i;
+    while (run < last && cp437[run] >= ' ' && cp437[run] < 127) ++run;
+    out.append(cp437.substr(i, run - i));
+    if (run < last) out += Cp437Glyph(static_cast<uint8_t>(cp437[run++]));
+    i = run;
+  }
 }
 
 void FillCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,

@@ -26,30 +26,33 @@ ListWriter::ListWriter(ListFormat format, std::span<const Column> columns)
   }
 }
 
-void ListWriter::AppendLine(const std::vector<std::string_view>& values, std::string& out) const {
-  for (size_t i = 0; i < values.size(); ++i) {
+template <typename Values, typename TextOf>
+void ListWriter::AppendLine(const Values& values, const TextOf& text_of, std::string& out) const {
+  bool first = true;
+  for (const auto& value : values) {
+    const std::string_view text = text_of(value);
     if (format_ == ListFormat::kCsv) {
-      if (i > 0) out += ',';
-      AppendCsvValue(values[i], out);
+      if (!first) out += ',';
+      AppendCsvValue(text, out);
     } else {
-      if (i > 0) out += '\t';
-      out += values[i];  // the glyph text never holds a tab or a line end
+      if (!first) out += '\t';
+      out += text;  // the glyph text never holds a tab or a line end
     }
+    first = false;
   }
   out += format_ == ListFormat::kCsv ? "\r\n" : "\n";
 }
 
 void ListWriter::AppendHeader(std::string& out) const {
   if (format_ == ListFormat::kJson) return;
-  AppendLine(std::vector<std::string_view>(headers_.begin(), headers_.end()), out);
+  AppendLine(
+      headers_, [](const std::string& header) { return std::string_view(header); }, out);
 }
 
 void ListWriter::AppendRow(const std::vector<ListCell>& cells, std::string& out) {
   if (format_ != ListFormat::kJson) {
-    std::vector<std::string_view> values;
-    values.reserve(cells.size());
-    for (const ListCell& cell : cells) values.push_back(cell.text);
-    AppendLine(values, out);
+    AppendLine(
+        cells, [](const ListCell& cell) { return std::string_view(cell.text); }, out);
     return;
   }
   auto value = object_.begin();

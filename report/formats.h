@@ -20,7 +20,9 @@ class ListWriter {
   void AppendRow(const std::vector<ListCell>& cells, std::string& out);
 
  private:
-  void AppendLine(const std::vector<std::string_view>& values, std::string& out) const;
+  // One tsv or csv line of the values' texts.
+  template <typename Values, typename TextOf>
+  void AppendLine(const Values& values, const TextOf& text_of, std::string& out) const;
 
   ListFormat format_;
   std::vector<std::string> headers_;

@@ -89,6 +89,22 @@ TEST_F(Audit, DeletedUsersAreNotComparedAndUnsetDatesAreFine) {
   EXPECT_EQ(AuditSummaryLine(result), "No findings in 2 records.");
 }
 
+// The test reads eight bytes at a time: every byte value, at every place in a word.
+TEST_F(Audit, EveryControlByteAndOnlyThoseIsFound) {
+  std::vector<UserRecord> users;
+  std::vector<std::string> expected;
+  for (int b = 0; b < 256; ++b) {
+    UserRecord u = User("User " + std::to_string(b), "Handle " + std::to_string(b));
+    u.bytes[um::address.offset + b % 40] = static_cast<uint8_t>(b);
+    users.push_back(u);
+    if ((b >= 1 && b < 32) || b == 127)
+      expected.push_back("Record " + std::to_string(b + 1) + ": control byte in Address.");
+  }
+  Write(users);
+  Run();
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(Audit, APartialIndexEntryAndALongIndexAreReported) {
   UserRecord a = User("A", "A");
   WriteRaw(testdb::Join(std::vector<UserRecord>{a}),

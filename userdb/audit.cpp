@@ -82,6 +82,13 @@ std::vector<FieldCheck> FieldChecks() {
   return checks;
 }
 
+std::vector<FieldCheck> ValueChecks(const std::vector<FieldCheck>& checks) {
+  std::vector<FieldCheck> values;
+  for (const FieldCheck& check : checks)
+    if (check.date || check.codes > 0) values.push_back(check);
+  return values;
+}
+
 // The members whose control bytes are checked, joined where they lie back to back.
 std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
   std::vector<Member> members;
@@ -102,7 +109,7 @@ std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
 
 // The record where each name (or handle) was seen first. The pass meets up to
 // 32767 of each, so a key is kept once, in a slot of its first record, and the
-// table holds 8-byte slots: a node per key, or wide slots, would cost more in
+// table holds 4-byte slots: a node per key, or wide slots, would cost more in
 // cache misses than reading the files.
 class FirstRecords {
  public:
@@ -117,24 +124,25 @@ class FirstRecords {
   // The record that had `key` first; 0 when it is new, and then it is n's.
   // REQUIRES: 1 <= n <= records, key at most 40 bytes, n above every n before.
   int FirstOrAdd(std::string_view key, int n) {
-    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+    const size_t hash = std::hash<std::string_view>{}(key);
+    const auto tag = static_cast<uint16_t>(hash >> 48);
     for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       Slot& slot = slots_[i];
       if (slot.recno == 0) {
-        slot = {hash, n};
+        slot = {tag, static_cast<uint16_t>(n)};
         std::memcpy(keys_.get() + static_cast<size_t>(n) * kMostKey, key.data(), key.size());
         lengths_[n] = static_cast<uint8_t>(key.size());
         return 0;
       }
-      if (slot.hash == hash && KeyOf(slot.recno) == key) return slot.recno;
+      if (slot.tag == tag && KeyOf(slot.recno) == key) return slot.recno;
     }
   }
 
  private:
   static constexpr size_t kMostKey = 40;  // a name or handle is 40 bytes
   struct Slot {
-    uint32_t hash = 0;
-    int32_t recno = 0;  // 0: empty
+    uint16_t tag = 0;    // the key's hash, its top bits
+    uint16_t recno = 0;  // 0: empty; record numbers end at 32767
   };
 
   std::string_view KeyOf(int n) const {
@@ -151,6 +159,7 @@ class Audit {
   Audit(const std::function<void(std::string_view)>& report, int records)
       : report_(report),
         checks_(FieldChecks()),
+        value_checks_(ValueChecks(checks_)),
         control_runs_(ControlRuns(checks_)),
         names_(records),
         handles_(records) {}
@@ -187,9 +196,9 @@ class Audit {
     const bool control =
         std::any_of(control_runs_.begin(), control_runs_.end(),
                     [&](const Member& run) { return HoldsControlByte(TextOf(user, run)); });
-    for (const FieldCheck& check : checks_) {
+    for (const FieldCheck& check : control ? checks_ : value_checks_) {
       const Member& m = check.field->member;
-      if (control && check.control_bytes && HoldsControlByte(TextOf(user, m)))
+      if (check.control_bytes && HoldsControlByte(TextOf(user, m)))
         ReportRecord(n, "control byte in ", check.label, ".");
       if (check.date && !IsUnsetDate(TextOf(user, m)) && !StoredDate(TextOf(user, m)))
         ReportRecord(n, check.label, " is not a date.");
@@ -220,6 +229,7 @@ class Audit {
 
   const std::function<void(std::string_view)>& report_;
   const std::vector<FieldCheck> checks_;
+  const std::vector<FieldCheck> value_checks_;  // the dates and codes only
   const std::vector<Member> control_runs_;
   int findings_ = 0;
   std::string key_;
