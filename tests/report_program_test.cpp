@@ -226,14 +226,15 @@ TEST_F(ReadOnlyModes, AStartUpFailureIsOneLine) {
 }
 
 // As root every file opens for writing; a child that is not root shows that a
-// read-only copy of a board lists and checks.
+// read-only copy of a board lists, checks and previews.
 TEST_F(ReadOnlyModes, ReadOnlyFilesListAndCheck) {
   namespace fs = std::filesystem;
   for (const char* name : {"USERFILE.DAT", "USERFILE.IDX", "NETWORKS.LST", "BBS.LOG"})
     if (fs::exists(h.DataFile(name))) fs::permissions(h.DataFile(name), fs::perms(0444));
   fs::permissions(h.dir() + "/DATA", fs::perms(0555));
   fs::permissions(h.dir(), fs::perms(0755));
-  for (const Args& args : {Args{"--list"}, Args{"--check"}}) {
+  for (const Args& args :
+       {Args{"--list"}, Args{"--check"}, Args{"--dry-run", "ALL", "20", "EQU", "5"}}) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
