@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The real binary's read-only runs in pipes, as a script or cron job meets them:
+# --list, --check and --dry-run stream to standard output, failures go to
+# standard error, the exit statuses tell the cases apart, and nothing changes.
+# $1 is the build directory.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"$build/makebbs" "$work/bbs" 40 >/dev/null
+cd "$work/bbs"
+before=$(cat DATA/* | md5sum)
+
+# The listing in a pipe: a header and 40 lines, and head closing the pipe early
+# ends the run quietly, as it ends other tools.
+[ "$("$build/drav2" --list | wc -l)" = 41 ] || fail "--list: not 41 lines"
+"$build/drav2" --list --format=json | head -1 | grep -q '^{"Record":1,"Status":' || fail "json"
+"$build/drav2" --list --fields=1 --where='deleted' >"$work/out" || fail "--where"
+grep -q $'^4\tdeleted\t' "$work/out" || fail "--where deleted: $(cat "$work/out")"
+
+# --check: 3 when it found something, its lines on standard output.
+rc=0
+"$build/drav2" --check >"$work/out" 2>"$work/err" || rc=$?
+[ "$rc" = 3 ] || fail "--check: exit status $rc, not 3"
+tail -1 "$work/out" | grep -q '^[0-9]* findings in 40 records\.$' || fail "--check summary"
+[ ! -s "$work/err" ] || fail "--check wrote to standard error"
+
+# --dry-run: the preview alone on standard output, status 0.
+"$build/drav2" --dry-run ALL 20 PLUS 1 >"$work/out" 2>"$work/err" || fail "--dry-run status"
+tail -1 "$work/out" | grep -q '^[0-9]* records would change, 5 deleted records skipped\.$' ||
+  fail "--dry-run: $(tail -1 "$work/out")"
+grep -q 'DRAV' "$work/out" && fail "--dry-run printed the banner"
+
+[ "$(cat DATA/* | md5sum)" = "$before" ] || fail "a read-only run changed the board's files"
+
+# Failures: one line on standard error, status 1, nothing on standard output.
+rc=0
+"$build/drav2" --list --where='6=X' >"$work/out" 2>"$work/err" || rc=$?
+[ "$rc" = 1 ] && [ ! -s "$work/out" ] || fail "--where 6: status $rc"
+[ "$(cat "$work/err")" = "drav2: --where cannot test field 6 (Password)." ] || fail "field 6 message"
+rm DATA/USERFILE.IDX
+rc=0
+"$build/drav2" --check >"$work/out" 2>"$work/err" || rc=$?
+[ "$rc" = 1 ] && [ ! -s "$work/out" ] || fail "missing index: status $rc"
+[ "$(cat "$work/err")" = 'drav2: DATA\USERFILE.IDX not found.' ] || fail "missing index message"
+[ ! -e DATA/USERFILE.IDX ] || fail "the index was rebuilt"
+echo "reports: ok"
