@@ -20,7 +20,9 @@ before=$(cat DATA/* | md5sum)
 # The listing in a pipe: a header and 40 lines, and head closing the pipe early
 # ends the run quietly, as it ends other tools.
 [ "$("$build/drav2" --list | wc -l)" = 41 ] || fail "--list: not 41 lines"
-"$build/drav2" --list --format=json | head -1 | grep -q '^{"Record":1,"Status":' || fail "json"
+first=$("$build/drav2" --list --format=json 2>"$work/err" | head -1) || true
+grep -q '^{"Record":1,"Status":' <<<"$first" || fail "json: $first"
+[ ! -s "$work/err" ] || fail "a pipe closed early: $(cat "$work/err")"
 "$build/drav2" --list --fields=1 --where='deleted' >"$work/out" || fail "--where"
 grep -q $'^4\tdeleted\t' "$work/out" || fail "--where deleted: $(cat "$work/out")"
 
