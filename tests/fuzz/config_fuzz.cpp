@@ -19,6 +19,7 @@
 #include "platform/headless.h"
 #include "startup/load_config.h"
 #include "startup/load_networks.h"
+#include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 
 namespace {
@@ -28,16 +29,17 @@ void Check(bool ok) {
 }
 
 // The files go into a directory of the target's own; nothing outside it is touched.
+struct FuzzBoard {
+  FuzzBoard() {
+    Check(chdir(dir.path().c_str()) == 0);
+    fault::Confine(dir.path());
+  }
+  TempDir dir;
+};
+
 const std::string& Board() {
-  static const std::string dir = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "drav2-config-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    Check(chdir(pattern.c_str()) == 0);
-    fault::Confine(pattern);
-    return pattern;
-  }();
-  return dir;
+  static const FuzzBoard board;
+  return board.dir.path();
 }
 
 void CheckNetworks(Console& console) {

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "startup/program.h"
+#include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/records.h"
 
@@ -58,11 +59,9 @@ const Board& TheBoard() {
   static const Board board = [] {
     Board b;
     // In memory where there is such a place: the program syncs every change.
-    const fs::path base =
-        access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "drav2-program-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    b.dir = pattern;
+    static const TempDir dir(access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                           : fs::temp_directory_path());
+    b.dir = dir.path();
     BbsOptions options;
     options.users = 4;
     Check(MakeBbs(b.dir, options));

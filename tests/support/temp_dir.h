@@ -1,6 +1,6 @@
 #pragma once
-// A fresh directory of its own under the system's temp folder, removed with
-// everything in it when the owner goes.
+// A fresh directory of its own under the system's temp folder (or under base),
+// removed with everything in it when the owner goes.
 
 #include <stdlib.h>
 
@@ -11,8 +11,8 @@
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "drav2-test-XXXXXX").string();
+  explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "drav2-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
