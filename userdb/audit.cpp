@@ -13,6 +13,9 @@
 
 namespace {
 
+// One read of the user file brings a stretch of records, as the scans read.
+constexpr int kStretchRecords = 64 * 1024 / kUserRecordSize;
+
 std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(rec.data() + m.offset), m.width);
 }
@@ -121,10 +124,14 @@ class FirstRecords {
     slots_.resize(size);
   }
 
+  static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // Brings the slot the key's search starts at into the cache ahead of FirstOrAdd.
+  void Prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+
   // The record that had `key` first; 0 when it is new, and then it is n's.
-  // REQUIRES: 1 <= n <= records, key at most 40 bytes, n above every n before.
-  int FirstOrAdd(std::string_view key, int n) {
-    const size_t hash = std::hash<std::string_view>{}(key);
+  // REQUIRES: hash is Hash(key), 1 <= n <= records, key at most 40 bytes, n above every
+  // n before.
+  int FirstOrAdd(std::string_view key, size_t hash, int n) {
     const auto tag = static_cast<uint16_t>(hash >> 48);
     for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       Slot& slot = slots_[i];
@@ -183,12 +190,29 @@ class Audit {
       ReportRecord(n, "index record number is ", std::to_string(recno), ".");
   }
 
-  void CheckSameness(std::span<const uint8_t> user, int n) {
-    NameKey(TextOf(user, um::name), key_);
-    if (key_.empty()) ReportRecord(n, "active user without a name.");
-    CheckSeen(names_, n, "same name as record ");
-    NameKey(TextOf(user, um::handle), key_);
-    CheckSeen(handles_, n, "same handle as record ");
+  // The names and handles of a stretch of records, keyed and hashed ahead, so the
+  // table's cache misses overlap instead of coming one record at a time.
+  void PrepareStretch(std::span<const uint8_t> users) {
+    const size_t count = users.size() / kUserRecordSize;
+    if (prepared_.size() < count) prepared_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      const std::span<const uint8_t> user = users.subspan(i * kUserRecordSize, kUserRecordSize);
+      Prepared& p = prepared_[i];
+      NameKey(TextOf(user, um::name), p.name);
+      NameKey(TextOf(user, um::handle), p.handle);
+      p.name_hash = FirstRecords::Hash(p.name);
+      p.handle_hash = FirstRecords::Hash(p.handle);
+      names_.Prefetch(p.name_hash);
+      handles_.Prefetch(p.handle_hash);
+    }
+  }
+
+  // Record n, the i-th of the stretch prepared last.
+  void CheckSameness(size_t i, int n) {
+    const Prepared& p = prepared_[i];
+    if (p.name.empty()) ReportRecord(n, "active user without a name.");
+    CheckSeen(names_, p.name, p.name_hash, n, "same name as record ");
+    CheckSeen(handles_, p.handle, p.handle_hash, n, "same handle as record ");
   }
 
   void CheckFields(std::span<const uint8_t> user, int n) {
@@ -220,19 +244,27 @@ class Audit {
     Report(line_);
   }
 
-  // key_ against the keys seen before; blank names and handles are not compared.
-  void CheckSeen(FirstRecords& seen, int n, std::string_view finding) {
-    if (key_.empty()) return;
-    if (const int first = seen.FirstOrAdd(key_, n); first != 0)
+  // The key against the keys seen before; blank names and handles are not compared.
+  void CheckSeen(FirstRecords& seen, const std::string& key, size_t hash, int n,
+                 std::string_view finding) {
+    if (key.empty()) return;
+    if (const int first = seen.FirstOrAdd(key, hash, n); first != 0)
       ReportRecord(n, finding, std::to_string(first), ".");
   }
+
+  struct Prepared {
+    std::string name;
+    std::string handle;
+    size_t name_hash = 0;
+    size_t handle_hash = 0;
+  };
 
   const std::function<void(std::string_view)>& report_;
   const std::vector<FieldCheck> checks_;
   const std::vector<FieldCheck> value_checks_;  // the dates and codes only
   const std::vector<Member> control_runs_;
   int findings_ = 0;
-  std::string key_;
+  std::vector<Prepared> prepared_;
   std::string line_;
   FirstRecords names_;
   FirstRecords handles_;
@@ -268,22 +300,29 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(std::string
 
   const int with_entry = static_cast<int>(std::min<int64_t>(entries, records));
   BlockReader index_reader(db.idx, kIndexRecordSize, std::max(with_entry, 1));
-  BlockReader user_reader(db.dat, kUserRecordSize, std::max(records, 1));
-  for (int n = 1; n <= records; ++n) {
-    const uint8_t* user_bytes = user_reader.Record(n);
-    if (user_bytes == nullptr) return Failed(kDatName, n);
-    const std::span<const uint8_t> user(user_bytes, kUserRecordSize);
-    bool deleted = false;
-    if (n <= with_entry) {
-      const uint8_t* entry_bytes = index_reader.Record(n);
-      if (entry_bytes == nullptr) return Failed(kIdxName, n);
-      const std::span<const uint8_t> entry(entry_bytes, kIndexRecordSize);
-      deleted = IsDeletedHandle(TextOf(entry, im::handle));
-      audit.CheckAgreement(entry, user, n, deleted);
+  std::vector<uint8_t> stretch;
+  for (int first = 1; first <= records; first += kStretchRecords) {
+    const int count = std::min(kStretchRecords, records - first + 1);
+    stretch.resize(static_cast<size_t>(count) * kUserRecordSize);
+    if (!db.dat.ReadAt(static_cast<int64_t>(first - 1) * kUserRecordSize, stretch).ok())
+      return Failed(kDatName, first);
+    audit.PrepareStretch(stretch);
+    for (int i = 0; i < count; ++i) {
+      const int n = first + i;
+      const std::span<const uint8_t> user(stretch.data() + static_cast<size_t>(i) * kUserRecordSize,
+                                          kUserRecordSize);
+      bool deleted = false;
+      if (n <= with_entry) {
+        const uint8_t* entry_bytes = index_reader.Record(n);
+        if (entry_bytes == nullptr) return Failed(kIdxName, n);
+        const std::span<const uint8_t> entry(entry_bytes, kIndexRecordSize);
+        deleted = IsDeletedHandle(TextOf(entry, im::handle));
+        audit.CheckAgreement(entry, user, n, deleted);
+      }
+      // A record past the end of a short index has no deleted marker: it counts as active.
+      if (!deleted) audit.CheckSameness(i, n);
+      audit.CheckFields(user, n);
     }
-    // A record past the end of a short index has no deleted marker: it counts as active.
-    if (!deleted) audit.CheckSameness(user, n);
-    audit.CheckFields(user, n);
   }
   AuditResult result;
   result.findings = audit.findings();
