@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/glyphs.h"
+#include "platform/real_text.h"
 #include "userdb/format.h"
 
 namespace {
@@ -62,31 +63,14 @@ void FillField(ListCell& cell, const FieldInfo& f, const UserRecord& user) {
 }  // namespace
 
 std::string TwoDecimals(float value) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  std::string_view text(buf, res.ptr - buf);
-  const bool negative = text.starts_with('-');
-  if (negative) text.remove_prefix(1);
-  const size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  std::string fraction(point == std::string_view::npos ? "" : text.substr(point + 1));
-  fraction.resize(3, '0');
-
-  std::string digits = std::string(whole) + fraction.substr(0, 2);
-  if (fraction[2] >= '5') {
-    size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0)
-      digits.insert(digits.begin(), '1');
-    else
-      ++digits[i - 1];
-  }
-  std::string out = digits.substr(0, digits.size() - 2);
-  out.erase(0, std::min(out.find_first_not_of('0'), out.size()));
-  if (out.empty()) out = "0";
-  out += "." + digits.substr(digits.size() - 2);
-  const bool zero = digits.find_first_not_of('0') == std::string::npos;
-  return negative && !zero ? "-" + out : out;
+  constexpr int kDecimals = 2;
+  const Decimal d = ShortestDecimal(value);
+  // The digits of value x 100, rounded as the record screen's masks round them.
+  std::string scaled = StripLeadingZeros(RoundDigits(d, d.point + kDecimals));
+  const bool negative = d.negative && !scaled.empty();
+  if (scaled.size() < kDecimals + 1) scaled.insert(0, kDecimals + 1 - scaled.size(), '0');
+  const size_t point = scaled.size() - kDecimals;
+  return (negative ? "-" : "") + scaled.substr(0, point) + "." + scaled.substr(point);
 }
 
 void AppendGlyphText(std::string& out, std::string_view cp437) {

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/cells.h"
+
+namespace {
+
+TEST(ReportCells, RealsHaveTwoDecimalsRoundedAsTheRecordScreenRounds) {
+  const struct {
+    float value;
+    std::string text;
+  } cases[] = {
+      {0.0f, "0.00"},
+      {-0.0f, "0.00"},
+      {0.5f, "0.50"},
+      {12.5f, "12.50"},
+      {2.675f, "2.68"},  // its shortest form 2.675 rounds up
+      {0.005f, "0.01"},
+      {-0.004f, "0.00"},
+      {-3.14159f, "-3.14"},
+      {99.995f, "100.00"},
+      {1e20f, "100000000000000000000.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TwoDecimals(c.value), c.text) << c.value;
+}
+
+TEST(ReportCells, TextsAreTrimmedGlyphsInUtf8) {
+  const struct {
+    std::string cp437;
+    std::string utf8;
+  } cases[] = {
+      {"  Bob  ", "Bob"},
+      {std::string("\0\0Bob\0 \0", 8), "Bob"},
+      {std::string("a\0b", 3), "a b"},  // a NUL inside reads as a blank
+      {"\x01\t\r\x7F\x81\xFF", "\u263A\u25CB\u266A\u2302\u00FC\u00A0"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendGlyphText(out, c.cp437);
+    EXPECT_EQ(out, c.utf8) << c.cp437;
+  }
+}
+
+}  // namespace
