@@ -90,7 +90,7 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   const RunRequest& run = std::get<RunRequest>(read);
   if (run.mode == RunMode::kList) return EndProgram(state, RunListMode(run.list, env.out, env.err));
   if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(env.out, env.err));
-  if (run.dry_run) {
+  if (run.mode == RunMode::kPreview) {
     const Where* where = run.where ? &*run.where : nullptr;
     return EndProgram(state,
                       RunPreviewMode(state.console, state.commandline, where, env.out, env.err));

@@ -28,8 +28,9 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
     return RunRequestError{*conflict};
 
   RunRequest run;
-  run.dry_run = options.dry_run;
-  run.mode = options.list ? RunMode::kList : options.check ? RunMode::kCheck : RunMode::kProgram;
+  if (options.list) run.mode = RunMode::kList;
+  if (options.check) run.mode = RunMode::kCheck;
+  if (options.dry_run) run.mode = RunMode::kPreview;
   if (options.where) {
     std::variant<Where, WhereError> where = ReadWhere(*options.where);
     if (auto* error = std::get_if<WhereError>(&where)) return RunRequestError{error->message};

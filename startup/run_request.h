@@ -15,13 +15,13 @@ enum class RunMode {
   kProgram,  // the editor, the syntax summary or a batch request, as the command line says
   kList,     // --list
   kCheck,    // --check
+  kPreview,  // --dry-run: a batch request that changes nothing
 };
 
 struct RunRequest {
   RunMode mode = RunMode::kProgram;
   ListRequest list;            // kList: its format, columns and selection
-  std::optional<Where> where;  // kProgram: the selection of an ALL request
-  bool dry_run = false;        // kProgram: a batch request that changes nothing
+  std::optional<Where> where;  // kProgram, kPreview: the selection of an ALL request
 };
 
 // The fault, "drav2: ...", when the options do not go together or do not read.
