@@ -43,9 +43,7 @@ PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
   const int whole = static_cast<int>(std::min<int64_t>(dat_length / kUserRecordSize, kMaxRecords));
   const int first = req.allusers ? 1 : req.user;
   const int last = req.allusers ? whole : req.user;
-  if (last > whole)
-    return {false,
-            "Record " + std::to_string(last) + " is past the end of " + std::string(kDatName)};
+  if (last > whole) return {false, FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd))};
   const int entries = static_cast<int>(std::min<int64_t>(idx_length / kIndexRecordSize, last));
 
   BlockReader users(db.dat, kUserRecordSize, std::max(last, 1));
