@@ -114,4 +114,22 @@ TEST_F(WherePreview, APreviewOpensTheFilesAsTheReadOnlyModesDo) {
   EXPECT_TRUE(h.LogLines().empty());
 }
 
+// A partial last record is counted at start-up but is not a user: ALL passes it,
+// one record asked for is past the end, as the run itself says.
+TEST_F(WherePreview, APartialLastRecordIsNotPreviewed) {
+  std::vector<uint8_t> bytes = h.Dat();
+  bytes.resize(4 * kUserRecordSize + 600);
+  WriteFileBytes(h.DataFile("USERFILE.DAT"), bytes);
+  dat = h.Dat();
+  EXPECT_EQ(h.RunArgs({"--dry-run", "5", "20", "EQU", "1"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: Record 5 is past the end of USERFILE.DAT.\n");
+  EXPECT_EQ(h.RunArgs({"--dry-run", "ALL", "20", "EQU", "1"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 1, Security: 10 -> 1\n"
+            "Record 2, Security: 20 -> 1\n"
+            "Record 3, Security: 30 -> 1\n"
+            "3 records would change, 1 deleted records skipped.\n");
+  ExpectUntouched("a partial record");
+}
+
 }  // namespace
