@@ -14,6 +14,14 @@
 
 namespace {
 
+std::vector<ByteRun> Runs(std::span<const uint8_t> was, std::span<const uint8_t> now) {
+  std::vector<ByteRun> runs;
+  for (ByteRun r = NextDifferingRun(was, now, 0); r.length > 0;
+       r = NextDifferingRun(was, now, r.offset + r.length))
+    runs.push_back(r);
+  return runs;
+}
+
 TEST(DifferingRuns, RunsNeverTakeInBytesThatAgree) {
   struct Case {
     const char* what;
@@ -27,10 +35,14 @@ TEST(DifferingRuns, RunsNeverTakeInBytesThatAgree) {
       {"a gap of one byte keeps two runs", {1, 2, 3, 4, 5}, {9, 9, 3, 9, 5}, {{0, 2}, {3, 1}}},
       {"at the end", {1, 2, 3}, {1, 8, 9}, {{1, 2}}},
       {"all of it", {1, 2, 3}, {4, 5, 6}, {{0, 3}}},
+      {"past a word that agrees",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {1, 2, 3, 4, 5, 6, 7, 8, 0, 10},
+       {{8, 1}}},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<int, int>> got;
-    for (const ByteRun& run : DifferingRuns(c.was, c.now)) got.emplace_back(run.offset, run.length);
+    for (ByteRun run : Runs(c.was, c.now)) got.emplace_back(run.offset, run.length);
     EXPECT_EQ(got, c.runs) << c.what;
   }
 }
@@ -80,11 +92,11 @@ TEST_F(WriteRuns, EachRunIsOneWriteOfChangedBytesOnlyTheEntrysFirst) {
   const std::vector<uint8_t> dat = Dat();
   const std::vector<uint8_t> idx = Idx();
   const std::vector<ByteRun> entry_runs =
-      DifferingRuns(std::span(idx_).subspan(kIndexRecordSize, kIndexRecordSize),
-                    std::span(idx).subspan(kIndexRecordSize, kIndexRecordSize));
+      Runs(std::span(idx_).subspan(kIndexRecordSize, kIndexRecordSize),
+           std::span(idx).subspan(kIndexRecordSize, kIndexRecordSize));
   const std::vector<ByteRun> user_runs =
-      DifferingRuns(std::span(dat_).subspan(kUserRecordSize, kUserRecordSize),
-                    std::span(dat).subspan(kUserRecordSize, kUserRecordSize));
+      Runs(std::span(dat_).subspan(kUserRecordSize, kUserRecordSize),
+           std::span(dat).subspan(kUserRecordSize, kUserRecordSize));
   ASSERT_EQ(writes.size(), entry_runs.size() + user_runs.size());
   EXPECT_GE(user_runs.size(), 3u) << "the name, security and calls, each apart";
   for (size_t i = 0; i < writes.size(); ++i) {

@@ -3,13 +3,15 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 struct ByteRun {
   int offset;
-  int length;
+  int length;  // 0: no run
 };
 
-// The runs of bytes where `now` differs from `was`, in order; bytes that agree are
-// never inside a run, however short the gap. REQUIRES: equal sizes.
-std::vector<ByteRun> DifferingRuns(std::span<const uint8_t> was, std::span<const uint8_t> now);
+// The first run of bytes at or after `from` where `now` differs from `was`; bytes
+// that agree are never inside a run, however short the gap. Walk them with
+//   for (ByteRun r = NextDifferingRun(was, now, 0); r.length > 0;
+//        r = NextDifferingRun(was, now, r.offset + r.length))
+// REQUIRES: equal sizes.
+ByteRun NextDifferingRun(std::span<const uint8_t> was, std::span<const uint8_t> now, int from);

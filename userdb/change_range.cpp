@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/signals.h"
@@ -87,19 +88,22 @@ class RangeRun {
       if (n == last_ && stretch_.users_got > i * kUserRecordSize) return {};
       return FailedAt(kDatName, n, ChangeFault::kPastTheEnd);
     }
-    UserRecord was_user;
-    IndexRecord was_entry;
-    std::memcpy(was_user.bytes.data(), stretch_.users.data() + i * kUserRecordSize,
-                kUserRecordSize);
-    std::memcpy(was_entry.bytes.data(), stretch_.entries.data() + i * kIndexRecordSize,
-                kIndexRecordSize);
-    UserRecord user = was_user;
-    IndexRecord entry = was_entry;
+    const std::span<const uint8_t> was_user(stretch_.users.data() + i * kUserRecordSize,
+                                            kUserRecordSize);
+    const std::span<const uint8_t> was_entry(stretch_.entries.data() + i * kIndexRecordSize,
+                                             kIndexRecordSize);
+    UserRecord user;
+    IndexRecord entry;
+    std::copy(was_user.begin(), was_user.end(), user.bytes.begin());
+    std::copy(was_entry.begin(), was_entry.end(), entry.bytes.begin());
     change_(n, user, entry);
-    if (user == was_user && entry == was_entry) return {};
+    if (std::equal(was_user.begin(), was_user.end(), user.bytes.begin()) &&
+        std::equal(was_entry.begin(), was_entry.end(), entry.bytes.begin()))
+      return {};
 
     const bool short_index = index_end_ < IndexOffset(n) + kIndexRecordSize;
-    const RecordEdit edit{n, was_user, user, was_entry, entry, short_index ? index_end_ : -1};
+    const RecordEdit edit{n,         was_user,    user.bytes,
+                          was_entry, entry.bytes, short_index ? index_end_ : -1};
     const WriteStatus status = WriteEdit(db_, edit, SyncMode::kByCaller);
     if (!status.ok()) return status;
     // An entry written past the end of a short index has lengthened it.
@@ -107,7 +111,11 @@ class RangeRun {
     ++written_.records;
     written_.index = written_.index || status.wrote_index;
     written_.user = written_.user || status.wrote_user;
-    if (reports_.changed) reports_.changed(n, was_user, user);
+    if (reports_.changed) {
+      UserRecord was;
+      std::copy(was_user.begin(), was_user.end(), was.bytes.begin());
+      reports_.changed(n, was, user);
+    }
     return {};
   }
 

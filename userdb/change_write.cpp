@@ -1,89 +1,87 @@
 #include "userdb/change_write.h"
 
-#include <span>
-#include <vector>
+#include <algorithm>
+#include <cstring>
 
 #include "userdb/byte_runs.h"
 
 namespace {
 
-// Bytes of this change that reached a file, and what they were before.
-struct Landed {
-  bool index;
-  int64_t at;
-  const uint8_t* was;
-  size_t length;
+// One file's part of a change: the entry or the record at `base`.
+struct Part {
+  RecordFile& file;
+  int64_t base;
+  std::span<const uint8_t> was;
+  std::span<const uint8_t> now;
+
+  bool Changed() const { return std::memcmp(was.data(), now.data(), was.size()) != 0; }
+  ByteRun First() const { return NextDifferingRun(was, now, 0); }
+  ByteRun After(const ByteRun& run) const {
+    return NextDifferingRun(was, now, run.offset + run.length);
+  }
 };
 
-IoResult WriteRuns(RecordFile& file, bool index, int64_t base, std::span<const uint8_t> was,
-                   std::span<const uint8_t> now, std::vector<Landed>& landed) {
-  for (const ByteRun& run : DifferingRuns(was, now)) {
+// `reached` counts the bytes of the part's runs, in order, that reached the file,
+// also when a write failed part of the way: what a put-back has to undo.
+IoResult WriteRuns(const Part& part, int64_t* reached) {
+  for (ByteRun run = part.First(); run.length > 0; run = part.After(run)) {
     size_t done = 0;
-    IoResult result = file.WriteAt(base + run.offset, now.subspan(run.offset, run.length), &done);
-    // A write that failed part of the way has still changed what it reached.
-    if (done > 0) landed.push_back({index, base + run.offset, was.data() + run.offset, done});
+    const IoResult result =
+        part.file.WriteAt(part.base + run.offset, part.now.subspan(run.offset, run.length), &done);
+    *reached += static_cast<int64_t>(done);
     if (!result.ok()) return result;
   }
   return {};
 }
 
-// Newest first. Bytes past the end of a short index are cut off, not written back.
-std::string_view PutBack(UserDatabase& db, const std::vector<Landed>& landed,
-                         int64_t short_index_length) {
-  bool user_put_back = true;
-  bool index_put_back = true;
-  bool user_touched = false;
-  bool index_touched = false;
-  bool index_lengthened = false;
-  for (auto it = landed.rbegin(); it != landed.rend(); ++it) {
-    size_t length = it->length;
-    if (it->index && short_index_length >= 0 &&
-        it->at + static_cast<int64_t>(length) > short_index_length) {
-      index_lengthened = true;
-      length = it->at >= short_index_length ? 0 : static_cast<size_t>(short_index_length - it->at);
+// The first `reached` bytes of the part's runs as they were, synced. With
+// cut_at >= 0, bytes from there on are cut off rather than written back.
+bool PutBackRuns(const Part& part, int64_t reached, int64_t cut_at) {
+  bool put_back = true;
+  bool lengthened = false;
+  for (ByteRun run = part.First(); run.length > 0 && reached > 0; run = part.After(run)) {
+    const int64_t at = part.base + run.offset;
+    int64_t length = std::min<int64_t>(run.length, reached);
+    reached -= length;
+    if (cut_at >= 0 && at + length > cut_at) {
+      lengthened = true;
+      length = std::max<int64_t>(0, cut_at - at);
     }
-    (it->index ? index_touched : user_touched) = true;
-    RecordFile& file = it->index ? db.idx : db.dat;
-    if (length > 0 && !file.WriteAt(it->at, std::span(it->was, length)).ok())
-      (it->index ? index_put_back : user_put_back) = false;
+    const auto was = part.was.subspan(run.offset, static_cast<size_t>(length));
+    if (length > 0 && !part.file.WriteAt(at, was).ok()) put_back = false;
   }
-  if (index_lengthened && !db.idx.Truncate(short_index_length).ok()) index_put_back = false;
-  if (user_touched && !db.dat.Sync().ok()) user_put_back = false;
-  if (index_touched && !db.idx.Sync().ok()) index_put_back = false;
-  if (!user_put_back) return kDatName;
-  if (!index_put_back) return kIdxName;
-  return {};
+  if (lengthened && !part.file.Truncate(cut_at).ok()) put_back = false;
+  return part.file.Sync().ok() && put_back;
 }
 
 }  // namespace
 
 WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
-  std::vector<Landed> landed;
-  auto failed = [&](std::string_view file) {
-    WriteStatus status = FailedAt(file, edit.n);
-    status.not_put_back = PutBack(db, landed, edit.short_index_length);
-    return status;
-  };
+  const Part entry{db.idx, IndexOffset(edit.n), edit.was_entry, edit.entry};
+  const Part user{db.dat, UserOffset(edit.n), edit.was_user, edit.user};
+  int64_t entry_reached = 0;
+  int64_t user_reached = 0;
   // A write that reached the file but not the disk is put back too.
   auto synced = [sync](RecordFile& file) {
     return sync == SyncMode::kByCaller || file.Sync().ok();
   };
+  auto failed = [&](std::string_view file) {
+    WriteStatus status = FailedAt(file, edit.n);
+    const bool user_back = user_reached == 0 || PutBackRuns(user, user_reached, -1);
+    const bool entry_back =
+        entry_reached == 0 || PutBackRuns(entry, entry_reached, edit.short_index_length);
+    status.not_put_back = !user_back ? kDatName : !entry_back ? kIdxName : std::string_view();
+    return status;
+  };
 
   WriteStatus status;
   status.recno = edit.n;
-  if (edit.entry != edit.was_entry) {
-    if (!WriteRuns(db.idx, true, IndexOffset(edit.n), edit.was_entry.bytes, edit.entry.bytes,
-                   landed)
-             .ok() ||
-        !synced(db.idx))
-      return failed(kIdxName);
+  if (entry.Changed()) {
+    if (!WriteRuns(entry, &entry_reached).ok() || !synced(db.idx)) return failed(kIdxName);
     status.wrote_index = true;
   }
-  if (edit.user != edit.was_user) {
-    if (!WriteRuns(db.dat, false, UserOffset(edit.n), edit.was_user.bytes, edit.user.bytes, landed)
-             .ok() ||
-        !synced(db.dat))
-      return failed(kDatName);
+  if (user.Changed()) {
+    if (!WriteRuns(user, &user_reached).ok() || !synced(db.dat)) return failed(kDatName);
     status.wrote_user = true;
   }
   return status;

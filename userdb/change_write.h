@@ -3,17 +3,18 @@
 // one write, the index entry's first; on a failure, everything it wrote put back.
 
 #include <cstdint>
+#include <span>
 
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 
-// Record n as read afresh (was_*) and as changed.
+// Record n and its entry as read afresh (was_*) and as changed.
 struct RecordEdit {
   int n;
-  const UserRecord& was_user;
-  const UserRecord& user;
-  const IndexRecord& was_entry;
-  const IndexRecord& entry;
+  std::span<const uint8_t> was_user;  // kUserRecordSize bytes
+  std::span<const uint8_t> user;
+  std::span<const uint8_t> was_entry;  // kIndexRecordSize bytes
+  std::span<const uint8_t> entry;
   // The index's length when it ended before the end of entry n, else -1. A put-back
   // cuts such an index back to this length rather than writing zeros past it.
   int64_t short_index_length = -1;

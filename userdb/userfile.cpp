@@ -46,7 +46,8 @@ WriteStatus ReReadAndChange(UserDatabase& db, int n, const RecordChange& change,
   change(user, entry);
   const int64_t short_index =
       entry_got < kIndexRecordSize ? IndexOffset(n) + static_cast<int64_t>(entry_got) : -1;
-  return WriteEdit(db, RecordEdit{n, was_user, user, was_entry, entry, short_index}, sync);
+  const RecordEdit edit{n, was_user.bytes, user.bytes, was_entry.bytes, entry.bytes, short_index};
+  return WriteEdit(db, edit, sync);
 }
 }  // namespace
 
