@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/glyphs.h"
 #include "platform/real_text.h"
@@ -9,55 +11,66 @@
 
 namespace {
 
-void SetInteger(ListCell& cell, int64_t value) {
-  cell.type = ListCellType::kInteger;
-  cell.integer = value;
-  char digits[24];
-  const auto res = std::to_chars(digits, digits + sizeof digits, value);
-  cell.text.assign(digits, res.ptr);
-}
-
-void SetReal(ListCell& cell, float value) {
-  cell.type = ListCellType::kReal;
-  cell.finite = std::isfinite(value);
-  cell.text = cell.finite ? TwoDecimals(value) : "";
-  cell.real = 0;
-  if (cell.finite)
-    std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), cell.real);
-}
-
-void SetText(ListCell& cell, std::string_view cp437) {
-  cell.type = ListCellType::kText;
-  cell.text.clear();
-  AppendGlyphText(cell.text, cp437);
-}
-
 std::string_view TextOf(const UserRecord& user, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(user.bytes.data() + m.offset), m.width);
 }
 
-void FillField(ListCell& cell, const FieldInfo& f, const UserRecord& user) {
+void EmitField(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
   switch (f.kind) {
     case FieldKind::kText:
     case FieldKind::kMacro:
     case FieldKind::kFlagLetters:
       // The password never shows: only the record screen's mask of it.
-      if (f.number == kPasswordField) return SetText(cell, MaskedText(TextOf(user, f.member)));
-      return SetText(cell, TextOf(user, f.member));
+      if (f.number == kPasswordField) return sink.Text(MaskedText(TextOf(user, f.member)));
+      return sink.Text(TextOf(user, f.member));
     case FieldKind::kInt:
     case FieldKind::kColor:
-      return SetInteger(cell, GetInt(user, f.member));
+      return sink.Integer(GetInt(user, f.member));
     case FieldKind::kReal:
-      return SetReal(cell, GetReal(user, f.member));
+      return sink.Real(GetReal(user, f.member));
     case FieldKind::kAccFlags:
-      return SetText(cell, AccFlagLetters(GetInt(user, f.member)));
+      return sink.Text(AccFlagLetters(GetInt(user, f.member)));
     case FieldKind::kYesNo:
     case FieldKind::kYesNoReversed:
     case FieldKind::kVideo:
     case FieldKind::kListings:
     case FieldKind::kForwarding:
-      return SetText(cell, FieldValueText(user, f.number));
+      return sink.Text(FieldValueText(user, f.number));
   }
+}
+
+// Fields are mostly padding: blanks and NULs go eight at a time, where a word
+// holds nothing but 0x20 and 0x00 bytes.
+std::string_view TrimBlanksAndNuls(std::string_view text) {
+  constexpr uint64_t kNotBlank = ~0x2020202020202020ull;
+  auto padding = [&](size_t at) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + at, 8);
+    return (x & kNotBlank) == 0;
+  };
+  auto blank = [](char ch) { return ch == ' ' || ch == '\0'; };
+  size_t first = 0, last = text.size();
+  while (last - first >= 8 && padding(last - 8)) last -= 8;
+  while (last > first && blank(text[last - 1])) --last;
+  while (last - first >= 8 && padding(first)) first += 8;
+  while (first < last && blank(text[first])) ++first;
+  return text.substr(first, last - first);
+}
+
+// Where the run of printable ASCII (32-126) from i ends. That is its own glyph and
+// goes over whole, so the listing of a big board tests eight bytes at a time.
+size_t PrintableRun(std::string_view text, size_t i) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    // A byte below 32 or from 128 up; a borrow only follows a byte that is one.
+    const uint64_t outside = ((x - kOnes * 32) | x) & kHigh;
+    const uint64_t del = x ^ (kOnes * 127);
+    if ((outside | ((del - kOnes) & ~del & kHigh)) != 0) break;
+  }
+  while (i < text.size() && text[i] >= ' ' && text[i] < 127) ++i;
+  return i;
 }
 
 }  // namespace
@@ -74,41 +87,31 @@ std::string TwoDecimals(float value) {
 }
 
 void AppendGlyphText(std::string& out, std::string_view cp437) {
-  auto blank = [](char ch) { return ch == ' ' || ch == '\0'; };
-  size_t first = 0, last = cp437.size();
-  while (first < last && blank(cp437[first])) ++first;
-  while (last > first && blank(cp437[last - 1])) --last;
-  // Printable ASCII is its own glyph and goes over in runs; the listing of a
-  // big board spends its time here.
-  for (size_t i = first; i < last;) {
-    size_t run = i;
-    while (run < last && cp437[run] >= ' ' && cp437[run] < 127) ++run;
-    out.append(cp437.substr(i, run - i));
-    if (run < last) out += Cp437Glyph(static_cast<uint8_t>(cp437[run++]));
-    i = run;
+  const std::string_view text = TrimBlanksAndNuls(cp437);
+  for (size_t i = 0; i < text.size();) {
+    const size_t run = PrintableRun(text, i);
+    out.append(text.substr(i, run - i));
+    if (run < text.size()) out += Cp437Glyph(static_cast<uint8_t>(text[run]));
+    i = run + 1;
   }
 }
 
-void FillCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,
-               const NetworkTable& networks, std::vector<ListCell>& cells) {
-  cells.resize(columns.size());
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const Column& column = columns[i];
-    ListCell& cell = cells[i];
+void EmitCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,
+               const NetworkTable& networks, CellSink& sink) {
+  for (const Column& column : columns) {
     switch (column.kind) {
       case ColumnKind::kRecord:
-        SetInteger(cell, n);
+        sink.Integer(n);
         break;
       case ColumnKind::kStatus:
-        cell.type = ListCellType::kText;
-        cell.text = deleted ? "deleted" : "active";
+        sink.Text(deleted ? "deleted" : "active");
         break;
       case ColumnKind::kField:
-        FillField(cell, *column.field, user);
+        EmitField(*column.field, user, sink);
         break;
       case ColumnKind::kFwdTo: {
         const int net = static_cast<int>(GetInt(user, um::fwdtonet));
-        SetText(cell, ForwardingText(user, networks.Name(net)));
+        sink.Text(ForwardingText(user, networks.Name(net)));
         break;
       }
     }

@@ -1,37 +1,33 @@
 #pragma once
-// The value of each column for one record, as text in UTF-8 and, for the
-// formats that keep types, as a number.
+// The value of each column for one record, handed to a sink as it is read:
+// integers and reals as numbers, texts as the record's CP437 bytes.
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "board/networks.h"
 #include "report/columns.h"
 #include "userdb/records.h"
 
-enum class ListCellType {
-  kInteger,  // integer members, colours and the record number
-  kReal,     // two decimals; no value when the real is not finite
-  kText,
-};
-
-struct ListCell {
-  ListCellType type = ListCellType::kText;
-  int64_t integer = 0;
-  bool finite = true;  // kReal
-  double real = 0;     // kReal, rounded to two decimals
-  std::string text;    // every type: what tsv and csv write
+// Gets a record's values in column order; a format writes them as it likes.
+class CellSink {
+ public:
+  virtual ~CellSink() = default;
+  virtual void Integer(int64_t value) = 0;
+  virtual void Real(float value) = 0;
+  // The bytes as the record holds them; AppendGlyphText gives their UTF-8 form.
+  virtual void Text(std::string_view cp437) = 0;
 };
 
 // A real with two decimals, rounded as the record screen rounds (from its
 // shortest decimal form, halves away from zero).
 std::string TwoDecimals(float value);
 
-// CP437 bytes as UTF-8 glyphs, NULs as blanks, blanks trimmed at both ends.
+// CP437 bytes as UTF-8 glyphs, NULs as blanks, blanks and NULs trimmed at both ends.
 void AppendGlyphText(std::string& out, std::string_view cp437);
 
-// One cell per column for record n, reusing the cells' storage.
-void FillCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,
-               const NetworkTable& networks, std::vector<ListCell>& cells);
+// Record n's value of each column, in order, to the sink.
+void EmitCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,
+               const NetworkTable& networks, CellSink& sink);

@@ -1,6 +1,26 @@
 #include "report/formats.h"
 
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "report/cells.h"
+
+// A line of one format: Begin, the cells in column order, End.
+class RowSink : public CellSink {
+ public:
+  virtual void Begin(std::string& out) = 0;
+  virtual void End() = 0;
+};
+
 namespace {
+
+void AppendInteger(int64_t value, std::string& out) {
+  char digits[24];
+  const auto res = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, res.ptr);
+}
 
 // RFC 4180: a value holding a comma, a quote or a line end is quoted, its quotes doubled.
 void AppendCsvValue(std::string_view value, std::string& out) {
@@ -16,64 +36,123 @@ void AppendCsvValue(std::string_view value, std::string& out) {
   out += '"';
 }
 
+// tsv and csv: the values' texts between separators. The glyph text never holds
+// a tab or a line end, so tsv needs no quoting.
+class DelimitedSink : public RowSink {
+ public:
+  explicit DelimitedSink(ListFormat format) : csv_(format == ListFormat::kCsv) {}
+
+  void Begin(std::string& out) override {
+    out_ = &out;
+    first_ = true;
+  }
+  void Integer(int64_t value) override {
+    Separate();
+    AppendInteger(value, *out_);
+  }
+  void Real(float value) override {
+    Separate();
+    if (std::isfinite(value)) *out_ += TwoDecimals(value);
+  }
+  void Text(std::string_view cp437) override {
+    Separate();
+    if (!csv_) return AppendGlyphText(*out_, cp437);
+    text_.clear();
+    AppendGlyphText(text_, cp437);
+    AppendCsvValue(text_, *out_);
+  }
+  void End() override { *out_ += csv_ ? "\r\n" : "\n"; }
+
+ private:
+  void Separate() {
+    if (!first_) *out_ += csv_ ? ',' : '\t';
+    first_ = false;
+  }
+
+  const bool csv_;
+  std::string* out_ = nullptr;
+  bool first_ = true;
+  std::string text_;
+};
+
+// JSON Lines: the object's keys are made once; each row replaces its values.
+class JsonSink : public RowSink {
+ public:
+  explicit JsonSink(std::span<const Column> columns) : object_(nlohmann::ordered_json::object()) {
+    for (const Column& column : columns) object_[column.header] = nullptr;
+  }
+
+  void Begin(std::string& out) override {
+    // What dump() does, but into the listing's own buffer, made once for it.
+    if (out_ != &out) {
+      serializer_.emplace(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                          nlohmann::ordered_json::error_handler_t::replace);
+    }
+    out_ = &out;
+    value_ = object_.begin();
+  }
+  void Integer(int64_t value) override { Next() = value; }
+  void Real(float value) override {
+    if (!std::isfinite(value)) {
+      Next() = nullptr;
+      return;
+    }
+    const std::string text = TwoDecimals(value);
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    Next() = rounded;
+  }
+  // Into the value's own string, which keeps its room from row to row.
+  void Text(std::string_view cp437) override {
+    nlohmann::ordered_json& value = Next();
+    if (!value.is_string()) value = std::string();
+    std::string& text = value.get_ref<std::string&>();
+    text.clear();
+    AppendGlyphText(text, cp437);
+  }
+  void End() override {
+    serializer_->dump(object_, false, false, 0);
+    *out_ += '\n';
+  }
+
+ private:
+  nlohmann::ordered_json& Next() { return (value_++).value(); }
+
+  nlohmann::ordered_json object_;
+  nlohmann::ordered_json::iterator value_;
+  std::string* out_ = nullptr;
+  std::optional<nlohmann::detail::serializer<nlohmann::ordered_json>> serializer_;
+};
+
 }  // namespace
 
 ListWriter::ListWriter(ListFormat format, std::span<const Column> columns)
-    : format_(format), object_(nlohmann::ordered_json::object()) {
-  for (const Column& column : columns) {
-    headers_.push_back(column.header);
-    object_[column.header] = nullptr;
+    : format_(format), columns_(columns) {
+  if (format == ListFormat::kJson) {
+    sink_ = std::make_unique<JsonSink>(columns);
+  } else {
+    sink_ = std::make_unique<DelimitedSink>(format);
   }
 }
 
-template <typename Values, typename TextOf>
-void ListWriter::AppendLine(const Values& values, const TextOf& text_of, std::string& out) const {
-  bool first = true;
-  for (const auto& value : values) {
-    const std::string_view text = text_of(value);
+ListWriter::~ListWriter() = default;
+
+void ListWriter::AppendHeader(std::string& out) const {
+  if (format_ == ListFormat::kJson) return;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) out += format_ == ListFormat::kCsv ? ',' : '\t';
     if (format_ == ListFormat::kCsv) {
-      if (!first) out += ',';
-      AppendCsvValue(text, out);
+      AppendCsvValue(columns_[i].header, out);
     } else {
-      if (!first) out += '\t';
-      out += text;  // the glyph text never holds a tab or a line end
+      out += columns_[i].header;
     }
-    first = false;
   }
   out += format_ == ListFormat::kCsv ? "\r\n" : "\n";
 }
 
-void ListWriter::AppendHeader(std::string& out) const {
-  if (format_ == ListFormat::kJson) return;
-  AppendLine(
-      headers_, [](const std::string& header) { return std::string_view(header); }, out);
-}
-
-void ListWriter::AppendRow(const std::vector<ListCell>& cells, std::string& out) {
-  if (format_ != ListFormat::kJson) {
-    AppendLine(
-        cells, [](const ListCell& cell) { return std::string_view(cell.text); }, out);
-    return;
-  }
-  auto value = object_.begin();
-  for (const ListCell& cell : cells) {
-    switch (cell.type) {
-      case ListCellType::kInteger:
-        value.value() = cell.integer;
-        break;
-      case ListCellType::kReal:
-        if (cell.finite) {
-          value.value() = cell.real;
-        } else {
-          value.value() = nullptr;
-        }
-        break;
-      case ListCellType::kText:
-        value.value() = cell.text;
-        break;
-    }
-    ++value;
-  }
-  out += object_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  out += '\n';
+void ListWriter::AppendRow(int n, const UserRecord& user, bool deleted,
+                           const NetworkTable& networks, std::string& out) {
+  sink_->Begin(out);
+  EmitCells(columns_, n, user, deleted, networks, *sink_);
+  sink_->End();
 }

@@ -40,7 +40,6 @@ ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const Lis
   BlockReader users(db.dat, kUserRecordSize, std::max(records, 1));
   BlockReader entries(db.idx, kIndexRecordSize, std::max(with_entry, 1));
   UserRecord user;
-  std::vector<ListCell> cells;
   const ListResult write_failed{false, "Write to standard output failed"};
   for (int n = 1; n <= records; ++n) {
     const uint8_t* user_bytes = users.Record(n);
@@ -54,8 +53,7 @@ ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const Lis
       deleted = IsDeletedHandle(std::string_view(handle, im::handle.width));
     }
     if (!request.where.Matches(user.bytes, deleted)) continue;
-    FillCells(request.columns, n, user, deleted, networks, cells);
-    writer.AppendRow(cells, buffer);
+    writer.AppendRow(n, user, deleted, networks, buffer);
     if (buffer.size() >= kOutputStretch && !Put(buffer, out)) return write_failed;
   }
   if (!Put(buffer, out) || std::fflush(out) != 0) return write_failed;
