@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/glyphs.h"
 #include "platform/real_text.h"
 #include "userdb/format.h"
@@ -37,24 +38,6 @@ void EmitField(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
     case FieldKind::kForwarding:
       return sink.Text(FieldValueText(user, f.number));
   }
-}
-
-// Fields are mostly padding: blanks and NULs go eight at a time, where a word
-// holds nothing but 0x20 and 0x00 bytes.
-std::string_view TrimBlanksAndNuls(std::string_view text) {
-  constexpr uint64_t kNotBlank = ~0x2020202020202020ull;
-  auto padding = [&](size_t at) {
-    uint64_t x;
-    std::memcpy(&x, text.data() + at, 8);
-    return (x & kNotBlank) == 0;
-  };
-  auto blank = [](char ch) { return ch == ' ' || ch == '\0'; };
-  size_t first = 0, last = text.size();
-  while (last - first >= 8 && padding(last - 8)) last -= 8;
-  while (last > first && blank(text[last - 1])) --last;
-  while (last - first >= 8 && padding(first)) first += 8;
-  while (first < last && blank(text[first])) ++first;
-  return text.substr(first, last - first);
 }
 
 // Where the run of printable ASCII (32-126) from i ends. That is its own glyph and

@@ -35,6 +35,13 @@ TEST(ReportCells, TextsAreTrimmedGlyphsInUtf8) {
       {std::string("a\0b", 3), "a b"},  // a NUL inside reads as a blank
       {"\x01\t\r\x7F\x81\xFF", "\u263A\u25CB\u266A\u2302\u00FC\u00A0"},
       {"", ""},
+      // Padding goes eight bytes at a time, so runs of it at every length and mix.
+      {"Bob" + std::string(37, ' '), "Bob"},
+      {std::string(20, '\0') + "x" + std::string(19, ' '), "x"},
+      {std::string(40, ' '), ""},
+      {std::string(" \0 \0 \0 \0 \0 \0a", 13) + std::string(9, '\0') + "b" +
+           std::string("\0 \0 \0 \0 \0", 9),
+       "a" + std::string(9, ' ') + "b"},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "userdb/dates.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
@@ -23,14 +24,11 @@ std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
 // How names and handles are compared for sameness: NUL as blank, trimmed,
 // upper-cased. Into a buffer the pass reuses, so a record costs no allocation.
 void NameKey(std::string_view text, std::string& key) {
-  auto blank = [](char ch) { return ch == ' ' || ch == '\0'; };
-  size_t first = 0, last = text.size();
-  while (first < last && blank(text[first])) ++first;
-  while (last > first && blank(text[last - 1])) --last;
-  key.resize(last - first);
-  for (size_t i = first; i < last; ++i) {
-    const char ch = text[i];
-    key[i - first] = ch == '\0' ? ' ' : (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+  const std::string_view trimmed = TrimBlanksAndNuls(text);
+  key.resize(trimmed.size());
+  for (size_t i = 0; i < trimmed.size(); ++i) {
+    const char ch = trimmed[i];
+    key[i] = ch == '\0' ? ' ' : (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
   }
 }
 
