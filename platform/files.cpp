@@ -188,17 +188,25 @@ void RecordFile::Close() {
 IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out, size_t* got) {
   if (got != nullptr) *got = 0;
   if (out.empty()) return {};  // an empty span may have no storage at all
-  std::memset(out.data(), 0, out.size());
   size_t done = 0;
-  if (int err = fault::Check(FileOp::kRead, path_)) return IoResult{err};
+  if (int err = fault::Check(FileOp::kRead, path_)) {
+    std::memset(out.data(), 0, out.size());
+    return IoResult{err};
+  }
   while (done < out.size()) {
     ssize_t n = pread(fd_, out.data() + done, out.size() - done, offset + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Errno();
-    if (n == 0) break;  // past the end: the rest stays zero
+    if (n < 0) {
+      const IoResult failed = Errno();
+      std::memset(out.data(), 0, out.size());
+      return failed;
+    }
+    if (n == 0) break;
     done += n;
     if (got != nullptr) *got = done;
   }
+  // Past the end of the file: zeros. Only there, since a scan reads 64 KiB at a time.
+  std::memset(out.data() + done, 0, out.size() - done);
   return {};
 }
 

@@ -1,16 +1,32 @@
 #include "userdb/byte_runs.h"
 
+#include <bit>
 #include <cstring>
+
+namespace {
+uint64_t Word(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+}  // namespace
 
 ByteRun NextDifferingRun(std::span<const uint8_t> was, std::span<const uint8_t> now, int from) {
   const int size = static_cast<int>(was.size());
+  const uint8_t* a = was.data();
+  const uint8_t* b = now.data();
   int i = from;
-  // Blocks at a time: a change of many records spends its time comparing copies
-  // that mostly agree.
-  while (i + 64 <= size && std::memcmp(was.data() + i, now.data() + i, 64) == 0) i += 64;
-  while (i + 8 <= size && std::memcmp(was.data() + i, now.data() + i, 8) == 0) i += 8;
-  while (i < size && was[i] == now[i]) ++i;
+  // Eight bytes at a time, the first differing byte found from the XOR of the words
+  // (little-endian: the lowest set bit): a change of many records spends its time
+  // comparing copies that mostly agree.
+  for (; i + 8 <= size; i += 8) {
+    if (const uint64_t diff = Word(a + i) ^ Word(b + i); diff != 0) {
+      if constexpr (std::endian::native == std::endian::little) i += std::countr_zero(diff) / 8;
+      break;
+    }
+  }
+  while (i < size && a[i] == b[i]) ++i;
   const int start = i;
-  while (i < size && was[i] != now[i]) ++i;
+  while (i < size && a[i] != b[i]) ++i;
   return {start, i - start};
 }

@@ -97,15 +97,13 @@ class RangeRun {
     std::copy(was_user.begin(), was_user.end(), user.bytes.begin());
     std::copy(was_entry.begin(), was_entry.end(), entry.bytes.begin());
     change_(n, user, entry);
-    if (std::equal(was_user.begin(), was_user.end(), user.bytes.begin()) &&
-        std::equal(was_entry.begin(), was_entry.end(), entry.bytes.begin()))
-      return {};
 
     const bool short_index = index_end_ < IndexOffset(n) + kIndexRecordSize;
     const RecordEdit edit{n,         was_user,    user.bytes,
                           was_entry, entry.bytes, short_index ? index_end_ : -1};
     const WriteStatus status = WriteEdit(db_, edit, SyncMode::kByCaller);
     if (!status.ok()) return status;
+    if (!status.wrote_index && !status.wrote_user) return {};  // the change changed nothing
     // An entry written past the end of a short index has lengthened it.
     if (short_index && status.wrote_index) index_end_ = std::max(index_end_, db_.idx.LengthLeft());
     ++written_.records;

@@ -1,7 +1,6 @@
 #include "userdb/change_write.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "userdb/byte_runs.h"
 
@@ -14,7 +13,6 @@ struct Part {
   std::span<const uint8_t> was;
   std::span<const uint8_t> now;
 
-  bool Changed() const { return std::memcmp(was.data(), now.data(), was.size()) != 0; }
   ByteRun First() const { return NextDifferingRun(was, now, 0); }
   ByteRun After(const ByteRun& run) const {
     return NextDifferingRun(was, now, run.offset + run.length);
@@ -23,8 +21,8 @@ struct Part {
 
 // `reached` counts the bytes of the part's runs, in order, that reached the file,
 // also when a write failed part of the way: what a put-back has to undo.
-IoResult WriteRuns(const Part& part, int64_t* reached) {
-  for (ByteRun run = part.First(); run.length > 0; run = part.After(run)) {
+IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
+  for (ByteRun run = first; run.length > 0; run = part.After(run)) {
     size_t done = 0;
     const IoResult result =
         part.file.WriteAt(part.base + run.offset, part.now.subspan(run.offset, run.length), &done);
@@ -76,12 +74,13 @@ WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
 
   WriteStatus status;
   status.recno = edit.n;
-  if (entry.Changed()) {
-    if (!WriteRuns(entry, &entry_reached).ok() || !synced(db.idx)) return failed(kIdxName);
+  // One pass over each copy: the search for the first run is the test for a change.
+  if (const ByteRun first = entry.First(); first.length > 0) {
+    if (!WriteRuns(entry, first, &entry_reached).ok() || !synced(db.idx)) return failed(kIdxName);
     status.wrote_index = true;
   }
-  if (user.Changed()) {
-    if (!WriteRuns(user, &user_reached).ok() || !synced(db.dat)) return failed(kDatName);
+  if (const ByteRun first = user.First(); first.length > 0) {
+    if (!WriteRuns(user, first, &user_reached).ok() || !synced(db.dat)) return failed(kDatName);
     status.wrote_user = true;
   }
   return status;
