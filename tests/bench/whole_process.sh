@@ -50,13 +50,18 @@ best_us() {
   last_us=$best
 }
 
-# time_case LABEL COMMAND...: one row, its time and its ratio to the floor.
+# row LABEL: the last time and its ratio to the floor.
+row() {
+  printf '%-44s %8d.%03d ms %7s\n' "$1" $((last_us / 1000)) $((last_us % 1000)) \
+    "$(awk -v t="$last_us" -v f="$floor_us" 'BEGIN { printf "%.2fx", t / f }')"
+}
+
+# time_case LABEL COMMAND...: one row.
 time_case() {
   local label=$1
   shift
   best_us "$@"
-  printf '%-44s %8d.%03d ms %7s\n' "$label" $((last_us / 1000)) $((last_us % 1000)) \
-    "$(awk -v t="$last_us" -v f="$floor_us" 'BEGIN { printf "%.2fx", t / f }')"
+  row "$label"
 }
 
 # ratio A B: A / B with one decimal.
@@ -66,8 +71,7 @@ cat "$dat" "$idx" >/dev/null  # into the page cache
 best_us bash -c "cp '$dat' '$work/copy.dat' && sync -d '$work/copy.dat'"
 floor_us=$last_us
 printf '%-44s %11s %7s\n' "case (best of $runs)" "time" "x floor"
-time_case "cp USERFILE.DAT + fdatasync of the copy" \
-  bash -c "cp '$dat' '$work/copy.dat' && sync -d '$work/copy.dat'"
+row "cp USERFILE.DAT + fdatasync of the copy"
 time_case "cat USERFILE.DAT" cat "$dat"
 time_case "cat USERFILE.DAT USERFILE.IDX" cat "$dat" "$idx"
 cat_us=$last_us
