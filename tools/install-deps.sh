@@ -10,6 +10,7 @@ have cmake || missing+=(cmake)
 have g++ || missing+=(g++)
 have clang++ || missing+=(clang)
 have tmux || missing+=(tmux)
+have pgrep || missing+=(procps)
 have pkg-config || missing+=(pkg-config)
 have clang-format || missing+=(clang-format)
 # The man page lint.
