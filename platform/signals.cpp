@@ -51,10 +51,19 @@ volatile sig_atomic_t resumed = 0;
 struct sigaction previous[NSIG];
 
 // Async-signal-safe: write(2) and tcsetattr(3) only.
+// The shell may already have taken the terminal back (a wrapper script stops
+// before we do): with TTOU blocked the modes are set all the same, instead of
+// the program stopping here a second time, where a later fg would not reach it.
 void RestoreTerminal() {
   if (!installed) return;
   WriteAll(tty_out, kLeaveFullScreen);
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
   tcsetattr(tty_in, TCSANOW, &tty_saved);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Wake() {
@@ -178,8 +187,24 @@ bool TakeResumed() {
   return was;
 }
 
+// The terminal first, then the whole group stops at once by the default action:
+// no handler runs while the shell already sees the job stopped.
 void SuspendProcess() {
-  kill(0, SIGTSTP);
+  RestoreTerminal();
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction handler = {};
+  sigaction(SIGTSTP, &stop, &handler);
+  sigset_t tstp;
+  sigset_t before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  kill(0, SIGTSTP);  // stops here until fg; an orphaned process group is not stopped at all
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  resumed = 1;
 }
 
 int PendingEndingSignal() {

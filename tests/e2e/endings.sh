@@ -39,6 +39,14 @@ wait_flag() {
   fail "$1 is $(flag "$1"), not $2"
 }
 
+# Runs a command in the pane's shell and waits until it has finished.
+ran=0
+shell_run() {
+  ran=$((ran + 1))
+  tm send-keys -t e2e "$1; echo ran-$ran" Enter
+  wait_for "^ran-$ran\$"
+}
+
 "$build/makebbs" "$work/bbs" 40 >/dev/null
 data="$work/bbs/DATA"
 cp "$data/USERFILE.DAT" "$work/dat.before"
@@ -46,8 +54,7 @@ cp "$data/USERFILE.IDX" "$work/idx.before"
 tm -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work/bbs" \
   "env -i PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 PS1='ready> ' bash --norc --noprofile -i"
 wait_for '^ready>'
-tm send-keys -t e2e "stty -g > $work/stty.before" Enter
-wait_for '^ready>$'
+shell_run "stty -g > $work/stty.before"
 
 # drav2 with field 1 (Name, row 3, column 12) open in the line editor.
 start_editing() {
@@ -68,9 +75,9 @@ expect_restored() {
   wait_flag '#{alternate_on}' 0
   [ "$(flag '#{cursor_flag}')" = 1 ] || fail "$what: cursor left hidden"
   ! tm capture-pane -p -t e2e | grep -q 'Command?' || fail "$what: drav2's screen left on the shell's"
-  tm send-keys -t e2e "clear; stty -g > $work/stty.after" Enter
-  wait_for '^ready>$'
-  cmp -s "$work/stty.before" "$work/stty.after" || fail "$what: terminal modes not restored"
+  shell_run "clear; stty -g > $work/stty.after"
+  cmp -s "$work/stty.before" "$work/stty.after" ||
+    fail "$what: terminal modes not restored: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
 }
 
 expect_files() {  # old | new
@@ -100,8 +107,7 @@ start_editing
 tm send-keys -t e2e C-z
 wait_for 'Stopped'
 wait_flag '#{alternate_on}' 0
-tm send-keys -t e2e "stty -g > $work/stty.after" Enter
-wait_for '^ready>$'
+shell_run "stty -g > $work/stty.after"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "Ctrl-Z: terminal modes not restored"
 tm send-keys -t e2e fg Enter
 wait_flag '#{alternate_on}' 1
