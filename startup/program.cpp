@@ -92,8 +92,9 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(env.out, env.err));
   if (run.mode == RunMode::kPreview) {
     const Where* where = run.where ? &*run.where : nullptr;
-    return EndProgram(state,
-                      RunPreviewMode(state.console, state.commandline, where, env.out, env.err));
+    const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
+    return EndProgram(
+        state, RunPreviewMode(state.console, state.commandline, shown, where, env.out, env.err));
   }
 
   Console& console = state.console;

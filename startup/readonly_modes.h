@@ -15,6 +15,7 @@ int RunListMode(const ListRequest& request, std::FILE* out, std::FILE* err);
 // Exit status: 0 when nothing was found, 3 when something was, 1 after a failure.
 int RunCheckMode(std::FILE* out, std::FILE* err);
 // A batch request previewed: a refusal shows on the console, under the banner and
-// the command line, as batch shows it. Exit status: 0, or 1 after a refusal or a failure.
-int RunPreviewMode(Console& console, std::string_view commandline, const Where* where,
-                   std::FILE* out, std::FILE* err);
+// "Command Line: " + shown, as batch shows it. Exit status: 0, or 1 after a refusal
+// or a failure.
+int RunPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
+                   const Where* where, std::FILE* out, std::FILE* err);

@@ -103,6 +103,9 @@ TEST_F(WherePreview, ARefusedPreviewPrintsAsTodayAndTheFilesStay) {
   EXPECT_EQ(h.RowTrimmed(12), "Syntax for DRAV2 Batch Mode:");
   EXPECT_EQ(h.Out(), "");
   ExpectUntouched("refused preview");
+  EXPECT_EQ(h.RunArgs({"--dry-run", "--where=active", "ALL", "99", "PLUS", "5"}), 1);
+  EXPECT_EQ(h.RowTrimmed(2), "Command Line: --where=active ALL 99 PLUS 5");
+  EXPECT_EQ(h.RowTrimmed(10), "Invalid Field number:  99");
 }
 
 TEST_F(WherePreview, APreviewOpensTheFilesAsTheReadOnlyModesDo) {
