@@ -1,20 +1,15 @@
 #include "batch/preview.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "batch/actions.h"
 #include "batch/result_text.h"
 #include "batch/shown_value.h"
 #include "userdb/fields.h"
-#include "userdb/scan.h"
+#include "userdb/stretches.h"
 
 namespace {
-
-PreviewResult ReadFailed(std::string_view file, int n) {
-  return {false, FailureText(FailedAt(file, n, ChangeFault::kReadFailed))};
-}
 
 // The request applied to copies of record n; the record's line when it would change.
 std::optional<std::string> Preview(const BatchRequest& req, const ActionValues& values,
@@ -35,45 +30,40 @@ PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
                                  const BatchRequest& req, const ActionValues& values,
                                  const Where* where,
                                  const std::function<void(std::string_view)>& line) {
-  const int64_t dat_length = db.dat.Length();
-  const int64_t idx_length = db.idx.Length();
-  if (dat_length < 0) return ReadFailed(kDatName, 1);
-  if (idx_length < 0) return ReadFailed(kIdxName, 1);
+  const FileExtent extent = MeasureFiles(db);
+  if (!extent.failure.ok()) return {false, FailureText(extent.failure)};
   // As the run does: a partial last record is not a user.
-  const int whole = static_cast<int>(std::min<int64_t>(dat_length / kUserRecordSize, kMaxRecords));
   const int first = req.allusers ? 1 : req.user;
-  const int last = req.allusers ? whole : req.user;
-  if (last > whole) return {false, FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd))};
-  const int entries = static_cast<int>(std::min<int64_t>(idx_length / kIndexRecordSize, last));
+  const int last = req.allusers ? extent.records : req.user;
+  if (last > extent.records)
+    return {false, FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd))};
 
-  BlockReader users(db.dat, kUserRecordSize, std::max(last, 1));
-  BlockReader index(db.idx, kIndexRecordSize, std::max(entries, 1));
   int changed = 0, skipped = 0, unmatched = 0;
   UserRecord user;
   IndexRecord entry;
-  for (int n = first; n <= last; ++n) {
-    const uint8_t* user_bytes = users.Record(n);
-    if (user_bytes == nullptr) return ReadFailed(kDatName, n);
-    std::memcpy(user.bytes.data(), user_bytes, kUserRecordSize);
-    entry = IndexRecord{};
-    if (n <= entries) {
-      const uint8_t* entry_bytes = index.Record(n);
-      if (entry_bytes == nullptr) return ReadFailed(kIdxName, n);
-      std::memcpy(entry.bytes.data(), entry_bytes, kIndexRecordSize);
-    }
-    if (req.allusers && IsDeleted(entry)) {
-      ++skipped;
-      continue;
-    }
-    if (where && !where->Matches(user.bytes, false)) {
-      ++unmatched;
-      continue;
-    }
-    if (std::optional<std::string> text = Preview(req, values, networks, n, user, entry)) {
-      line(*text);
-      ++changed;
+  StretchReader reader(db, extent, first, last);
+  while (reader.Next()) {
+    const RecordStretch& stretch = reader.stretch();
+    for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
+      if (req.allusers && stretch.Deleted(n)) {
+        ++skipped;
+        continue;
+      }
+      const std::span<const uint8_t> bytes = stretch.User(n);
+      if (where && !where->Matches(bytes, false)) {
+        ++unmatched;
+        continue;
+      }
+      std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
+      const std::span<const uint8_t> entry_bytes = stretch.Entry(n);
+      std::copy(entry_bytes.begin(), entry_bytes.end(), entry.bytes.begin());
+      if (std::optional<std::string> text = Preview(req, values, networks, n, user, entry)) {
+        line(*text);
+        ++changed;
+      }
     }
   }
+  if (!reader.failure().ok()) return {false, FailureText(reader.failure())};
   std::optional<int> counted;
   if (where) counted = unmatched;
   line(AllResultText(ChangeTense::kWouldChange, changed, skipped, counted));

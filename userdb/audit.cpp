@@ -10,12 +10,9 @@
 #include "userdb/dates.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
-#include "userdb/scan.h"
+#include "userdb/stretches.h"
 
 namespace {
-
-// One read of the user file brings a stretch of records, as the scans read.
-constexpr int kStretchRecords = 64 * 1024 / kUserRecordSize;
 
 std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(rec.data() + m.offset), m.width);
@@ -268,60 +265,44 @@ class Audit {
   FirstRecords handles_;
 };
 
-AuditResult Failed(std::string_view file, int n) {
+AuditResult Failed(const WriteStatus& failure) {
   AuditResult result;
   result.ok = false;
-  result.failure = FailureText(FailedAt(file, n, ChangeFault::kReadFailed));
+  result.failure = FailureText(failure);
   return result;
 }
 
 }  // namespace
 
 AuditResult AuditDatabase(UserDatabase& db, const std::function<void(std::string_view)>& report) {
-  const int64_t dat_length = db.dat.Length();
-  const int64_t idx_length = db.idx.Length();
-  if (dat_length < 0) return Failed(kDatName, 1);
-  if (idx_length < 0) return Failed(kIdxName, 1);
-  const int records =
-      static_cast<int>(std::min<int64_t>(dat_length / kUserRecordSize, kMaxRecords));
-  const int64_t entries = idx_length / kIndexRecordSize;
+  const FileExtent extent = MeasureFiles(db);
+  if (!extent.failure.ok()) return Failed(extent.failure);
+  const int records = extent.records;
 
   Audit audit(report, records);
-  if (idx_length != static_cast<int64_t>(records) * kIndexRecordSize) {
-    audit.Report("USERFILE.IDX holds " + std::to_string(entries) + " entries for " +
+  if (extent.idx_length != static_cast<int64_t>(records) * kIndexRecordSize) {
+    audit.Report("USERFILE.IDX holds " + std::to_string(extent.entries) + " entries for " +
                  std::to_string(records) + " records.");
   }
-  if (const int64_t partial = idx_length % kIndexRecordSize; partial != 0)
+  if (const int64_t partial = extent.idx_length % kIndexRecordSize; partial != 0)
     audit.Report("USERFILE.IDX ends in a partial entry of " + std::to_string(partial) + " bytes.");
-  if (const int64_t partial = dat_length % kUserRecordSize; partial != 0)
+  if (const int64_t partial = extent.dat_length % kUserRecordSize; partial != 0)
     audit.Report("USERFILE.DAT ends in a partial record of " + std::to_string(partial) + " bytes.");
 
-  const int with_entry = static_cast<int>(std::min<int64_t>(entries, records));
-  BlockReader index_reader(db.idx, kIndexRecordSize, std::max(with_entry, 1));
-  std::vector<uint8_t> stretch;
-  for (int first = 1; first <= records; first += kStretchRecords) {
-    const int count = std::min(kStretchRecords, records - first + 1);
-    stretch.resize(static_cast<size_t>(count) * kUserRecordSize);
-    if (!db.dat.ReadAt(static_cast<int64_t>(first - 1) * kUserRecordSize, stretch).ok())
-      return Failed(kDatName, first);
-    audit.PrepareStretch(stretch);
-    for (int i = 0; i < count; ++i) {
-      const int n = first + i;
-      const std::span<const uint8_t> user(stretch.data() + static_cast<size_t>(i) * kUserRecordSize,
-                                          kUserRecordSize);
-      bool deleted = false;
-      if (n <= with_entry) {
-        const uint8_t* entry_bytes = index_reader.Record(n);
-        if (entry_bytes == nullptr) return Failed(kIdxName, n);
-        const std::span<const uint8_t> entry(entry_bytes, kIndexRecordSize);
-        deleted = IsDeletedHandle(TextOf(entry, im::handle));
-        audit.CheckAgreement(entry, user, n, deleted);
-      }
+  StretchReader reader(db, extent, 1, records);
+  while (reader.Next()) {
+    const RecordStretch& stretch = reader.stretch();
+    audit.PrepareStretch(stretch.users);
+    for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
+      const std::span<const uint8_t> user = stretch.User(n);
       // A record past the end of a short index has no deleted marker: it counts as active.
-      if (!deleted) audit.CheckSameness(i, n);
+      const bool deleted = stretch.Deleted(n);
+      if (stretch.HasEntry(n)) audit.CheckAgreement(stretch.Entry(n), user, n, deleted);
+      if (!deleted) audit.CheckSameness(static_cast<size_t>(n - stretch.first), n);
       audit.CheckFields(user, n);
     }
   }
+  if (!reader.failure().ok()) return Failed(reader.failure());
   AuditResult result;
   result.findings = audit.findings();
   result.records = records;
