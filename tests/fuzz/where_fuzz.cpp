@@ -1,0 +1,60 @@
+// A --where selection from any text, over any record: the reader never fails
+// but with its two messages, a message never carries a control byte, and for
+// a term read with = the same term with != selects exactly the other records.
+// Input: the expression, a NUL, then the record's bytes (zeros where it ends).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "userdb/records.h"
+#include "userdb/where.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool HoldsControlByte(std::string_view text) {
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) < 32 || ch == 127) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t nul = input.find('\0');
+  const std::string_view expression = input.substr(0, nul);
+  UserRecord user;
+  if (nul != std::string_view::npos) {
+    const std::string_view bytes = input.substr(nul + 1, kUserRecordSize);
+    for (size_t i = 0; i < bytes.size(); ++i) user.bytes[i] = static_cast<uint8_t>(bytes[i]);
+  }
+
+  const std::variant<Where, WhereError> read = ReadWhere(expression);
+  if (const auto* error = std::get_if<WhereError>(&read)) {
+    Check(error->message.starts_with("drav2: --where"));
+    Check(!HoldsControlByte(error->message));
+    return 0;
+  }
+  const Where& where = std::get<Where>(read);
+  Check(!where.terms.empty());
+  for (bool deleted : {false, true}) {
+    const bool all = where.Matches(user.bytes, deleted);
+    for (const WhereTerm& term : where.terms) {
+      if (term.field == nullptr || (term.op != WhereOp::kEq && term.op != WhereOp::kNe)) continue;
+      Where one{{term}};
+      Where other = one;
+      other.terms[0].op = term.op == WhereOp::kEq ? WhereOp::kNe : WhereOp::kEq;
+      const bool holds = one.Matches(user.bytes, deleted);
+      Check(holds != other.Matches(user.bytes, deleted));
+      if (!holds) Check(!all);  // every term must hold for the whole selection
+    }
+  }
+  return 0;
+}
