@@ -47,5 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(ours.value == theirs);
+  // Rounding: halves to the even neighbour, as the default rounding mode does.
+  if (std::fabs(theirs) < 9e15) {
+    const WholeNumber whole = RoundToRange(theirs, INT64_MIN, INT64_MAX);
+    Check(whole.ok() && whole.value == static_cast<int64_t>(std::nearbyint(theirs)));
+  }
   return 0;
 }
