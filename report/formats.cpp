@@ -83,7 +83,8 @@ class JsonSink : public RowSink {
   }
 
   void Begin(std::string& out) override {
-    // What dump() does, but into the listing's own buffer, made once for it.
+    // The library's own serializer, as dump() uses it (an API of its detail namespace),
+    // but writing into the listing's buffer: no string per row to copy again.
     if (out_ != &out) {
       serializer_.emplace(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
                           nlohmann::ordered_json::error_handler_t::replace);
