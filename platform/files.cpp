@@ -112,8 +112,14 @@ EntryState ProbeEntry(const std::string& path) {
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), length_left_(other.length_left_) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      length_left_(other.length_left_),
+      identity_known_(other.identity_known_),
+      dev_(other.dev_),
+      ino_(other.ino_) {
   other.fd_ = -1;
+  other.identity_known_ = false;
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
@@ -122,7 +128,11 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     length_left_ = other.length_left_;
+    identity_known_ = other.identity_known_;
+    dev_ = other.dev_;
+    ino_ = other.ino_;
     other.fd_ = -1;
+    other.identity_known_ = false;
   }
   return *this;
 }
@@ -183,6 +193,7 @@ IoResult RecordFile::LinkAs(const std::string& path) {
 void RecordFile::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  identity_known_ = false;
 }
 
 IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out, size_t* got) {
@@ -248,10 +259,17 @@ int64_t RecordFile::Length() const {
 }
 
 bool RecordFile::StillAtPath() const {
+  if (fd_ < 0) return false;
+  if (!identity_known_) {
+    struct stat open;
+    if (fstat(fd_, &open) != 0) return false;
+    dev_ = open.st_dev;
+    ino_ = open.st_ino;
+    identity_known_ = true;
+  }
   struct stat named;
-  struct stat open;
-  if (fd_ < 0 || stat(path_.c_str(), &named) != 0 || fstat(fd_, &open) != 0) return false;
-  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  if (stat(path_.c_str(), &named) != 0) return false;
+  return named.st_dev == dev_ && named.st_ino == ino_;
 }
 
 bool RecordFile::IsNamedBy(const std::string& path) const {

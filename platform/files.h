@@ -3,6 +3,8 @@
 // the file (no cache that could hide the BBS's own changes), DOS text files,
 // the one-line log append, and a seam through which tests make calls fail.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -91,6 +93,11 @@ class RecordFile {
   int fd_ = -1;
   std::string path_;
   int64_t length_left_ = 0;
+  // The open file's device and inode, which never change while it is open: read
+  // once, so ALL's check of every stretch costs one stat of the name.
+  mutable bool identity_known_ = false;
+  mutable dev_t dev_ = 0;
+  mutable ino_t ino_ = 0;
 };
 
 // Reads a DOS text file a piece at a time and hands each line to visit: CRLF and
