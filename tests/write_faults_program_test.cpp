@@ -238,3 +238,37 @@ TEST_F(ReadFaults, AllStopsAtTheStretchThatDidNotReadAndCountsWhatWasWritten) {
 }
 
 }  // namespace
+
+TEST(WriteFaults, BatchSaysWhichFileWasNotPutBack) {
+  struct Case {
+    const char* commandline;
+    std::vector<Rule> rules;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"7 3 EQU BBBB",
+       {{FileOp::kSync, "USERFILE.DAT"}, {FileOp::kWrite, "USERFILE.IDX", 1}},
+       "Write to USERFILE.DAT failed at record 7; USERFILE.IDX not put back; 0 records were "
+       "written before it."},
+      // Record 1's flags A and C are two runs: the second fails, then the put-back of
+      // the first.
+      {"ALL 40 FLAG AC ON",
+       {{FileOp::kWrite, "USERFILE.DAT", 1}, {FileOp::kWrite, "USERFILE.DAT", 1}},
+       "Write to USERFILE.DAT failed at record 1; USERFILE.DAT not put back; 0 records were "
+       "written before it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandline);
+    ProgramHarness h;
+    PrepareRecord(h);
+    UserRecord first = h.User(1);
+    SetText(first.bytes, um::flags, "");
+    h.PutUser(1, first);
+    h.PutEntry(1, IndexFor(first, 1, false));
+    for (const Rule& r : c.rules) fault::Arm(r.op, r.file, r.skip);
+    EXPECT_EQ(h.Run(c.commandline), 1);
+    fault::Clear();
+    EXPECT_EQ(h.RowTrimmed(10) + h.RowTrimmed(11), c.line);
+    EXPECT_EQ(h.At(10, 1).fg(), 12);
+  }
+}
