@@ -90,11 +90,19 @@ TEST(BoardWritesMeanwhile, AllPlusOneKeepsEveryWriteOfTheBoard) {
   // bytes would put back a value the board had changed.
   BoardWriter board(h.DataFile("USERFILE.DAT"), um::totaltime, all);
   board.Start();
-  const long writes_before = board.Writes();
+  // Every 200th write of ALL waits for the board to write again, so the two
+  // interleave however the threads are scheduled.
+  int ours = 0;
+  fault::Observe([&](FileOp op, const std::string& path) {
+    if (op != FileOp::kWrite || path.find("USERFILE.DAT") == std::string::npos) return;
+    if (++ours % 200 != 0) return;
+    const long from = board.Writes();
+    while (board.Writes() < from + 20) std::this_thread::yield();
+  });
   EXPECT_EQ(h.Run("ALL 24 PLUS 1"), 0);
-  const long writes_during = board.Writes() - writes_before;
+  fault::Clear();
   board.Stop();
-  EXPECT_GT(writes_during, 0) << "the board never wrote while ALL ran";
+  EXPECT_GT(ours, 1000);
 
   const std::vector<uint8_t> after = h.Dat();
   for (int n = 1; n <= kUsers; ++n) {
