@@ -50,7 +50,7 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 struct sigaction previous[NSIG];
 
-// Async-signal-safe: write(2) and tcsetattr(3) only.
+// Async-signal-safe: write(2), sigprocmask(2) and tcsetattr(3) only.
 // The shell may already have taken the terminal back (a wrapper script stops
 // before we do): with TTOU blocked the modes are set all the same, instead of
 // the program stopping here a second time, where a later fg would not reach it.
