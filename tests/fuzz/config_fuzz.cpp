@@ -2,6 +2,7 @@
 // NETWORKS.LST gives a table of 1 to 999 entries whose first is VirtualNET and
 // whose names fit the screen; SYSPATHS.CFG gives data paths built from the
 // trimmed data directory; MAIN.CFG gives the two defaults from their bytes.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -30,11 +31,26 @@ void Check(bool ok) {
 
 // The files go into a directory of the target's own; nothing outside it is touched.
 struct FuzzBoard {
-  FuzzBoard() {
-    Check(chdir(dir.path().c_str()) == 0);
-    fault::Confine(dir.path());
-  }
+  FuzzBoard() { fault::Confine(dir.path()); }
   TempDir dir;
+};
+
+// The program reads its configuration from the current directory: each input
+// runs inside the board, and libFuzzer's own relative paths stay as they were.
+class InBoard {
+ public:
+  explicit InBoard(const std::string& dir) : back_(open(".", O_RDONLY | O_DIRECTORY)) {
+    Check(back_ >= 0 && chdir(dir.c_str()) == 0);
+  }
+  ~InBoard() {
+    Check(fchdir(back_) == 0);
+    close(back_);
+  }
+  InBoard(const InBoard&) = delete;
+  InBoard& operator=(const InBoard&) = delete;
+
+ private:
+  int back_;
 };
 
 const std::string& Board() {
@@ -83,7 +99,7 @@ void CheckMainConfig(Console& console, const std::vector<uint8_t>& bytes) {
 // Input: one byte choosing the file, then the file's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  Board();
+  const InBoard in_board(Board());
   const std::vector<uint8_t> bytes(data + 1, data + size);
   static const char* const kNames[] = {"NETWORKS.LST", "SYSPATHS.CFG", "MAIN.CFG"};
   const int which = data[0] % 3;

@@ -4,6 +4,7 @@
 // outside it), so no input reaches a real file. After the run every byte that
 // no write touched is what it was, no other file of the board changed but the
 // log (appended to), and every index entry that agreed with its record still does.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -55,6 +56,24 @@ std::string Normal(const std::string& path) {
   return fs::absolute(path).lexically_normal().string();
 }
 
+// The program reads its configuration from the current directory: each input
+// runs inside the board, and libFuzzer's own relative paths stay as they were.
+class InBoard {
+ public:
+  explicit InBoard(const std::string& dir) : back_(open(".", O_RDONLY | O_DIRECTORY)) {
+    Check(back_ >= 0 && chdir(dir.c_str()) == 0);
+  }
+  ~InBoard() {
+    Check(fchdir(back_) == 0);
+    close(back_);
+  }
+  InBoard(const InBoard&) = delete;
+  InBoard& operator=(const InBoard&) = delete;
+
+ private:
+  int back_;
+};
+
 const Board& TheBoard() {
   static const Board board = [] {
     Board b;
@@ -68,7 +87,6 @@ const Board& TheBoard() {
     for (const char* name : {"SYSPATHS.CFG", "MAIN.CFG", "DATA/NETWORKS.LST", "DATA/USERFILE.DAT",
                              "DATA/USERFILE.IDX"})
       b.made[name] = ReadWhole(b.dir + "/" + name);
-    Check(chdir(b.dir.c_str()) == 0);
     for (char drive = 'A'; drive <= 'Z'; ++drive)
       setenv((std::string("DRAV_DRIVE_") + drive).c_str(), b.dir.c_str(), 1);
     fault::Confine(b.dir);
@@ -169,6 +187,7 @@ bool IsLogName(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Board& board = TheBoard();
+  const InBoard in_board(board.dir);
   const std::vector<std::string_view> parts =
       Sections(std::string_view(reinterpret_cast<const char*>(data), size));
   LayOut(board, parts);
