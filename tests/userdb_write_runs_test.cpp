@@ -1,5 +1,6 @@
 // A change writes only the runs of bytes it changed, each with one write, the
-// index entry's first; a put-back undoes what an entry past a short index added.
+// index entry's first; a put-back undoes what an entry past a short index added;
+// a change of many records reports each record it wrote.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/append.h"
 #include "userdb/byte_runs.h"
+#include "userdb/change_range.h"
 #include "userdb/userfile.h"
 
 namespace {
@@ -135,3 +137,22 @@ TEST_F(WriteRuns, AnEntryWrittenPastAShortIndexIsThisRunsOwnLengthForAppend) {
 }
 
 }  // namespace
+
+TEST_F(WriteRuns, ARangeReportsEachRecordItWroteWithBothCopies) {
+  Open(3);
+  std::vector<int> reported;
+  RangeReports reports;
+  reports.changed = [&](int n, const UserRecord& was, const UserRecord& now) {
+    reported.push_back(n);
+    EXPECT_EQ(GetInt(now, um::calls), GetInt(was, um::calls) + 1) << n;
+  };
+  const RangeResult result = ChangeUserRange(
+      db_, 1, 3,
+      [](int n, UserRecord& user, IndexRecord&) {
+        if (n != 2) SetInt(user.bytes, um::calls, GetInt(user, um::calls) + 1);
+      },
+      reports);
+  EXPECT_TRUE(result.status.ok());
+  EXPECT_EQ(result.written, 2);
+  EXPECT_EQ(reported, (std::vector<int>{1, 3})) << "record 2 was left as it was";
+}
