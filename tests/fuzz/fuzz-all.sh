@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `make fuzz`: every fuzz target for SECONDS, side by side. Inputs that add
-# coverage are merged into the kept corpus; a failing input is kept in
+# `make fuzz`: every fuzz target for SECONDS, side by side. The kept corpus
+# becomes the smallest set of old and new inputs that reaches every edge; a failing input is kept in
 # tests/fuzz/crashes/<target>/, where the tests run it from then on. Prints the
 # coverage and the executions per second of each target.
 # Usage: fuzz-all.sh BUILD_DIR SECONDS JOBS
@@ -21,7 +21,14 @@ run_one() {
     -artifact_prefix="$dir/crashes/$name/" "$work/$name" "$dir/corpus/$name" \
     >"$work/$name.log" 2>&1
   echo $? >"$work/$name.rc"
-  "$target" -merge=1 "$dir/corpus/$name" "$work/$name" >"$work/$name.merge.log" 2>&1
+  # The kept corpus is the smallest set that reaches every edge reached so far, so
+  # the short runs in make test stay short.
+  mkdir -p "$work/$name.min"
+  if "$target" -merge=1 -use_counters=0 "$work/$name.min" "$dir/corpus/$name" "$work/$name" \
+    >"$work/$name.merge.log" 2>&1; then
+    find "$dir/corpus/$name" -type f -delete
+    cp "$work/$name.min"/* "$dir/corpus/$name/" 2>/dev/null || true
+  fi
 }
 export -f run_one
 export seconds dir work
