@@ -119,6 +119,16 @@ void InstallEnding(int sig) {
   Install(sig, OnEnd, SA_RESETHAND | SA_NODEFER);
 }
 
+// A stack overflow is a SEGV with no stack left to run the handler on: the
+// fatal handlers run on a stack of their own.
+void UseSignalStack() {
+  static std::array<char, 64 * 1024> stack;
+  stack_t alt = {};
+  alt.ss_sp = stack.data();
+  alt.ss_size = stack.size();
+  sigaltstack(&alt, nullptr);
+}
+
 bool Ignored(int sig) {
   struct sigaction now = {};
   return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
@@ -163,7 +173,8 @@ void InstallTerminalHandlers(int in_fd, int out_fd, const termios& saved_modes, 
   resumed = 0;
   installed = 1;
   for (int sig : Ending()) InstallEnding(sig);
-  for (int sig : kFatal) Install(sig, OnEnd, SA_RESETHAND | SA_NODEFER);
+  UseSignalStack();
+  for (int sig : kFatal) Install(sig, OnEnd, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
   for (int sig : kNoted) Install(sig, OnNoted, SA_RESTART);
 }
 

@@ -87,6 +87,36 @@ TEST(TerminalSignals, FatalSignalsRestoreAtOnce) {
   }
 }
 
+// Deep enough to use up any stack; the volatile keeps every frame.
+volatile bool keep_going = true;
+int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return keep_going ? Recurse(depth + 1) + frame[0] : 0;
+}
+
+TEST(TerminalSignals, AStackOverflowRestoresToo) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    termios modes{};
+    InstallTerminalHandlers(-1, out[1], modes, -1);
+    _exit(Recurse(0));
+  }
+  close(out[1]);
+  const std::string got = ReadAll(out[0]);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(got, std::string(kLeaveFullScreen));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+}
+
 // nohup and background jobs start a program with some signals ignored; they stay so.
 TEST(TerminalSignals, AnIgnoredSignalStaysIgnored) {
   const pid_t child = fork();
