@@ -15,6 +15,9 @@ fail() {
 "$build/makebbs" "$work/bbs" 5 >/dev/null
 printf 'An earlier line\r\n' >"$work/bbs/DATA/BBS.LOG"
 mkdir "$work/empty"
+# The outputs live in a folder of their own, so writing them changes nothing that
+# a snapshot lists (its ".." entry is the work directory).
+mkdir "$work/io"
 snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum; ls -laR --time-style=+%s .); }
 
 # Runs drav2 in dir with the arguments; sets rc, out and err.
@@ -22,9 +25,9 @@ run() {
   local dir=$1
   shift
   rc=0
-  (cd "$dir" && LANG=C.UTF-8 "$build/drav2" "$@" </dev/null >"$work/out" 2>"$work/err") || rc=$?
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
+  (cd "$dir" && LANG=C.UTF-8 "$build/drav2" "$@" </dev/null >"$work/io/out" 2>"$work/io/err") || rc=$?
+  out=$(cat "$work/io/out")
+  err=$(cat "$work/io/err")
 }
 
 for dir in "$work/empty" "$work/bbs"; do
