@@ -1,15 +1,16 @@
 #include "userdb/audit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <vector>
 
-#include "platform/ascii.h"
+#include "userdb/control_bytes.h"
 #include "userdb/dates.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
+#include "userdb/name_keys.h"
 #include "userdb/stretches.h"
 
 namespace {
@@ -18,38 +19,19 @@ std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(rec.data() + m.offset), m.width);
 }
 
-// How names and handles are compared for sameness: NUL as blank, trimmed,
-// upper-cased. Into a buffer the pass reuses, so a record costs no allocation.
-void NameKey(std::string_view text, std::string& key) {
-  const std::string_view trimmed = TrimBlanksAndNuls(text);
-  key.resize(trimmed.size());
-  for (size_t i = 0; i < trimmed.size(); ++i) {
-    const char ch = trimmed[i];
-    key[i] = ch == '\0' ? ' ' : (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+// Two 40-byte members, a word at a time: every record's name and handle are compared.
+bool SameText(std::span<const uint8_t> a, const Member& ma, std::span<const uint8_t> b,
+              const Member& mb) {
+  static_assert(im::name.width == 40 && im::handle.width == 40 && um::name.width == 40 &&
+                um::handle.width == 40);
+  uint64_t differ = 0;
+  for (int i = 0; i < 40; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + ma.offset + i, 8);
+    std::memcpy(&y, b.data() + mb.offset + i, 8);
+    differ |= x ^ y;
   }
-}
-
-// Never-written members hold NUL, so NUL is not a control byte here: 1-31 and 127 are.
-// Eight bytes at a time: every record's texts are tested, and hardly any hold one.
-bool HoldsControlByte(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, text.data() + i, 8);
-    // A byte 1-31 (the high bit clear, the low seven above 0 and below 32), or 127.
-    const uint64_t low = x & kLow7;
-    const uint64_t between = (kOnes * (127 + 32) - low) & ~x & (low + kOnes * 127) & kHigh;
-    const uint64_t del = x ^ kLow7;
-    const uint64_t is_del = (del - kOnes) & ~del & kHigh;
-    if ((between | is_del) != 0) return true;
-  }
-  for (; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte >= 1 && byte < 32) || byte == 127) return true;
-  }
-  return false;
+  return differ == 0;
 }
 
 bool IsDateField(const FieldInfo& f) {
@@ -105,57 +87,6 @@ std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
   return runs;
 }
 
-// The record where each name (or handle) was seen first. The pass meets up to
-// 32767 of each, so a key is kept once, in a slot of its first record, and the
-// table holds 4-byte slots: a node per key, or wide slots, would cost more in
-// cache misses than reading the files.
-class FirstRecords {
- public:
-  explicit FirstRecords(int records)
-      // Left uninitialised: only the slots of first records are ever written or read.
-      : keys_(new char[static_cast<size_t>(records + 1) * kMostKey]), lengths_(records + 1) {
-    size_t size = 16;
-    while (size < 2 * static_cast<size_t>(records)) size *= 2;
-    slots_.resize(size);
-  }
-
-  static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-  // Brings the slot the key's search starts at into the cache ahead of FirstOrAdd.
-  void Prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
-
-  // The record that had `key` first; 0 when it is new, and then it is n's.
-  // REQUIRES: hash is Hash(key), 1 <= n <= records, key at most 40 bytes, n above every
-  // n before.
-  int FirstOrAdd(std::string_view key, size_t hash, int n) {
-    const auto tag = static_cast<uint16_t>(hash >> 48);
-    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[i];
-      if (slot.recno == 0) {
-        slot = {tag, static_cast<uint16_t>(n)};
-        std::memcpy(keys_.get() + static_cast<size_t>(n) * kMostKey, key.data(), key.size());
-        lengths_[n] = static_cast<uint8_t>(key.size());
-        return 0;
-      }
-      if (slot.tag == tag && KeyOf(slot.recno) == key) return slot.recno;
-    }
-  }
-
- private:
-  static constexpr size_t kMostKey = 40;  // a name or handle is 40 bytes
-  struct Slot {
-    uint16_t tag = 0;    // the key's hash, its top bits
-    uint16_t recno = 0;  // 0: empty; record numbers end at 32767
-  };
-
-  std::string_view KeyOf(int n) const {
-    return std::string_view(keys_.get() + static_cast<size_t>(n) * kMostKey, lengths_[n]);
-  }
-
-  std::vector<Slot> slots_;
-  std::unique_ptr<char[]> keys_;
-  std::vector<uint8_t> lengths_;
-};
-
 class Audit {
  public:
   Audit(const std::function<void(std::string_view)>& report, int records)
@@ -177,12 +108,12 @@ class Audit {
   // deleted: the entry's handle is the deleted marker.
   void CheckAgreement(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n,
                       bool deleted) {
-    if (TextOf(entry, im::name) != TextOf(user, um::name))
+    if (!SameText(entry, im::name, user, um::name))
       ReportRecord(n, "index name differs from the record.");
-    if (!deleted && TextOf(entry, im::handle) != TextOf(user, um::handle))
+    if (!deleted && !SameText(entry, im::handle, user, um::handle))
       ReportRecord(n, "index handle differs from the record.");
     if (const int64_t recno = GetInt(entry, im::recno); recno != n)
-      ReportRecord(n, "index record number is ", std::to_string(recno), ".");
+      ReportRecord(n, "index record number is ", recno, ".");
   }
 
   // The names and handles of a stretch of records, keyed and hashed ahead, so the
@@ -193,12 +124,10 @@ class Audit {
     for (size_t i = 0; i < count; ++i) {
       const std::span<const uint8_t> user = users.subspan(i * kUserRecordSize, kUserRecordSize);
       Prepared& p = prepared_[i];
-      NameKey(TextOf(user, um::name), p.name);
-      NameKey(TextOf(user, um::handle), p.handle);
-      p.name_hash = FirstRecords::Hash(p.name);
-      p.handle_hash = FirstRecords::Hash(p.handle);
-      names_.Prefetch(p.name_hash);
-      handles_.Prefetch(p.handle_hash);
+      p.name = MakeNameKey(user.data() + um::name.offset);
+      p.handle = MakeNameKey(user.data() + um::handle.offset);
+      names_.Prefetch(p.name);
+      handles_.Prefetch(p.handle);
     }
   }
 
@@ -206,8 +135,8 @@ class Audit {
   void CheckSameness(size_t i, int n) {
     const Prepared& p = prepared_[i];
     if (p.name.empty()) ReportRecord(n, "active user without a name.");
-    CheckSeen(names_, p.name, p.name_hash, n, "same name as record ");
-    CheckSeen(handles_, p.handle, p.handle_hash, n, "same handle as record ");
+    CheckSeen(names_, p.name, n, "same name as record ");
+    CheckSeen(handles_, p.handle, n, "same handle as record ");
   }
 
   void CheckFields(std::span<const uint8_t> user, int n) {
@@ -224,7 +153,7 @@ class Audit {
       if (check.codes > 0) {
         const int64_t code = GetInt(user, m);
         if (code < 0 || code >= check.codes)
-          ReportRecord(n, check.label, " code ", std::to_string(code), " is out of range.");
+          ReportRecord(n, check.label, " code ", code, " is out of range.");
       }
     }
   }
@@ -233,25 +162,26 @@ class Audit {
   template <typename... Parts>
   void ReportRecord(int n, const Parts&... parts) {
     line_ = "Record ";
-    line_ += std::to_string(n);
+    Append(n);
     line_ += ": ";
-    (line_.append(parts), ...);
+    (Append(parts), ...);
     Report(line_);
+  }
+  void Append(std::string_view text) { line_ += text; }
+  void Append(int64_t number) {
+    char digits[24];
+    line_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   }
 
   // The key against the keys seen before; blank names and handles are not compared.
-  void CheckSeen(FirstRecords& seen, const std::string& key, size_t hash, int n,
-                 std::string_view finding) {
+  void CheckSeen(FirstRecords& seen, const NameKey& key, int n, std::string_view finding) {
     if (key.empty()) return;
-    if (const int first = seen.FirstOrAdd(key, hash, n); first != 0)
-      ReportRecord(n, finding, std::to_string(first), ".");
+    if (const int first = seen.FirstOrAdd(key, n); first != 0) ReportRecord(n, finding, first, ".");
   }
 
   struct Prepared {
-    std::string name;
-    std::string handle;
-    size_t name_hash = 0;
-    size_t handle_hash = 0;
+    NameKey name;
+    NameKey handle;
   };
 
   const std::function<void(std::string_view)>& report_;

@@ -50,7 +50,10 @@ void SetText(std::span<uint8_t> rec, const Member& m, std::string_view text) {
 }
 
 bool IsDeletedHandle(std::string_view handle) {
-  // Trimmed in place: the scans ask this of every entry.
+  // Trimmed in place: the scans ask this of every entry. Most handles are told
+  // apart by their first byte, as the trimmed marker begins with its own.
+  if (!handle.empty() && handle.front() != ' ' && handle.front() != kDeletedMarker.front())
+    return false;
   const size_t first = handle.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
   return handle.substr(first, handle.find_last_not_of(' ') - first + 1) == kDeletedMarker;

@@ -1,0 +1,141 @@
+#include "userdb/name_keys.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// Eight bytes at a time, each byte in its own lane: every name and handle of the
+// file is keyed, and most of their bytes are padding.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kBlanks = kOnes * ' ';
+
+// The first byte in the lowest lane whatever the machine's byte order.
+uint64_t LoadLittle(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  return x;
+}
+
+void StoreLittle(uint64_t x, uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  std::memcpy(p, &x, sizeof x);
+}
+
+// The high bit of each lane whose byte is not 0.
+uint64_t NonZeroBytes(uint64_t x) {
+  return (((x & kLow7) + kLow7) | x) & kHigh;
+}
+
+// The high bit of each lane whose byte is neither a blank nor a NUL.
+uint64_t SignificantBytes(uint64_t x) {
+  return NonZeroBytes(x) & NonZeroBytes(x ^ kBlanks);
+}
+
+// a-z as A-Z and NUL as a blank; every other byte stays.
+uint64_t Normalised(uint64_t x) {
+  const uint64_t low = x & kLow7;
+  const uint64_t from_a = low + kOnes * (0x80 - 'a');      // high bit: low >= 'a'
+  const uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);  // high bit: low > 'z'
+  const uint64_t lower = from_a & ~past_z & ~x & kHigh;
+  const uint64_t nul = ~NonZeroBytes(x) & kHigh;
+  return (x ^ (lower >> 2)) | (nul >> 2);  // 0x80 >> 2 is the case bit, and a blank
+}
+
+// The lanes of x below `count`; count may lie outside 0-8.
+uint64_t FirstLanes(uint64_t x, int count) {
+  if (count <= 0) return 0;
+  if (count >= 8) return x;
+  return x & ((uint64_t{1} << (8 * count)) - 1);
+}
+
+uint64_t HashOf(const std::array<uint64_t, 5>& words) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (const uint64_t w : words) {
+    h ^= w;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  return h;
+}
+
+}  // namespace
+
+NameKey MakeNameKey(const uint8_t* text) {
+  std::array<uint64_t, 5> raw;
+  for (int i = 0; i < 5; ++i) raw[i] = LoadLittle(text + 8 * i);
+  // Names are short: most words are padding, told by a single test each.
+  int last = 4;
+  while (last >= 0 && (raw[last] & ~kBlanks) == 0) --last;
+  NameKey key;
+  if (last < 0) return key;
+  const int end = 8 * last + (63 - std::countl_zero(SignificantBytes(raw[last]))) / 8 + 1;
+  int first = 0;
+  while (SignificantBytes(raw[first / 8]) == 0) first += 8;
+  first += std::countr_zero(SignificantBytes(raw[first / 8])) / 8;
+  key.length = end - first;
+  if (first == 0) {
+    for (int i = 0; i <= last; ++i) key.words[i] = FirstLanes(Normalised(raw[i]), end - 8 * i);
+  } else {
+    // Leading padding is rare: the key is moved to the front byte by byte.
+    uint8_t bytes[40], moved[40] = {};
+    for (int i = 0; i < 5; ++i) StoreLittle(Normalised(raw[i]), bytes + 8 * i);
+    std::memcpy(moved, bytes + first, static_cast<size_t>(key.length));
+    for (int i = 0; i < 5; ++i) key.words[i] = LoadLittle(moved + 8 * i);
+  }
+  key.hash = HashOf(key.words);
+  return key;
+}
+
+namespace {
+
+constexpr size_t kHeader = 3;  // first record, two bytes; length, one
+constexpr int kPlaceBits = 21;
+constexpr uint32_t kPlaceMask = (uint32_t{1} << kPlaceBits) - 1;
+
+}  // namespace
+
+FirstRecords::FirstRecords(int records)
+    // Room for a whole 40-byte key behind the last: keys are written and read in words.
+    : keys_(static_cast<uint8_t*>(
+          std::calloc(static_cast<size_t>(records) * (kHeader + 40) + 40 + 8, 1))) {
+  static_assert(32767 * (kHeader + 40) < kPlaceMask);
+  if (!keys_) throw std::bad_alloc();
+  size_t size = 16;
+  while (size < 2 * static_cast<size_t>(records)) size *= 2;
+  slots_.resize(size);
+}
+
+bool FirstRecords::Holds(size_t at, const NameKey& key) const {
+  const uint8_t* stored = keys_.get() + at;
+  if (stored[2] != key.length) return false;
+  for (int i = 0; 8 * i < key.length; ++i)
+    if (FirstLanes(LoadLittle(stored + kHeader + 8 * i), key.length - 8 * i) != key.words[i])
+      return false;
+  return true;
+}
+
+int FirstRecords::FirstOrAdd(const NameKey& key, int n) {
+  const auto tag = static_cast<uint32_t>(key.hash >> (64 - (32 - kPlaceBits))) << kPlaceBits;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = slots_[i];
+    if (slot == 0) {
+      uint8_t* stored = keys_.get() + used_;
+      stored[0] = static_cast<uint8_t>(n);
+      stored[1] = static_cast<uint8_t>(n >> 8);
+      stored[2] = static_cast<uint8_t>(key.length);
+      for (int w = 0; w < 5; ++w) StoreLittle(key.words[w], stored + kHeader + 8 * w);
+      slots_[i] = tag | static_cast<uint32_t>(used_ + 1);
+      used_ += kHeader + static_cast<size_t>(key.length);
+      return 0;
+    }
+    if ((slot & ~kPlaceMask) == tag) {
+      const size_t at = (slot & kPlaceMask) - 1;
+      if (Holds(at, key)) return keys_[at] | keys_[at + 1] << 8;
+    }
+  }
+}
