@@ -39,6 +39,7 @@ int RunCheckMode(std::FILE* out, std::FILE* err) {
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);
   bool written = true;
   std::string buffer;
+  buffer.reserve(2 * kOutputStretch);  // a line at most past the stretch: never grown
   const AuditResult result = AuditDatabase(board.db, [&](std::string_view line) {
     buffer.append(line).push_back('\n');
     if (buffer.size() >= kOutputStretch) written = Put(buffer, out) && written;

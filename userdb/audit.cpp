@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -87,6 +88,26 @@ std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
   return runs;
 }
 
+// A finding's line, built in place: a pass may report one for every record.
+// The texts are the pass's own and the field table's labels, far below the room.
+class FindingLine {
+ public:
+  void Add(std::string_view text) {
+    const size_t size = std::min(text.size(), sizeof bytes_ - size_);
+    std::memcpy(bytes_ + size_, text.data(), size);
+    size_ += size;
+  }
+  void Add(int64_t number) {
+    size_ =
+        static_cast<size_t>(std::to_chars(bytes_ + size_, std::end(bytes_), number).ptr - bytes_);
+  }
+  std::string_view text() const { return std::string_view(bytes_, size_); }
+
+ private:
+  char bytes_[256];
+  size_t size_ = 0;
+};
+
 class Audit {
  public:
   Audit(const std::function<void(std::string_view)>& report, int records)
@@ -99,7 +120,7 @@ class Audit {
 
   int findings() const { return findings_; }
 
-  // Counts the finding and hands it on; the line is built in a reused buffer.
+  // Counts the finding and hands it on.
   void Report(std::string_view text) {
     ++findings_;
     report_(text);
@@ -141,9 +162,9 @@ class Audit {
 
   void CheckFields(std::span<const uint8_t> user, int n) {
     // The checked texts lie in a few runs; field by field only where a run holds one.
-    const bool control =
-        std::any_of(control_runs_.begin(), control_runs_.end(),
-                    [&](const Member& run) { return HoldsControlByte(TextOf(user, run)); });
+    ControlByteTest runs;
+    for (const Member& run : control_runs_) runs.Add(TextOf(user, run));
+    const bool control = runs.Found();
     for (const FieldCheck& check : control ? checks_ : value_checks_) {
       const Member& m = check.field->member;
       if (check.control_bytes && HoldsControlByte(TextOf(user, m)))
@@ -161,16 +182,12 @@ class Audit {
  private:
   template <typename... Parts>
   void ReportRecord(int n, const Parts&... parts) {
-    line_ = "Record ";
-    Append(n);
-    line_ += ": ";
-    (Append(parts), ...);
-    Report(line_);
-  }
-  void Append(std::string_view text) { line_ += text; }
-  void Append(int64_t number) {
-    char digits[24];
-    line_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    FindingLine line;
+    line.Add("Record ");
+    line.Add(n);
+    line.Add(": ");
+    (line.Add(parts), ...);
+    Report(line.text());
   }
 
   // The key against the keys seen before; blank names and handles are not compared.
@@ -190,7 +207,6 @@ class Audit {
   const std::vector<Member> control_runs_;
   int findings_ = 0;
   std::vector<Prepared> prepared_;
-  std::string line_;
   FirstRecords names_;
   FirstRecords handles_;
 };

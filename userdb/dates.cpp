@@ -30,11 +30,17 @@ std::optional<DateKey> RealDate(int year, int month, int day) {
 }  // namespace
 
 std::optional<DateKey> StoredDate(std::string_view six) {
-  if (six.size() != 6 || !AllDigits(six)) return std::nullopt;
+  // Digit by digit in one pass: the audit asks this of two members of every record.
+  if (six.size() != 6) return std::nullopt;
+  int digit[6];
+  for (int i = 0; i < 6; ++i) {
+    digit[i] = six[i] - '0';
+    if (digit[i] < 0 || digit[i] > 9) return std::nullopt;
+  }
   constexpr int kLastYearOfThisCentury = 79;
-  const int yy = Digits(six.substr(4, 2));
+  const int yy = digit[4] * 10 + digit[5];
   const int year = yy <= kLastYearOfThisCentury ? 2000 + yy : 1900 + yy;
-  return RealDate(year, Digits(six.substr(0, 2)), Digits(six.substr(2, 2)));
+  return RealDate(year, digit[0] * 10 + digit[1], digit[2] * 10 + digit[3]);
 }
 
 std::optional<DateKey> DateValue(std::string_view text) {

@@ -10,7 +10,6 @@ namespace {
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHigh = 0x8080808080808080ull;
 constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-constexpr uint64_t kBlanks = kOnes * ' ';
 
 // The first byte in the lowest lane whatever the machine's byte order.
 uint64_t LoadLittle(const uint8_t* p) {
@@ -25,24 +24,22 @@ void StoreLittle(uint64_t x, uint8_t* p) {
   std::memcpy(p, &x, sizeof x);
 }
 
+// Bit 5 cleared: a-z fall on A-Z, and NUL and the blank both on 0; bytes that
+// are not the same may fall together too, which the comparison after a hash's
+// match tells apart.
+constexpr uint64_t kFold = ~(kOnes * 0x20);
+
 // The high bit of each lane whose byte is not 0.
 uint64_t NonZeroBytes(uint64_t x) {
   return (((x & kLow7) + kLow7) | x) & kHigh;
 }
 
-// The high bit of each lane whose byte is neither a blank nor a NUL.
-uint64_t SignificantBytes(uint64_t x) {
-  return NonZeroBytes(x) & NonZeroBytes(x ^ kBlanks);
-}
-
-// a-z as A-Z and NUL as a blank; every other byte stays.
-uint64_t Normalised(uint64_t x) {
+// The high bit of each lane whose byte is A-Z.
+uint64_t UpperLetters(uint64_t x) {
   const uint64_t low = x & kLow7;
-  const uint64_t from_a = low + kOnes * (0x80 - 'a');      // high bit: low >= 'a'
-  const uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);  // high bit: low > 'z'
-  const uint64_t lower = from_a & ~past_z & ~x & kHigh;
-  const uint64_t nul = ~NonZeroBytes(x) & kHigh;
-  return (x ^ (lower >> 2)) | (nul >> 2);  // 0x80 >> 2 is the case bit, and a blank
+  const uint64_t from_a = low + kOnes * (0x80 - 'A');      // high bit: low >= 'A'
+  const uint64_t past_z = low + kOnes * (0x80 - 'Z' - 1);  // high bit: low > 'Z'
+  return from_a & ~past_z & ~x & kHigh;
 }
 
 // The lanes of x below `count`; count may lie outside 0-8.
@@ -52,14 +49,26 @@ uint64_t FirstLanes(uint64_t x, int count) {
   return x & ((uint64_t{1} << (8 * count)) - 1);
 }
 
-uint64_t HashOf(const std::array<uint64_t, 5>& words) {
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (const uint64_t w : words) {
-    h ^= w;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  return h;
+// Each word by its own multiplier, so the five products come at once rather than
+// one after the other; the last steps carry the high bits down to the slot's.
+uint64_t FoldedHash(const std::array<uint64_t, 5>& w) {
+  uint64_t h = (w[0] & kFold) * 0x9E3779B97F4A7C15ull + (w[1] & kFold) * 0xBF58476D1CE4E5B9ull +
+               (w[2] & kFold) * 0x94D049BB133111EBull + (w[3] & kFold) * 0xD6E8FEB86659FD93ull +
+               (w[4] & kFold) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+// Eight bytes of two keys that fold alike are the same key where they differ
+// only as a letter's two cases, or as NUL and the blank.
+bool SameWord(uint64_t a, uint64_t b) {
+  const uint64_t differ = a ^ b;
+  if (differ == 0) return true;
+  if ((differ & kFold) != 0) return false;
+  const uint64_t folded = a & kFold;
+  const uint64_t allowed = UpperLetters(folded) | (~NonZeroBytes(folded) & kHigh);
+  return (NonZeroBytes(differ) & ~allowed) == 0;
 }
 
 }  // namespace
@@ -69,24 +78,24 @@ NameKey MakeNameKey(const uint8_t* text) {
   for (int i = 0; i < 5; ++i) raw[i] = LoadLittle(text + 8 * i);
   // Names are short: most words are padding, told by a single test each.
   int last = 4;
-  while (last >= 0 && (raw[last] & ~kBlanks) == 0) --last;
+  while (last >= 0 && (raw[last] & kFold) == 0) --last;
   NameKey key;
   if (last < 0) return key;
-  const int end = 8 * last + (63 - std::countl_zero(SignificantBytes(raw[last]))) / 8 + 1;
-  int first = 0;
-  while (SignificantBytes(raw[first / 8]) == 0) first += 8;
-  first += std::countr_zero(SignificantBytes(raw[first / 8])) / 8;
-  key.length = end - first;
-  if (first == 0) {
-    for (int i = 0; i <= last; ++i) key.words[i] = FirstLanes(Normalised(raw[i]), end - 8 * i);
+  const int end = 8 * last + (63 - std::countl_zero(raw[last] & kFold)) / 8 + 1;
+  if ((raw[0] & kFold & 0xFF) != 0) {
+    key.length = end;
+    for (int i = 0; i < 5; ++i) key.words[i] = FirstLanes(raw[i], end - 8 * i);
   } else {
-    // Leading padding is rare: the key is moved to the front byte by byte.
-    uint8_t bytes[40], moved[40] = {};
-    for (int i = 0; i < 5; ++i) StoreLittle(Normalised(raw[i]), bytes + 8 * i);
-    std::memcpy(moved, bytes + first, static_cast<size_t>(key.length));
+    // Leading padding is rare: the text is moved to the front byte by byte.
+    int first = 0;
+    while ((raw[first / 8] & kFold) == 0) first += 8;
+    first += std::countr_zero(raw[first / 8] & kFold) / 8;
+    key.length = end - first;
+    uint8_t moved[40] = {};
+    std::memcpy(moved, text + first, static_cast<size_t>(key.length));
     for (int i = 0; i < 5; ++i) key.words[i] = LoadLittle(moved + 8 * i);
   }
-  key.hash = HashOf(key.words);
+  key.hash = FoldedHash(key.words);
   return key;
 }
 
@@ -113,7 +122,8 @@ bool FirstRecords::Holds(size_t at, const NameKey& key) const {
   const uint8_t* stored = keys_.get() + at;
   if (stored[2] != key.length) return false;
   for (int i = 0; 8 * i < key.length; ++i)
-    if (FirstLanes(LoadLittle(stored + kHeader + 8 * i), key.length - 8 * i) != key.words[i])
+    if (!SameWord(FirstLanes(LoadLittle(stored + kHeader + 8 * i), key.length - 8 * i),
+                  key.words[i]))
       return false;
   return true;
 }

@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
-// The key's bytes from the first, eight to a word (the first byte in the lowest
-// lane), zeros past its end.
+// A name or handle as it stands, blanks and NULs trimmed off both ends: eight
+// bytes to a word (the first in the lowest lane), zeros past its end. Its hash is
+// that of the folded text, where the keys the audit counts as the same agree.
 struct NameKey {
   std::array<uint64_t, 5> words{};
   int length = 0;
@@ -47,7 +48,8 @@ class FirstRecords {
   // 0: empty; else the key's place in keys_ plus one (the low 21 bits) under the
   // top 11 bits of its hash.
   std::vector<uint32_t> slots_;
-  // Per key: its first record (two bytes), its length (one), its bytes. Zeroed
+  // Per key: its first record (two bytes), its length (one), its bytes as they
+  // stand, compared as the same only on a hash's match. Zeroed
   // by the system as pages are first touched, so reading past the last key reads zeros.
   std::unique_ptr<uint8_t[], Free> keys_;
   size_t used_ = 0;
