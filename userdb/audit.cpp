@@ -20,19 +20,12 @@ std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(rec.data() + m.offset), m.width);
 }
 
-// Two 40-byte members, a word at a time: every record's name and handle are compared.
+// Two 40-byte members: a compare of known length, which the compiler does inline.
 bool SameText(std::span<const uint8_t> a, const Member& ma, std::span<const uint8_t> b,
               const Member& mb) {
   static_assert(im::name.width == 40 && im::handle.width == 40 && um::name.width == 40 &&
                 um::handle.width == 40);
-  uint64_t differ = 0;
-  for (int i = 0; i < 40; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a.data() + ma.offset + i, 8);
-    std::memcpy(&y, b.data() + mb.offset + i, 8);
-    differ |= x ^ y;
-  }
-  return differ == 0;
+  return std::memcmp(a.data() + ma.offset, b.data() + mb.offset, 40) == 0;
 }
 
 bool IsDateField(const FieldInfo& f) {

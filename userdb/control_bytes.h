@@ -21,6 +21,7 @@ class ControlByteTest {
       return;
     }
     size_t i = 0;
+#pragma GCC unroll 4
     for (; i + kWidth <= size; i += kWidth) AddPiece(text.data() + i);
     // The last piece overlaps the one before: a byte tested twice changes nothing.
     if (i < size) AddPiece(text.data() + size - kWidth);
@@ -39,7 +40,9 @@ class ControlByteTest {
   using Bytes16 = uint8_t __attribute__((vector_size(16)));
   static constexpr size_t kWidth = sizeof(Bytes16);
 
-  static Bytes16 Lowest(Bytes16 a, Bytes16 b) { return a < b ? a : b; }
+  static Bytes16 Lowest(Bytes16 a, Bytes16 b) {
+    return a < b ? a : b;
+  }
 
   void AddPiece(const char* p) {
     Bytes16 v;

@@ -74,22 +74,23 @@ bool SameWord(uint64_t a, uint64_t b) {
 }  // namespace
 
 NameKey MakeNameKey(const uint8_t* text) {
-  std::array<uint64_t, 5> raw;
-  for (int i = 0; i < 5; ++i) raw[i] = LoadLittle(text + 8 * i);
-  // Names are short: most words are padding, told by a single test each.
-  int last = 4;
-  while (last >= 0 && (raw[last] & kFold) == 0) --last;
   NameKey key;
-  if (last < 0) return key;
-  const int end = 8 * last + (63 - std::countl_zero(raw[last] & kFold)) / 8 + 1;
-  if ((raw[0] & kFold & 0xFF) != 0) {
-    key.length = end;
-    for (int i = 0; i < 5; ++i) key.words[i] = FirstLanes(raw[i], end - 8 * i);
-  } else {
+  // The words holding more than padding, as bits: no branch on a name's length.
+  unsigned held = 0;
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    key.words[i] = LoadLittle(text + 8 * i);
+    held |= static_cast<unsigned>((key.words[i] & kFold) != 0) << i;
+  }
+  if (held == 0) return NameKey{};
+  const int last = std::bit_width(held) - 1;
+  const int end = 8 * last + (std::bit_width(key.words[last] & kFold) + 7) / 8;
+  key.length = end;
+  if ((key.words[0] & kFold & 0xFF) == 0) {
     // Leading padding is rare: the text is moved to the front byte by byte.
     int first = 0;
-    while ((raw[first / 8] & kFold) == 0) first += 8;
-    first += std::countr_zero(raw[first / 8] & kFold) / 8;
+    while ((key.words[first / 8] & kFold) == 0) first += 8;
+    first += std::countr_zero(key.words[first / 8] & kFold) / 8;
     key.length = end - first;
     uint8_t moved[40] = {};
     std::memcpy(moved, text + first, static_cast<size_t>(key.length));
@@ -121,10 +122,12 @@ FirstRecords::FirstRecords(int records)
 bool FirstRecords::Holds(size_t at, const NameKey& key) const {
   const uint8_t* stored = keys_.get() + at;
   if (stored[2] != key.length) return false;
-  for (int i = 0; 8 * i < key.length; ++i)
-    if (!SameWord(FirstLanes(LoadLittle(stored + kHeader + 8 * i), key.length - 8 * i),
-                  key.words[i]))
+  for (int i = 0; 8 * i < key.length; ++i) {
+    const int lanes = key.length - 8 * i;
+    if (!SameWord(FirstLanes(LoadLittle(stored + kHeader + 8 * i), lanes),
+                  FirstLanes(key.words[i], lanes)))
       return false;
+  }
   return true;
 }
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 // A name or handle as it stands, blanks and NULs trimmed off both ends: eight
-// bytes to a word (the first in the lowest lane), zeros past its end. Its hash is
-// that of the folded text, where the keys the audit counts as the same agree.
+// bytes to a word (the first in the lowest lane), followed by padding (blanks,
+// NULs or zeros). Its hash is that of the folded text, where the keys the audit
+// counts as the same agree and the padding is all zeros.
 struct NameKey {
   std::array<uint64_t, 5> words{};
   int length = 0;

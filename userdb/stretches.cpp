@@ -62,17 +62,22 @@ bool StretchReader::Next() {
     failure_ = FailedAt(kDatName, s.first, ChangeFault::kReadFailed);
     return false;
   }
-  // The index comes in blocks of its own size; a short index's missing entries are zeros.
-  s.index.assign(static_cast<size_t>(s.count) * kIndexRecordSize, 0);
-  for (int n = s.first; n < s.first + s.count && s.HasEntry(n); ++n) {
+  // The index comes in blocks of its own size, copied a run of entries at a time;
+  // a short index's missing entries are zeros.
+  s.index.resize(static_cast<size_t>(s.count) * kIndexRecordSize);
+  const int end = static_cast<int>(std::min<int64_t>(s.first + s.count, s.entries + 1));
+  auto to = s.index.begin();
+  for (int n = s.first; n < end;) {
     const uint8_t* entry = index_reader_.Record(n);
     if (entry == nullptr) {
       failure_ = FailedAt(kIdxName, n, ChangeFault::kReadFailed);
       return false;
     }
-    std::copy(entry, entry + kIndexRecordSize,
-              s.index.begin() + static_cast<ptrdiff_t>(n - s.first) * kIndexRecordSize);
+    const int run = std::min(end - n, index_reader_.HeldFrom(n));
+    to = std::copy_n(entry, static_cast<size_t>(run) * kIndexRecordSize, to);
+    n += run;
   }
+  std::fill(to, s.index.end(), 0);
   next_ += s.count;
   return true;
 }
