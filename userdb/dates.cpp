@@ -30,17 +30,17 @@ std::optional<DateKey> RealDate(int year, int month, int day) {
 }  // namespace
 
 std::optional<DateKey> StoredDate(std::string_view six) {
-  // Digit by digit in one pass: the audit asks this of two members of every record.
   if (six.size() != 6) return std::nullopt;
-  int digit[6];
-  for (int i = 0; i < 6; ++i) {
-    digit[i] = six[i] - '0';
-    if (digit[i] < 0 || digit[i] > 9) return std::nullopt;
-  }
+  // The six digits at once, without a branch per digit: the audit asks this of two
+  // members of every record.
+  const auto digit = [&](int i) { return static_cast<unsigned char>(six[i]) - 48u; };
+  const unsigned m1 = digit(0), m0 = digit(1), d1 = digit(2), d0 = digit(3), y1 = digit(4),
+                 y0 = digit(5);
+  if ((m1 > 9) | (m0 > 9) | (d1 > 9) | (d0 > 9) | (y1 > 9) | (y0 > 9)) return std::nullopt;
   constexpr int kLastYearOfThisCentury = 79;
-  const int yy = digit[4] * 10 + digit[5];
+  const int yy = static_cast<int>(y1 * 10 + y0);
   const int year = yy <= kLastYearOfThisCentury ? 2000 + yy : 1900 + yy;
-  return RealDate(year, digit[0] * 10 + digit[1], digit[2] * 10 + digit[3]);
+  return RealDate(year, static_cast<int>(m1 * 10 + m0), static_cast<int>(d1 * 10 + d0));
 }
 
 std::optional<DateKey> DateValue(std::string_view text) {

@@ -24,8 +24,6 @@ class BlockReader {
   // (zeros past the end of the file) stay valid until the next call; nullptr when
   // the read that was to bring record n failed.
   const uint8_t* Record(int n);
-  // After Record(n): how many records from n on its bytes are followed by, n's own included.
-  int HeldFrom(int n) const { return block_first_ + block_count_ - n; }
 
  private:
   RecordFile& file_;

@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr int kStretchRecords = 64 * 1024 / kUserRecordSize;
+// Four times a scan's blocks: these passes only read, and a quarter of the system
+// calls was worth more than the buffer's pages.
+constexpr int kStretchRecords = 256 * 1024 / kUserRecordSize;
 
 }  // namespace
 
@@ -43,12 +45,7 @@ bool RecordStretch::Deleted(int n) const {
 }
 
 StretchReader::StretchReader(UserDatabase& db, const FileExtent& extent, int first, int last)
-    : db_(db),
-      next_(first),
-      last_(last),
-      index_reader_(
-          db.idx, kIndexRecordSize,
-          static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(extent.entries, last)))) {
+    : db_(db), next_(first), last_(last) {
   stretch_.entries = extent.entries;
 }
 
@@ -62,22 +59,15 @@ bool StretchReader::Next() {
     failure_ = FailedAt(kDatName, s.first, ChangeFault::kReadFailed);
     return false;
   }
-  // The index comes in blocks of its own size, copied a run of entries at a time;
-  // a short index's missing entries are zeros.
+  // The entries of the same records; those of a short index are zeros.
   s.index.resize(static_cast<size_t>(s.count) * kIndexRecordSize);
-  const int end = static_cast<int>(std::min<int64_t>(s.first + s.count, s.entries + 1));
-  auto to = s.index.begin();
-  for (int n = s.first; n < end;) {
-    const uint8_t* entry = index_reader_.Record(n);
-    if (entry == nullptr) {
-      failure_ = FailedAt(kIdxName, n, ChangeFault::kReadFailed);
-      return false;
-    }
-    const int run = std::min(end - n, index_reader_.HeldFrom(n));
-    to = std::copy_n(entry, static_cast<size_t>(run) * kIndexRecordSize, to);
-    n += run;
+  const int64_t have = std::clamp<int64_t>(s.entries - s.first + 1, 0, s.count);
+  std::span<uint8_t> entries(s.index.data(), static_cast<size_t>(have) * kIndexRecordSize);
+  if (!db_.idx.ReadAt(static_cast<int64_t>(s.first - 1) * kIndexRecordSize, entries).ok()) {
+    failure_ = FailedAt(kIdxName, s.first, ChangeFault::kReadFailed);
+    return false;
   }
-  std::fill(to, s.index.end(), 0);
+  std::fill(s.index.begin() + static_cast<ptrdiff_t>(entries.size()), s.index.end(), 0);
   next_ += s.count;
   return true;
 }

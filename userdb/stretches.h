@@ -1,14 +1,13 @@
 #pragma once
 // The read-only passes over both files (--list, --check, --dry-run) read them a
-// stretch at a time: up to 64 KiB of user records, with their index entries
-// taken from reads of up to 64 KiB of the index.
+// stretch at a time: up to 256 KiB of user records, and their index entries in
+// one read of the index.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "userdb/change_status.h"
-#include "userdb/scan.h"
 #include "userdb/userfile.h"
 
 // What the two files hold, as the passes count it.
@@ -51,7 +50,6 @@ class StretchReader {
   UserDatabase& db_;
   int next_;
   int last_;
-  BlockReader index_reader_;
   RecordStretch stretch_;
   WriteStatus failure_;
 };
