@@ -81,6 +81,25 @@ std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
   return runs;
 }
 
+// Where the 16-byte pieces that cover the runs begin, the last of a run overlapping
+// the one before: a record's runs are then tested in one loop. A run shorter than a
+// piece stays in `runs`, to be tested on its own.
+std::vector<int> ControlPieces(std::vector<Member>& runs) {
+  constexpr int kPiece = static_cast<int>(ControlByteTest::kPiece);
+  std::vector<int> pieces;
+  std::vector<Member> short_runs;
+  for (const Member& run : runs) {
+    if (run.width < kPiece) {
+      short_runs.push_back(run);
+      continue;
+    }
+    for (int at = 0; at + kPiece <= run.width; at += kPiece) pieces.push_back(run.offset + at);
+    if (run.width % kPiece != 0) pieces.push_back(run.offset + run.width - kPiece);
+  }
+  runs = short_runs;
+  return pieces;
+}
+
 // A finding's line, built in place: a pass may report one for every record.
 // The texts are the pass's own and the field table's labels, far below the room.
 class FindingLine {
@@ -90,9 +109,11 @@ class FindingLine {
     std::memcpy(bytes_ + size_, text.data(), size);
     size_ += size;
   }
+  // Record numbers and members' values: they fit 32 bits, which are written faster.
   void Add(int64_t number) {
+    const auto value = static_cast<int32_t>(number);
     size_ =
-        static_cast<size_t>(std::to_chars(bytes_ + size_, std::end(bytes_), number).ptr - bytes_);
+        static_cast<size_t>(std::to_chars(bytes_ + size_, std::end(bytes_), value).ptr - bytes_);
   }
   std::string_view text() const { return std::string_view(bytes_, size_); }
 
@@ -107,7 +128,8 @@ class Audit {
       : report_(report),
         checks_(FieldChecks()),
         value_checks_(ValueChecks(checks_)),
-        control_runs_(ControlRuns(checks_)),
+        short_runs_(ControlRuns(checks_)),
+        control_pieces_(ControlPieces(short_runs_)),
         names_(records),
         handles_(records) {}
 
@@ -156,7 +178,10 @@ class Audit {
   void CheckFields(std::span<const uint8_t> user, int n) {
     // The checked texts lie in a few runs; field by field only where a run holds one.
     ControlByteTest runs;
-    for (const Member& run : control_runs_) runs.Add(TextOf(user, run));
+    const char* record = reinterpret_cast<const char*>(user.data());
+#pragma GCC unroll 4
+    for (const int at : control_pieces_) runs.AddPiece(record + at);
+    for (const Member& run : short_runs_) runs.Add(TextOf(user, run));
     const bool control = runs.Found();
     for (const FieldCheck& check : control ? checks_ : value_checks_) {
       const Member& m = check.field->member;
@@ -197,7 +222,8 @@ class Audit {
   const std::function<void(std::string_view)>& report_;
   const std::vector<FieldCheck> checks_;
   const std::vector<FieldCheck> value_checks_;  // the dates and codes only
-  const std::vector<Member> control_runs_;
+  std::vector<Member> short_runs_;              // the runs shorter than a piece
+  const std::vector<int> control_pieces_;
   int findings_ = 0;
   std::vector<Prepared> prepared_;
   FirstRecords names_;

@@ -11,9 +11,19 @@
 // lowest of each lane is kept until the end.
 class ControlByteTest {
  public:
+  static constexpr size_t kPiece = 16;
+
+  // REQUIRES: p points at kPiece bytes.
+  void AddPiece(const char* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    below_ = Lowest(below_, v - 1);  // 1-31 become 0-30; NUL becomes 255
+    del_ = Lowest(del_, v ^ 127);    // 127 becomes 0
+  }
+
   void Add(std::string_view text) {
     const size_t size = text.size();
-    if (size < kWidth) {
+    if (size < kPiece) {
       for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         found_ = found_ || (byte >= 1 && byte < 32) || byte == 127;
@@ -22,9 +32,9 @@ class ControlByteTest {
     }
     size_t i = 0;
 #pragma GCC unroll 4
-    for (; i + kWidth <= size; i += kWidth) AddPiece(text.data() + i);
+    for (; i + kPiece <= size; i += kPiece) AddPiece(text.data() + i);
     // The last piece overlaps the one before: a byte tested twice changes nothing.
-    if (i < size) AddPiece(text.data() + size - kWidth);
+    if (i < size) AddPiece(text.data() + size - kPiece);
   }
 
   bool Found() const {
@@ -37,18 +47,10 @@ class ControlByteTest {
  private:
   // The compiler's vector type: one instruction per operation where the machine
   // has 16-byte registers, byte lanes otherwise.
-  using Bytes16 = uint8_t __attribute__((vector_size(16)));
-  static constexpr size_t kWidth = sizeof(Bytes16);
+  using Bytes16 = uint8_t __attribute__((vector_size(kPiece)));
 
   static Bytes16 Lowest(Bytes16 a, Bytes16 b) {
     return a < b ? a : b;
-  }
-
-  void AddPiece(const char* p) {
-    Bytes16 v;
-    std::memcpy(&v, p, kWidth);
-    below_ = Lowest(below_, v - 1);  // 1-31 become 0-30; NUL becomes 255
-    del_ = Lowest(del_, v ^ 127);    // 127 becomes 0
   }
 
   Bytes16 below_ = ~Bytes16{};
