@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,23 @@ bool Inside(const std::string& root, const std::string& path) {
 
 void NoteWrite(const std::string& path, int64_t offset, int64_t size) {
   if (WriteObserver()) WriteObserver()(path, offset, size);
+}
+
+// The device and inode the name stands for. statx asks for nothing else: a stat that
+// reads the times makes the file system stamp the file's next write with a fine-grained
+// time, which costs a journal update per stretch of ALL. stat where statx is refused.
+bool NamedIdentity(const std::string& path, dev_t* dev, ino_t* ino) {
+  struct statx named;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &named) == 0) {
+    *dev = makedev(named.stx_dev_major, named.stx_dev_minor);
+    *ino = named.stx_ino;
+    return true;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  *dev = st.st_dev;
+  *ino = st.st_ino;
+  return true;
 }
 
 IoResult Errno() {
@@ -224,9 +242,17 @@ IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out, size_t* got)
 IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data, size_t* landed) {
   if (landed != nullptr) *landed = 0;
   if (int err = fault::Check(FileOp::kWrite, path_)) return IoResult{err};
-  size_t done = 0;
-  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  const int err = WriteAllAt(fd_, bytes, offset, &done);
+  // One call writes it all nearly always; the loop is for the rest.
+  const ssize_t first = data.empty() ? 0 : pwrite(fd_, data.data(), data.size(), offset);
+  size_t done = first > 0 ? static_cast<size_t>(first) : 0;
+  int err = 0;
+  if (done < data.size()) {
+    size_t more = 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data.data()) + done,
+                                data.size() - done);
+    err = WriteAllAt(fd_, rest, offset + static_cast<int64_t>(done), &more);
+    done += more;
+  }
   if (landed != nullptr) *landed = done;
   length_left_ = std::max(length_left_, offset + static_cast<int64_t>(done));
   if (err != 0) {
@@ -241,6 +267,17 @@ IoResult RecordFile::Sync() {
   if (int err = fault::Check(FileOp::kSync, path_)) return IoResult{err};
   if (fdatasync(fd_) != 0) return Errno();
   return {};
+}
+
+// Whole pages only: a page the caller still writes to must not be under writeback,
+// where a file system that keeps pages stable while they are written would make
+// the next write wait for the disk.
+void RecordFile::StartWriteBack(int64_t from, int64_t to) {
+  static const int64_t page = sysconf(_SC_PAGESIZE);
+  from = from / page * page;
+  to = to / page * page;
+  if (fd_ < 0 || to <= from) return;
+  sync_file_range(fd_, from, to - from, SYNC_FILE_RANGE_WRITE);
 }
 
 IoResult RecordFile::Truncate(int64_t length) {
@@ -267,9 +304,9 @@ bool RecordFile::StillAtPath() const {
     ino_ = open.st_ino;
     identity_known_ = true;
   }
-  struct stat named;
-  if (stat(path_.c_str(), &named) != 0) return false;
-  return named.st_dev == dev_ && named.st_ino == ino_;
+  dev_t named_dev = 0;
+  ino_t named_ino = 0;
+  return NamedIdentity(path_, &named_dev, &named_ino) && named_dev == dev_ && named_ino == ino_;
 }
 
 bool RecordFile::IsNamedBy(const std::string& path) const {

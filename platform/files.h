@@ -77,6 +77,10 @@ class RecordFile {
   // is how many bytes reached the file, also when the write failed part of the way.
   IoResult WriteAt(int64_t offset, std::span<const uint8_t> data, size_t* landed = nullptr);
   IoResult Sync();  // fdatasync
+  // Starts writing the dirty pages from the one holding `from` to the last one wholly
+  // before `to` to the disk, and does not wait: a long run of small writes leaves its
+  // final Sync() less to do. Not a sync: a failure to write them shows at the next Sync().
+  void StartWriteBack(int64_t from, int64_t to);
   IoResult Truncate(int64_t length);
   // -1 when the size cannot be read.
   int64_t Length() const;

@@ -155,7 +155,7 @@ void IgnoreFileSizeSignal() {
 // Blocked signals stay pending and are delivered when the mask comes off.
 HeldSignals::HeldSignals() {
   if (depth++ > 0) return;
-  const sigset_t held = EndingSet();
+  static const sigset_t held = EndingSet();  // ALL holds them once per stretch
   sigprocmask(SIG_BLOCK, &held, &saved);
 }
 

@@ -16,9 +16,12 @@ ByteRun NextDifferingRun(std::span<const uint8_t> was, std::span<const uint8_t> 
   const uint8_t* a = was.data();
   const uint8_t* b = now.data();
   int i = from;
-  // Eight bytes at a time, the first differing byte found from the XOR of the words
-  // (little-endian: the lowest set bit): a change of many records spends its time
-  // comparing copies that mostly agree.
+  // A change of many records spends its time comparing copies that mostly agree: blocks
+  // that agree are passed over by memcmp, many bytes at once; then eight bytes at a
+  // time, the first differing byte found from the XOR of the words (little-endian: the
+  // lowest set bit).
+  constexpr int kBlock = 64;
+  while (i + kBlock <= size && std::memcmp(a + i, b + i, kBlock) == 0) i += kBlock;
   for (; i + 8 <= size; i += 8) {
     if (const uint64_t diff = Word(a + i) ^ Word(b + i); diff != 0) {
       if constexpr (std::endian::native == std::endian::little) i += std::countr_zero(diff) / 8;

@@ -13,6 +13,10 @@ namespace {
 // One read of each file per stretch, as the scans read (userdb/scan.cpp).
 constexpr int kStretchBytes = 64 * 1024;
 constexpr int kStretchRecords = kStretchBytes / kUserRecordSize;
+// Every 16 stretches (about 1 MiB of the user file) the pages of the records done are
+// handed to the disk, so that the sync at the end does not write the whole run alone;
+// those of the last 16 are left, so that no page still written to is under writeback.
+constexpr int kWriteBackStretches = 16;
 
 // Records [first, first + count) of both files as read at the start of the stretch.
 struct Stretch {
@@ -49,14 +53,21 @@ WriteStatus SyncWritten(UserDatabase& db, const Written& written) {
 
 class RangeRun {
  public:
-  RangeRun(UserDatabase& db, int last, const NumberedChange& change, const RangeReports& reports)
-      : db_(db), last_(last), change_(change), reports_(reports) {}
+  RangeRun(UserDatabase& db, int first, int last, const NumberedChange& change,
+           const RangeReports& reports)
+      : db_(db),
+        last_(last),
+        change_(change),
+        reports_(reports),
+        written_back_(first),
+        last_batch_(first) {}
 
   // Reads the stretch at `first` and changes its records, the ending signals held.
   WriteStatus RunStretch(int first) {
     HeldSignals held;
     const WriteStatus status = ChangeStretch(first);
     SayIfStopping();
+    if (status.ok()) StartWriteBack(first + stretch_.count);
     return status;
   }
 
@@ -70,6 +81,16 @@ class RangeRun {
   const Written& written() const { return written_; }
 
  private:
+  // The records before `next` are done.
+  void StartWriteBack(int next) {
+    if (++stretches_ % kWriteBackStretches != 0) return;
+    const int upto = last_batch_;
+    if (written_.user) db_.dat.StartWriteBack(UserOffset(written_back_), UserOffset(upto));
+    if (written_.index) db_.idx.StartWriteBack(IndexOffset(written_back_), IndexOffset(upto));
+    written_back_ = upto;
+    last_batch_ = next;
+  }
+
   WriteStatus ChangeStretch(int first) {
     if (WriteStatus moved = CheckFilesStillNamed(db_, first); !moved.ok()) return moved;
     stretch_.first = first;
@@ -92,8 +113,8 @@ class RangeRun {
                                             kUserRecordSize);
     const std::span<const uint8_t> was_entry(stretch_.entries.data() + i * kIndexRecordSize,
                                              kIndexRecordSize);
-    UserRecord user;
-    IndexRecord entry;
+    UserRecord& user = user_;
+    IndexRecord& entry = entry_;
     std::copy(was_user.begin(), was_user.end(), user.bytes.begin());
     std::copy(was_entry.begin(), was_entry.end(), entry.bytes.begin());
     change_(n, user, entry);
@@ -122,15 +143,21 @@ class RangeRun {
   const NumberedChange& change_;
   const RangeReports& reports_;
   Stretch stretch_;
+  // The copies each record's change works on, made once: every record overwrites them.
+  UserRecord user_;
+  IndexRecord entry_;
   int64_t index_end_ = 0;  // where the index ends, as far as this stretch knows
   Written written_;
+  int stretches_ = 0;
+  int written_back_;  // the records before it have been handed to the disk
+  int last_batch_;    // the first record of the last 16 stretches
 };
 
 }  // namespace
 
 RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const NumberedChange& change,
                             const RangeReports& reports) {
-  RangeRun run(db, last, change, reports);
+  RangeRun run(db, first, last, change, reports);
   RangeResult result;
   for (int at = first; at <= last && result.status.ok(); at += kStretchRecords)
     result.status = run.RunStretch(at);

@@ -21,7 +21,7 @@ struct Part {
 
 // `reached` counts the bytes of the part's runs, in order, that reached the file,
 // also when a write failed part of the way: what a put-back has to undo.
-IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
+inline IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
   for (ByteRun run = first; run.length > 0; run = part.After(run)) {
     size_t done = 0;
     const IoResult result =
