@@ -49,6 +49,34 @@ TEST(DifferingRuns, RunsNeverTakeInBytesThatAgree) {
   }
 }
 
+// A record compared block by block: runs found past blocks that agree, across a
+// block's end, in the last short block and at the very end.
+TEST(DifferingRuns, RecordSizedCopiesFindEveryRun) {
+  struct Case {
+    const char* what;
+    std::vector<int> changed;               // the bytes of the copy that differ
+    std::vector<std::pair<int, int>> runs;  // offset, length
+  };
+  const Case cases[] = {
+      {"none", {}, {}},
+      {"past blocks that agree", {385}, {{385, 1}}},
+      {"first byte of a block", {128}, {{128, 1}}},
+      {"last byte of a block, first of the next", {63, 64}, {{63, 2}}},
+      {"a block apart", {10, 74, 75}, {{10, 1}, {74, 2}}},
+      {"in the short last block and at the end", {1030, 1046, 1047}, {{1030, 1}, {1046, 2}}},
+      {"only the last byte", {1047}, {{1047, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> was(kUserRecordSize);
+    for (size_t i = 0; i < was.size(); ++i) was[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> now = was;
+    for (int at : c.changed) now[static_cast<size_t>(at)] ^= 0x40;
+    std::vector<std::pair<int, int>> got;
+    for (ByteRun run : Runs(was, now)) got.emplace_back(run.offset, run.length);
+    EXPECT_EQ(got, c.runs) << c.what;
+  }
+}
+
 class WriteRuns : public ::testing::Test {
  protected:
   // Three users; the index holds `entries` of their entries.
