@@ -20,11 +20,9 @@ struct Part {
 };
 
 // `reached` counts the bytes of the part's runs, in order, that reached the file,
-// also when a write failed part of the way: what a put-back has to undo. The next
-// run is looked for before the write, while the copies are still in the cache.
-inline IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
-  for (ByteRun run = first, next; run.length > 0; run = next) {
-    next = part.After(run);
+// also when a write failed part of the way: what a put-back has to undo.
+IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
+  for (ByteRun run = first; run.length > 0; run = part.After(run)) {
     size_t done = 0;
     const IoResult result =
         part.file.WriteAt(part.base + run.offset, part.now.subspan(run.offset, run.length), &done);

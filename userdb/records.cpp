@@ -56,7 +56,6 @@ bool IsDeletedHandle(std::string_view handle) {
     return false;
   const size_t first = handle.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
-  if (handle[first] != kDeletedMarker.front()) return false;  // most handles, at once
   return handle.substr(first, handle.find_last_not_of(' ') - first + 1) == kDeletedMarker;
 }
 
