@@ -89,6 +89,21 @@ TEST_F(Audit, DeletedUsersAreNotComparedAndUnsetDatesAreFine) {
   EXPECT_EQ(AuditSummaryLine(result), "No findings in 2 records.");
 }
 
+// Keys are hashed with bit 5 cleared, so "@" and "`" meet in the table: only a
+// letter's case may make two names the same.
+TEST_F(Audit, OnlyCaseMakesTwoNamesTheSame) {
+  const std::vector<std::pair<std::string, std::string>> users_named = {
+      {"A@B", "X[1"}, {"A`B", "X{1"}, {"A^B", "X]1"}, {"A~B", "X}1"}, {"a@b", "x[1"},
+  };
+  std::vector<UserRecord> users;
+  for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
+  Write(users);
+  Run();
+  const std::vector<std::string> expected = {"Record 5: same name as record 1.",
+                                             "Record 5: same handle as record 1."};
+  EXPECT_EQ(lines, expected);
+}
+
 // The test reads eight bytes at a time: every byte value, at every place in a word.
 TEST_F(Audit, EveryControlByteAndOnlyThoseIsFound) {
   std::vector<UserRecord> users;
