@@ -20,8 +20,9 @@ struct Part {
 };
 
 // `reached` counts the bytes of the part's runs, in order, that reached the file,
-// also when a write failed part of the way: what a put-back has to undo.
-IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
+// also when a write failed part of the way: what a put-back has to undo. Inline, so
+// that ALL returns through a frame fewer after each write's system call.
+inline IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
   for (ByteRun run = first; run.length > 0; run = part.After(run)) {
     size_t done = 0;
     const IoResult result =
