@@ -11,7 +11,7 @@ DOCDIR = $(DESTDIR)$(PREFIX)/share/doc/drav2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo test fuzz deps build build-asan format-check man-check install-check install uninstall \
+.PHONY: demo test fuzz deps build build-asan format-check man-check doc-check install-check install uninstall \
 	bench clean
 
 deps:
@@ -35,6 +35,11 @@ man-check: deps
 	@out=$$(groff -man -ww -z drav2.1 2>&1); \
 	if [ -n "$$out" ]; then echo "$$out"; echo "drav2.1: fix the warnings above"; exit 1; fi
 
+# DRAV200.DOC keeps the DOS line ends it has always had: every line ends in CR LF.
+doc-check:
+	@cr=$$(printf '\r'); bad=$$(grep -nv "$$cr\$$" DRAV200.DOC | head -3); \
+	if [ -n "$$bad" ]; then echo "DRAV200.DOC: lines without CR LF:"; echo "$$bad"; exit 1; fi
+
 # Installs into a scratch DESTDIR and checks that uninstall removes exactly what install put there.
 install-check: build
 	@dest=$$(mktemp -d); trap 'rm -rf "$$dest"' EXIT; \
@@ -46,7 +51,7 @@ install-check: build
 	left=$$(cd "$$dest" && find . -type f); \
 	[ -z "$$left" ] || { echo "uninstall left: $$left"; exit 1; }
 
-test: build build-asan format-check man-check install-check
+test: build build-asan format-check man-check doc-check install-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
