@@ -58,7 +58,7 @@ void DrawForwarding(BrowserSession& session, const FieldInfo& f, bool has_record
   BlankSlot(console, f.row, f.value_col);
   if (!has_record) return;
   const UserRecord& rec = session.user;
-  WriteAt(console, f.row, f.value_col, GetInt(rec, um::fwd) != 0 ? "Yes" : "No ");
+  WriteAt(console, f.row, f.value_col, FieldValueText(rec, f.number));
   std::string netname = session.networks.Name(static_cast<int>(GetInt(rec, um::fwdtonet)));
   WriteAt(console, kFwdToLabel.row, kFwdToValueCol, ForwardingText(rec, netname));
 }
