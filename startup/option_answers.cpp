@@ -37,20 +37,20 @@ constexpr const char* kHelpTail =
 
 constexpr size_t kOptionColumn = 24;
 
-std::string OptionLine(const OptionSpec& spec) {
+std::string OptionLine(const Option& option) {
   std::string line = "  ";
-  if (!spec.short_name.empty()) line += std::string(spec.short_name) + ", ";
-  line += spec.name;
-  if (spec.value == OptionValue::kRequired) line += "=" + std::string(spec.value_name);
+  if (!option.short_name.empty()) line += std::string(option.short_name) + ", ";
+  line += option.name;
+  if (option.value == OptionValue::kRequired) line += "=" + std::string(option.value_name);
   line.resize(std::max(line.size() + 2, kOptionColumn), ' ');
-  return line + std::string(spec.help) + "\n";
+  return line + std::string(option.help) + "\n";
 }
 
 }  // namespace
 
 std::string HelpText() {
   std::string text = kHelpHead;
-  for (const OptionSpec& spec : OptionTable()) text += OptionLine(spec);
+  for (const Option& option : OptionTable()) text += OptionLine(option);
   return text + kHelpTail;
 }
 

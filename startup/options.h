@@ -27,7 +27,7 @@ struct ProgramOptions {
 enum class OptionValue { kNone, kRequired };  // kRequired: given as --name=value
 
 // One row per option: a new option is a row here plus the member it sets.
-struct OptionSpec {
+struct Option {
   std::string_view name;        // "--help"
   std::string_view short_name;  // "-h", or empty
   OptionValue value;
@@ -37,7 +37,7 @@ struct OptionSpec {
   std::string (*apply)(ProgramOptions& options, std::string_view value);
 };
 
-std::span<const OptionSpec> OptionTable();
+std::span<const Option> OptionTable();
 
 struct OptionReading {
   ProgramOptions options;

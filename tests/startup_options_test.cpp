@@ -85,9 +85,9 @@ TEST(Options, HelpVersionAndFaultsAnswerBeforeTheRequestRuns) {
 
 TEST(Options, HelpNamesEveryOptionAndFitsATerminal) {
   const std::string help = HelpText();
-  for (const OptionSpec& spec : OptionTable()) {
-    EXPECT_NE(help.find(std::string(spec.name)), std::string::npos) << spec.name;
-    EXPECT_NE(help.find(std::string(spec.help)), std::string::npos) << spec.name;
+  for (const Option& option : OptionTable()) {
+    EXPECT_NE(help.find(std::string(option.name)), std::string::npos) << option.name;
+    EXPECT_NE(help.find(std::string(option.help)), std::string::npos) << option.name;
   }
   for (const char* part : {"DRAV200.DOC", "man drav2", "DRAV_DRIVE_X", "ESCDELAY", "Exit status"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
