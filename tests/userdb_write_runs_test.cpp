@@ -3,6 +3,7 @@
 // a change of many records reports each record it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,11 @@ TEST(DifferingRuns, RecordSizedCopiesFindEveryRun) {
 
 class WriteRuns : public ::testing::Test {
  protected:
-  // Three users; the index holds `entries` of their entries.
-  void Open(int entries) {
+  // Three users; the index holds `entries` of their entries and `part` bytes of the next.
+  void Open(int entries, int part = 0) {
     const UserBase base = MakeUserBase(3, 1);
     dat_ = base.dat;
-    idx_ = {base.idx.begin(), base.idx.begin() + entries * kIndexRecordSize};
+    idx_ = {base.idx.begin(), base.idx.begin() + entries * kIndexRecordSize + part};
     ASSERT_TRUE(WriteFileBytes(dir_.File("USERFILE.DAT"), dat_));
     ASSERT_TRUE(WriteFileBytes(dir_.File("USERFILE.IDX"), idx_));
     ASSERT_TRUE(db_.dat.Open(dir_.File("USERFILE.DAT"), true).ok());
@@ -150,6 +151,28 @@ TEST_F(WriteRuns, APutBackCutsAShortIndexBackInsteadOfWritingZeros) {
   EXPECT_TRUE(status.not_put_back.empty());
   EXPECT_TRUE(Idx() == idx_) << "the index is its earlier length again";
   EXPECT_TRUE(Dat() == dat_);
+}
+
+// A change of an entry the index holds only part of, or none of, leaves the index
+// ending on a whole entry: its old bytes as they were, the rest as changed.
+TEST_F(WriteRuns, AnEntryPastTheEndOfAShortIndexIsWrittenWhole) {
+  struct Case {
+    int entries, part, n;
+  };
+  for (const Case c : {Case{0, 4, 1}, Case{1, 30, 2}, Case{1, 0, 3}}) {
+    Open(c.entries, c.part);
+    ASSERT_TRUE(ChangeUser(db_, c.n, [](UserRecord&, IndexRecord& entry) {
+                  SetText(entry.bytes, im::handle, "Zed");
+                }).ok());
+    const std::vector<uint8_t> idx = Idx();
+    ASSERT_EQ(idx.size(), static_cast<size_t>(c.n * kIndexRecordSize)) << c.n;
+    EXPECT_TRUE(std::equal(idx_.begin(), idx_.end(), idx.begin())) << "old bytes kept, " << c.n;
+    IndexRecord entry;
+    std::copy_n(idx.begin() + (c.n - 1) * kIndexRecordSize, kIndexRecordSize, entry.bytes.begin());
+    EXPECT_EQ(GetText(entry.bytes, im::handle).substr(0, 3), "Zed") << c.n;
+    db_.dat.Close();
+    db_.idx.Close();
+  }
 }
 
 TEST_F(WriteRuns, AnEntryWrittenPastAShortIndexIsThisRunsOwnLengthForAppend) {

@@ -33,8 +33,25 @@ inline IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
   return {};
 }
 
+// An entry that reached past the end of a short index is written out to its own
+// end, so the index never ends in part of an entry. Only bytes that were not in the
+// file are written: those after the last run and after the index's old end.
+IoResult CompleteShortEntry(const Part& part, int64_t short_length, int64_t* reached) {
+  if (short_length < 0) return {};
+  int64_t written_to = std::max(short_length, part.base);
+  for (ByteRun run = part.First(); run.length > 0; run = part.After(run))
+    written_to = std::max(written_to, part.base + run.offset + run.length);
+  const auto from = static_cast<size_t>(written_to - part.base);
+  if (from >= part.now.size()) return {};
+  size_t done = 0;
+  const IoResult result = part.file.WriteAt(written_to, part.now.subspan(from), &done);
+  *reached += static_cast<int64_t>(done);
+  return result;
+}
+
 // The first `reached` bytes of the part's runs as they were, synced. With
-// cut_at >= 0, bytes from there on are cut off rather than written back.
+// cut_at >= 0, bytes from there on are cut off rather than written back; so is
+// the rest of a short entry, which counts in `reached` after the runs.
 bool PutBackRuns(const Part& part, int64_t reached, int64_t cut_at) {
   bool put_back = true;
   bool lengthened = false;
@@ -49,6 +66,7 @@ bool PutBackRuns(const Part& part, int64_t reached, int64_t cut_at) {
     const auto was = part.was.subspan(run.offset, static_cast<size_t>(length));
     if (length > 0 && !part.file.WriteAt(at, was).ok()) put_back = false;
   }
+  if (cut_at >= 0 && reached > 0) lengthened = true;
   if (lengthened && !part.file.Truncate(cut_at).ok()) put_back = false;
   return part.file.Sync().ok() && put_back;
 }
@@ -77,7 +95,9 @@ WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
   status.recno = edit.n;
   // One pass over each copy: the search for the first run is the test for a change.
   if (const ByteRun first = entry.First(); first.length > 0) {
-    if (!WriteRuns(entry, first, &entry_reached).ok() || !synced(db.idx)) return failed(kIdxName);
+    if (!WriteRuns(entry, first, &entry_reached).ok() ||
+        !CompleteShortEntry(entry, edit.short_index_length, &entry_reached).ok() || !synced(db.idx))
+      return failed(kIdxName);
     status.wrote_index = true;
   }
   if (const ByteRun first = user.First(); first.length > 0) {
