@@ -7,37 +7,7 @@
 # accepted edit left them, never anything between.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-sock="drav2-endings-$$"
-tm() { tmux -L "$sock" "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  tm capture-pane -p -t e2e >&2 || true
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 300); do
-    tm capture-pane -p -t e2e | grep -qE -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "never saw: $1"
-}
-flag() { tm display-message -p -t e2e "$1"; }
-wait_flag() {
-  for _ in $(seq 300); do
-    [ "$(flag "$1")" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "$1 is $(flag "$1"), not $2"
-}
+. "$(dirname "$0")/lib/common.sh"
 
 # Runs a command in the pane's shell and waits until it has finished.
 ran=0
@@ -47,11 +17,11 @@ shell_run() {
   wait_for "^ran-$ran\$"
 }
 
-"$build/makebbs" "$work/bbs" 40 >/dev/null
+make_board 40
 data="$work/bbs/DATA"
 cp "$data/USERFILE.DAT" "$work/dat.before"
 cp "$data/USERFILE.IDX" "$work/idx.before"
-tm -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work/bbs" \
+tm new-session -d -s e2e -x 80 -y 25 -c "$work/bbs" \
   "env -i PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 PS1='ready> ' bash --norc --noprofile -i"
 wait_for '^ready>'
 shell_run "stty -g > $work/stty.before"
@@ -74,7 +44,7 @@ expect_restored() {
   wait_for '^status='
   wait_flag '#{alternate_on}' 0
   [ "$(flag '#{cursor_flag}')" = 1 ] || fail "$what: cursor left hidden"
-  ! tm capture-pane -p -t e2e | grep -q 'Command?' || fail "$what: drav2's screen left on the shell's"
+  ! screen | grep -q 'Command?' || fail "$what: drav2's screen left on the shell's"
   shell_run "clear; stty -g > $work/stty.after"
   cmp -s "$work/stty.before" "$work/stty.after" ||
     fail "$what: terminal modes not restored: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"

@@ -4,31 +4,11 @@
 # to one place, and colour only on the stream that is a terminal. $1 is the build directory.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-sock="drav2-linemode-$$"
-tmx() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tmx kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-"$build/makebbs" "$work/bbs" 5 >/dev/null
-
-# Runs drav2 in the board with the arguments, both streams into files; sets rc, out, err.
-run() {
-  rc=0
-  (cd "$work/bbs" && LANG=C.UTF-8 "$build/drav2" "$@" >"$work/out" 2>"$work/err") || rc=$?
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-}
+. "$(dirname "$0")/lib/common.sh"
+make_board 5
 
 # 1. A refusal: its line on standard error, the rest of the page on standard output.
-run 0 20 PLUS 5
+run "$work/bbs" 0 20 PLUS 5
 [ "$rc" = 1 ] || fail "refusal: exit status $rc"
 [ "$err" = "Invalid User number:  0" ] || fail "refusal on standard error: '$err'"
 grep -q '^Command Line: 0 20 PLUS 5$' <<<"$out" || fail "no echo on standard output: $out"
@@ -36,7 +16,7 @@ grep -q '^Syntax for DRAV2 Batch Mode:$' <<<"$out" || fail "no summary on standa
 if grep -q 'Invalid' <<<"$out"; then fail "the refusal is on standard output too"; fi
 
 # 2. A result: all on standard output.
-run 5 20 EQU 30
+run "$work/bbs" 5 20 EQU 30
 [ "$rc" = 0 ] || fail "result: exit status $rc"
 [ -z "$err" ] || fail "result: standard error: $err"
 grep -q '^Record 5, Security: .* -> 30$' <<<"$out" || fail "no result line: $out"
@@ -60,27 +40,11 @@ reason=$(cd "$work/bbs" && "$build/drav2" "ALL 1 EQU X" 2>&1 >/dev/null) || rc=$
 
 # 5. Colour per stream: standard error on the terminal is coloured, the standard
 #    output redirected to a file is plain text.
-tmx new-session -d -s e2e -x 80 -y 25 "sleep 30"
-tmx set-option -g status off
-tmx set-option -g remain-on-exit on
-tmx resize-window -t e2e -x 80 -y 25
-rm -f "$work/status"
-tmx respawn-pane -k -t e2e \
-  "cd '$work/bbs' && LANG=C.UTF-8 TERM=xterm-256color '$build/drav2' 0 20 PLUS 5 >'$work/piped'; echo \$? >'$work/status.tmp' && mv '$work/status.tmp' '$work/status'"
-for _ in $(seq 300); do
-  [ -s "$work/status" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/status" 2>/dev/null)" = 1 ] || fail "pane: exit status $(cat "$work/status" 2>/dev/null)"
-for _ in $(seq 300); do
-  [ "$(tmx display-message -p -t e2e '#{pane_dead}')" = 1 ] && break
-  sleep 0.1
-done
-pane=$(tmx capture-pane -p -e -S -50 -t e2e)
-esc=$'\e'
+run_in_pane "$work/bbs" 0 20 PLUS 5 ">'$work/piped'"
+[ "$status" = 1 ] || fail "pane: exit status $status"
 # Colour 12 (light red) is SGR 91.
-grep -qE "${esc}\[([0-9]+;)*91(;[0-9]+)*m(${esc}\[[0-9;]*m)*Invalid User number" <<<"$pane" ||
+has_colored "$pane" 91 "Invalid User number" ||
   fail "the refusal is not light red on the terminal: $(cat -v <<<"$pane")"
-if grep -q "$esc" "$work/piped"; then fail "escape codes in the redirected standard output"; fi
+if grep -q $'\e' "$work/piped"; then fail "escape codes in the redirected standard output"; fi
 grep -q '^Syntax for DRAV2 Batch Mode:$' "$work/piped" || fail "no summary in the redirected output"
 echo "line mode: ok"

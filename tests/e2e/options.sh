@@ -4,31 +4,14 @@
 # nothing: the board's files stay byte for byte as they were. $1 is the build directory.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/lib/common.sh"
 
-"$build/makebbs" "$work/bbs" 5 >/dev/null
+make_board 5
 printf 'An earlier line\r\n' >"$work/bbs/DATA/BBS.LOG"
 mkdir "$work/empty"
-# The outputs live in a folder of their own, so writing them changes nothing that
-# a snapshot lists (its ".." entry is the work directory).
-mkdir "$work/io"
+# run's outputs live in a folder of their own, so writing them changes nothing
+# that a snapshot lists (its ".." entry is the work directory).
 snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum; ls -laR --time-style=+%s .); }
-
-# Runs drav2 in dir with the arguments; sets rc, out and err.
-run() {
-  local dir=$1
-  shift
-  rc=0
-  (cd "$dir" && LANG=C.UTF-8 "$build/drav2" "$@" </dev/null >"$work/io/out" 2>"$work/io/err") || rc=$?
-  out=$(cat "$work/io/out")
-  err=$(cat "$work/io/err")
-}
 
 for dir in "$work/empty" "$work/bbs"; do
   before=$(snapshot "$dir")

@@ -5,15 +5,9 @@
 # $1 is the build directory.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/lib/common.sh"
 
-"$build/makebbs" "$work/bbs" 40 >/dev/null
+make_board 40
 cd "$work/bbs"
 before=$(cat DATA/* | md5sum)
 

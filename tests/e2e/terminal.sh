@@ -6,32 +6,9 @@
 # was, after q and after SIGTERM. Line mode into a pipe writes no escape code.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
+. "$(dirname "$0")/lib/common.sh"
 demo="$build/termdemo"
-work=$(mktemp -d)
-sock="drav2-terminal-$$"
 
-t() { tmux -L "$sock" "$@"; }
-cleanup() {
-  t kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-screen() { t capture-pane -p -t demo; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane:"
-  screen || true
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 1 300); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "waited for: $1"
-}
 wait_gone() {
   for _ in $(seq 1 300); do
     screen | grep -qF -- "$1" || return 0
@@ -39,76 +16,64 @@ wait_gone() {
   done
   fail "still shown: $1"
 }
-expect_flag() {  # tmux format, value
-  local got
-  got=$(t display -p -t demo "$1")
-  [ "$got" = "$2" ] || fail "$1 is $got, not $2"
-}
-wait_file() {
-  for _ in $(seq 1 300); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "no file $1"
-}
 
-t -f /dev/null new-session -d -s demo -x 80 -y 25 \
+tm new-session -d -s e2e -x 80 -y 25 \
   "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE=/dev/null TERM=screen LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" \; \
   set -g status off \; set -g remain-on-exit on
-wait_for '$'
+wait_for '\$'
 expect_flag '#{pane_width}x#{pane_height}' 80x25
 
-t send-keys -t demo "stty -g > $work/before; echo shell-screen" Enter
+tm send-keys -t e2e "stty -g > $work/before; echo shell-screen" Enter
 wait_for shell-screen
 
 # Full screen: colours and glyphs.
-t send-keys -t demo "$demo" Enter
+tm send-keys -t e2e "$demo" Enter
 wait_for 'termdemo: keys and glyphs'
 expect_flag '#{alternate_on}' 1
 screen | grep -qF '║☺☻♥♦♣♠ ß² ░▒▓ ⌂║' || fail "CP437 glyphs"
 screen | grep -qF 'controls:  •◘○◙♪← end' || fail "control bytes as glyphs"
-t capture-pane -e -p -t demo | head -1 | grep -qF $'\e[97m\e[44m termdemo' || fail "title colours"
+tm capture-pane -e -p -t e2e | head -1 | grep -qF $'\e[97m\e[44m termdemo' || fail "title colours"
 
 # Keys: an arrow, a lone Esc, a letter after it, Ctrl-Left, Ctrl-C as key 3.
-t send-keys -t demo Up
+tm send-keys -t e2e Up
 wait_for 'Key: 0;72'
-t send-keys -t demo Escape
+tm send-keys -t e2e Escape
 wait_for 'Key: 27'
 sleep 0.3
-t send-keys -t demo x C-Left C-c
+tm send-keys -t e2e x C-Left C-c
 wait_for 'Key: 3'
 screen | sed -n '12,17p' | tr -s ' ' >"$work/keys"
 printf 'key 0;72\nkey 27\nkey 120\nkey 0;115\nkey 3\n\n' | diff - "$work/keys" || fail "key list"
 
 # Too small: a notice, and keys typed meanwhile are dropped.
-t resize-window -t demo -x 60 -y 20
-wait_for 'The terminal is too small.'
-t send-keys -t demo Enter z
+tm resize-window -t e2e -x 60 -y 20
+wait_for 'The terminal is too small\.'
+tm send-keys -t e2e Enter z
 sleep 1  # time for the keys to be read (and dropped) on a busy machine
-t resize-window -t demo -x 80 -y 25
+tm resize-window -t e2e -x 80 -y 25
 wait_for 'termdemo: keys and glyphs'
 sleep 0.2
 screen | grep -qF 'Key: 3' || fail "keys typed while too small were not dropped"
 
 # Ctrl-Z: the shell's screen and modes while stopped, a full redraw after fg.
-t send-keys -t demo C-z
+tm send-keys -t e2e C-z
 wait_for 'Stopped'
 expect_flag '#{alternate_on}' 0
 expect_flag '#{cursor_flag}' 1
-t send-keys -t demo "stty -g > $work/stopped" Enter
+tm send-keys -t e2e "stty -g > $work/stopped" Enter
 wait_file "$work/stopped"
 cmp -s "$work/before" "$work/stopped" || fail "modes while stopped differ"
-t send-keys -t demo "fg" Enter
+tm send-keys -t e2e "fg" Enter
 wait_for 'termdemo: keys and glyphs'
 expect_flag '#{alternate_on}' 1
 screen | grep -qF '║☺☻♥♦♣♠ ß² ░▒▓ ⌂║' || fail "no redraw after fg"
-t send-keys -t demo Down
+tm send-keys -t e2e Down
 wait_for 'Key: 0;80'
 
 # q: the shell's screen comes back, with its modes.
-t send-keys -t demo q
+tm send-keys -t e2e q
 wait_gone 'termdemo: keys and glyphs'
-t send-keys -t demo "echo exit=\$?; stty -g > $work/after" Enter
+tm send-keys -t e2e "echo exit=\$?; stty -g > $work/after" Enter
 wait_for 'exit=0'
 wait_file "$work/after"
 expect_flag '#{alternate_on}' 0
@@ -118,9 +83,9 @@ cmp -s "$work/before" "$work/after" || fail "terminal modes differ after q"
 
 # SIGTERM from outside restores the terminal too.
 rm -f "$work/after"
-t send-keys -t demo "clear; $demo; echo exit=\$?; stty -g > $work/after" Enter
+tm send-keys -t e2e "clear; $demo; echo exit=\$?; stty -g > $work/after" Enter
 wait_for 'termdemo: keys and glyphs'
-shell=$(t display -p -t demo '#{pane_pid}')
+shell=$(flag '#{pane_pid}')
 pid=$(ps -o pid= --ppid "$shell" | tr -d ' ' | head -1)
 [ -n "$pid" ] || fail "no termdemo process"
 kill -TERM "$pid"
