@@ -41,6 +41,23 @@ int Refuse(Console& console, const BoardLog& log, const Message& message) {
   return 1;
 }
 
+// The request read, validated and its values checked; refusal says why when a step failed.
+struct CheckedRequest {
+  BatchRequest req;
+  ActionValues values;
+  std::optional<Message> refusal;
+};
+
+CheckedRequest ReadCheckedRequest(std::string_view commandline, int count) {
+  CheckedRequest checked{ReadBatchRequest(commandline, count), {}, std::nullopt};
+  ValidateRequest(checked.req, count);
+  if (checked.req.errorcode != RequestError::kNone)
+    checked.refusal = ErrorMessage(checked.req);
+  else
+    checked.refusal = CheckValues(checked.req, &checked.values);
+  return checked;
+}
+
 }  // namespace
 
 bool IsAllRequest(std::string_view commandline) {
@@ -49,14 +66,10 @@ bool IsAllRequest(std::string_view commandline) {
 
 int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
                     const NetworkTable& networks, const BoardLog& log, const Where* where) {
-  BatchRequest req = ReadBatchRequest(commandline, count);
-  ValidateRequest(req, count);
-  if (req.errorcode != RequestError::kNone) return Refuse(console, log, ErrorMessage(req));
-  ActionValues values;
-  if (std::optional<Message> refusal = CheckValues(req, &values))
-    return Refuse(console, log, *refusal);
+  CheckedRequest checked = ReadCheckedRequest(commandline, count);
+  if (checked.refusal) return Refuse(console, log, *checked.refusal);
 
-  const BatchResult result = RunBatchAction(db, networks, req, values, where);
+  const BatchResult result = RunBatchAction(db, networks, checked.req, checked.values, where);
   GoToMessageRow(console);
   PrintMessage(console, result.line, result.ok ? RowStream::kOutput : RowStream::kError);
   console.Color(7, 0);
@@ -68,17 +81,13 @@ int PreviewBatchRequest(Console& console, std::string_view commandline, UserData
                         const NetworkTable& networks, const Where* where, std::FILE* out,
                         std::FILE* err) {
   const BoardLog no_log;  // a preview logs nothing
-  BatchRequest req = ReadBatchRequest(commandline, count);
-  ValidateRequest(req, count);
-  if (req.errorcode != RequestError::kNone) return Refuse(console, no_log, ErrorMessage(req));
-  ActionValues values;
-  if (std::optional<Message> refusal = CheckValues(req, &values))
-    return Refuse(console, no_log, *refusal);
+  CheckedRequest checked = ReadCheckedRequest(commandline, count);
+  if (checked.refusal) return Refuse(console, no_log, *checked.refusal);
 
   console.Cls();  // a valid preview is its stream alone
   bool written = true;
-  const PreviewResult result =
-      PreviewBatchAction(db, networks, req, values, where, [&](std::string_view line) {
+  const PreviewResult result = PreviewBatchAction(
+      db, networks, checked.req, checked.values, where, [&](std::string_view line) {
         written = written && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
                   std::fputc('\n', out) != EOF;
       });
