@@ -23,14 +23,23 @@ std::string StreamText(std::FILE* f) {
   std::fclose(f);
   return text;
 }
+
+// The full screen the program enters is the headless console's own mode.
+Surroundings HeadlessSurroundings(Console& console) {
+  Surroundings env;
+  env.enter_full_screen = [&console] {
+    console.SetMode(ConsoleMode::kFullScreen);
+    return true;
+  };
+  return env;
+}
 }  // namespace
 
 ProgramHarness::ProgramHarness(const BbsOptions& options, bool make_bbs) {
   old_cwd_ = std::filesystem::current_path().string();
   if (make_bbs && !MakeBbs(dir(), options)) throw std::runtime_error("MakeBbs failed");
   std::filesystem::current_path(dir());
-  console_ = std::make_unique<Console>(keys_, display_);
-  state_ = std::make_unique<ProgramState>(*console_);
+  FreshState();
 }
 
 ProgramHarness::~ProgramHarness() {
@@ -39,15 +48,15 @@ ProgramHarness::~ProgramHarness() {
   std::filesystem::current_path(old_cwd_, ec);
 }
 
-int ProgramHarness::Run(std::string_view commandline, const ProgramOptions& options) {
-  state_.reset();
+void ProgramHarness::FreshState() {
+  state_.reset();  // the old state lets go of its files before the new one opens them
   console_ = std::make_unique<Console>(keys_, display_);
   state_ = std::make_unique<ProgramState>(*console_);
-  Surroundings env;
-  env.enter_full_screen = [this] {
-    console_->SetMode(ConsoleMode::kFullScreen);
-    return true;
-  };
+}
+
+int ProgramHarness::Run(std::string_view commandline, const ProgramOptions& options) {
+  FreshState();
+  Surroundings env = HeadlessSurroundings(*console_);
   return RunProgram(*state_, options, commandline, env);
 }
 
@@ -58,14 +67,8 @@ int ProgramHarness::RunArgs(const std::vector<std::string>& args) {
     err_ = answer->err;
     return answer->status;
   }
-  state_.reset();
-  console_ = std::make_unique<Console>(keys_, display_);
-  state_ = std::make_unique<ProgramState>(*console_);
-  Surroundings env;
-  env.enter_full_screen = [this] {
-    console_->SetMode(ConsoleMode::kFullScreen);
-    return true;
-  };
+  FreshState();
+  Surroundings env = HeadlessSurroundings(*console_);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");

@@ -58,6 +58,9 @@ class ProgramHarness {
   void WriteBase(const std::vector<UserRecord>& users, const std::vector<bool>& deleted = {});
 
  private:
+  // A new console and program state for the next run.
+  void FreshState();
+
   TempDir dir_;
   std::string old_cwd_;
   ScriptedKeys keys_;
