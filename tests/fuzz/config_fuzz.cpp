@@ -2,9 +2,6 @@
 // NETWORKS.LST gives a table of 1 to 999 entries whose first is VirtualNET and
 // whose names fit the screen; SYSPATHS.CFG gives data paths built from the
 // trimmed data directory; MAIN.CFG gives the two defaults from their bytes.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +17,7 @@
 #include "platform/headless.h"
 #include "startup/load_config.h"
 #include "startup/load_networks.h"
+#include "tests/fuzz/in_board.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 
@@ -33,24 +31,6 @@ void Check(bool ok) {
 struct FuzzBoard {
   FuzzBoard() { fault::Confine(dir.path()); }
   TempDir dir;
-};
-
-// The program reads its configuration from the current directory: each input
-// runs inside the board, and libFuzzer's own relative paths stay as they were.
-class InBoard {
- public:
-  explicit InBoard(const std::string& dir) : back_(open(".", O_RDONLY | O_DIRECTORY)) {
-    Check(back_ >= 0 && chdir(dir.c_str()) == 0);
-  }
-  ~InBoard() {
-    Check(fchdir(back_) == 0);
-    close(back_);
-  }
-  InBoard(const InBoard&) = delete;
-  InBoard& operator=(const InBoard&) = delete;
-
- private:
-  int back_;
 };
 
 const std::string& Board() {

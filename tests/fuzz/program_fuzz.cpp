@@ -4,7 +4,6 @@
 // outside it), so no input reaches a real file. After the run every byte that
 // no write touched is what it was, no other file of the board changed but the
 // log (appended to), and every index entry that agreed with its record still does.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -21,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "startup/program.h"
+#include "tests/fuzz/in_board.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/records.h"
@@ -55,24 +55,6 @@ Bytes ReadWhole(const std::string& path) {
 std::string Normal(const std::string& path) {
   return fs::absolute(path).lexically_normal().string();
 }
-
-// The program reads its configuration from the current directory: each input
-// runs inside the board, and libFuzzer's own relative paths stay as they were.
-class InBoard {
- public:
-  explicit InBoard(const std::string& dir) : back_(open(".", O_RDONLY | O_DIRECTORY)) {
-    Check(back_ >= 0 && chdir(dir.c_str()) == 0);
-  }
-  ~InBoard() {
-    Check(fchdir(back_) == 0);
-    close(back_);
-  }
-  InBoard(const InBoard&) = delete;
-  InBoard& operator=(const InBoard&) = delete;
-
- private:
-  int back_;
-};
 
 const Board& TheBoard() {
   static const Board board = [] {
