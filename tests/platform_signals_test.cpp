@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,48 +7,32 @@
 
 #include "platform/renderer.h"
 #include "platform/signals.h"
+#include "tests/support/child.h"
 
 namespace {
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
 
 // A child process gets sig while a data change is held. It must go on to the
 // end of the change, then restore the terminal and die of that signal.
 void ExpectEndsAfterTheHold(int sig) {
-  int out[2];
   int wake[2];
-  ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(pipe(wake), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(out[0]);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    termios modes{};
-    InstallTerminalHandlers(-1, out[1], modes, wake[1]);  // no terminal: only the reset string
-    {
-      HeldSignals hold;
-      kill(getpid(), sig);
-      ssize_t n = write(out[1], "held|", 5);
-      (void)n;
-    }
-    ssize_t n = write(out[1], "after", 5);
-    (void)n;
-    _exit(0);
-  }
-  close(out[1]);
-  std::string got = ReadAll(out[0]);
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(got, "held|" + std::string(kLeaveFullScreen)) << "signal " << sig;
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+  ChildRun run;
+  RunInChild(
+      [&](int out) {
+        termios modes{};
+        InstallTerminalHandlers(-1, out, modes, wake[1]);  // no terminal: only the reset string
+        {
+          HeldSignals hold;
+          kill(getpid(), sig);
+          ssize_t n = write(out, "held|", 5);
+          (void)n;
+        }
+        ssize_t n = write(out, "after", 5);
+        (void)n;
+      },
+      &run);
+  EXPECT_EQ(run.out, "held|" + std::string(kLeaveFullScreen)) << "signal " << sig;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << "signal " << sig;
   close(wake[0]);
   close(wake[1]);
 }
@@ -64,26 +47,16 @@ TEST(TerminalSignals, EndingSignalsWaitForTheHoldThenRestore) {
 // The signals a fault raises cannot wait: the terminal comes back, then the default action.
 TEST(TerminalSignals, FatalSignalsRestoreAtOnce) {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(out[0]);
-      const rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      termios modes{};
-      InstallTerminalHandlers(-1, out[1], modes, -1);
-      raise(sig);
-      _exit(0);
-    }
-    close(out[1]);
-    const std::string got = ReadAll(out[0]);
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(got, std::string(kLeaveFullScreen)) << "signal " << sig;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+    ChildRun run;
+    RunInChild(
+        [&](int out) {
+          termios modes{};
+          InstallTerminalHandlers(-1, out, modes, -1);
+          raise(sig);
+        },
+        &run);
+    EXPECT_EQ(run.out, std::string(kLeaveFullScreen)) << "signal " << sig;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << "signal " << sig;
   }
 }
 
@@ -96,25 +69,16 @@ int Recurse(int depth) {
 }
 
 TEST(TerminalSignals, AStackOverflowRestoresToo) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(out[0]);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    termios modes{};
-    InstallTerminalHandlers(-1, out[1], modes, -1);
-    _exit(Recurse(0));
-  }
-  close(out[1]);
-  const std::string got = ReadAll(out[0]);
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(got, std::string(kLeaveFullScreen));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  ChildRun run;
+  RunInChild(
+      [](int out) {
+        termios modes{};
+        InstallTerminalHandlers(-1, out, modes, -1);
+        _exit(Recurse(0));
+      },
+      &run);
+  EXPECT_EQ(run.out, std::string(kLeaveFullScreen));
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGSEGV) << run.status;
 }
 
 // nohup and background jobs start a program with some signals ignored; they stay so.

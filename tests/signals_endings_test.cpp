@@ -3,7 +3,6 @@
 // and one that stops ALL says how far the run got.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,17 +12,11 @@
 
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "tests/support/child.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"
 
 namespace {
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
 
 struct Ended {
   int signal = 0;  // 0 when the child was not ended by a signal
@@ -34,33 +27,25 @@ struct Ended {
 // to a file whose path holds path_part.
 Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig,
                      const std::string& path_part, int n) {
-  int err[2];
-  if (pipe(err) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(err[0]);
-    dup2(err[1], 2);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    int writes = 0;
-    fault::Observe([&](FileOp op, const std::string& path) {
-      if (op == FileOp::kWrite && path.find(path_part) != std::string::npos && ++writes == n)
-        kill(getpid(), sig);
-    });
-    try {
-      h.Run(commandline);
-    } catch (const KeysExhausted&) {
-      _exit(3);
-    }
-    _exit(0);
-  }
-  close(err[1]);
+  ChildRun run;
+  RunInChild(
+      [&](int err) {
+        dup2(err, 2);
+        int writes = 0;
+        fault::Observe([&](FileOp op, const std::string& path) {
+          if (op == FileOp::kWrite && path.find(path_part) != std::string::npos && ++writes == n)
+            kill(getpid(), sig);
+        });
+        try {
+          h.Run(commandline);
+        } catch (const KeysExhausted&) {
+          _exit(3);
+        }
+      },
+      &run);
   Ended ended;
-  ended.stderr_text = ReadAll(err[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+  ended.stderr_text = run.out;
+  if (WIFSIGNALED(run.status)) ended.signal = WTERMSIG(run.status);
   return ended;
 }
 
