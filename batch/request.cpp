@@ -202,9 +202,7 @@ FieldGroup GroupOf(int field) {
   const FieldInfo& info = Field(field);
   switch (info.kind) {
     case FieldKind::kText:
-      return info.member.offset == um::laston.offset || info.member.offset == um::expdate.offset
-                 ? FieldGroup::kDate
-                 : FieldGroup::kText;
+      return IsDateField(info) ? FieldGroup::kDate : FieldGroup::kText;
     case FieldKind::kMacro:
       return FieldGroup::kText;
     case FieldKind::kInt:

@@ -28,10 +28,6 @@ bool SameText(std::span<const uint8_t> a, const Member& ma, std::span<const uint
   return std::memcmp(a.data() + ma.offset, b.data() + mb.offset, 40) == 0;
 }
 
-bool IsDateField(const FieldInfo& f) {
-  return f.member.offset == um::laston.offset || f.member.offset == um::expdate.offset;
-}
-
 // Macros may hold control bytes, flags are letters: only these texts are checked.
 bool ChecksControlBytes(const FieldInfo& f) {
   return f.kind == FieldKind::kText && !IsDateField(f) && f.member.width != 0;

@@ -102,6 +102,11 @@ inline const FieldInfo& Field(int number) {
   return kFields[number - 1];
 }
 
+// Last On and Exp. Date: the text fields whose text is a date.
+inline constexpr bool IsDateField(const FieldInfo& f) {
+  return f.member.offset == um::laston.offset || f.member.offset == um::expdate.offset;
+}
+
 // The two labels without a number.
 struct ExtraLabel {
   std::string_view text;

@@ -62,10 +62,6 @@ std::optional<std::string_view> ReadValue(std::string_view text) {
   return text.substr(1, text.size() - 2);
 }
 
-bool IsDateField(const FieldInfo& f) {
-  return f.member.offset == um::laston.offset || f.member.offset == um::expdate.offset;
-}
-
 WhereTest TestFor(const FieldInfo& f) {
   switch (f.kind) {
     case FieldKind::kText:
