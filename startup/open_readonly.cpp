@@ -2,9 +2,8 @@
 
 #include "platform/dospath.h"
 #include "platform/headless.h"
+#include "startup/board_files.h"
 #include "startup/failure.h"
-#include "startup/load_config.h"
-#include "startup/load_networks.h"
 
 namespace {
 
@@ -38,13 +37,8 @@ StepResult OpenDatabase(ReadOnlyBoard& board) {
 // Start-up's steps 1 to 5 in their order, their progress on a page nobody sees.
 StepResult ReadBoard(ReadOnlyBoard& board) {
   HeadlessConsole unseen;
-  SysPaths syspaths;
-  if (StepResult step = LoadSysPaths(unseen.console, &syspaths); !step.ok()) return step;
-  board.paths = BuildDataPaths(syspaths);
-  if (StepResult step = LoadMainConfig(unseen.console, board.paths.cfgpath, &board.mainconfig);
-      !step.ok())
-    return step;
-  if (StepResult step = LoadNetworks(unseen.console, board.paths.netpath, &board.networks);
+  if (StepResult step =
+          LoadBoardFiles(unseen.console, &board.paths, &board.mainconfig, &board.networks);
       !step.ok())
     return step;
   return OpenDatabase(board);

@@ -9,10 +9,9 @@
 #include "browser/loop.h"
 #include "platform/signals.h"
 #include "startup/banner.h"
+#include "startup/board_files.h"
 #include "startup/commandline.h"
 #include "startup/failure.h"
-#include "startup/load_config.h"
-#include "startup/load_networks.h"
 #include "startup/open_files.h"
 #include "startup/readonly_modes.h"
 #include "startup/run_request.h"
@@ -51,16 +50,11 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
 
 // The six steps in their fixed order; each prints its own progress.
 StepResult RunStartup(ProgramState& state) {
-  SysPaths syspaths;
-  if (StepResult step = LoadSysPaths(state.console, &syspaths); !step.ok()) return step;
-  state.paths = BuildDataPaths(syspaths);
+  if (StepResult step =
+          LoadBoardFiles(state.console, &state.paths, &state.mainconfig, &state.networks);
+      !step.ok())
+    return step;
   state.log.logpath = state.paths.logpath;
-  if (StepResult step = LoadMainConfig(state.console, state.paths.cfgpath, &state.mainconfig);
-      !step.ok())
-    return step;
-  if (StepResult step = LoadNetworks(state.console, state.paths.netpath, &state.networks);
-      !step.ok())
-    return step;
   if (StepResult step = OpenUserDatabase(state); !step.ok()) return step;
   state.append_template =
       BuildAppendTemplate(state.mainconfig.defaultsecurity(), state.mainconfig.defaulttimeperday());
