@@ -2,20 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/output_stretch.h"
 #include "report/cells.h"
 #include "userdb/stretches.h"
-
-namespace {
-
-constexpr size_t kOutputStretch = 64 * 1024;
-
-bool Put(std::string& buffer, std::FILE* out) {
-  const bool written = std::fwrite(buffer.data(), 1, buffer.size(), out) == buffer.size();
-  buffer.clear();
-  return written;
-}
-
-}  // namespace
 
 ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const ListRequest& request,
                        std::FILE* out) {
@@ -36,10 +25,10 @@ ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const Lis
       if (!request.where.Matches(bytes, deleted)) continue;
       std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
       writer.AppendRow(n, user, deleted, networks, buffer);
-      if (buffer.size() >= kOutputStretch && !Put(buffer, out)) return write_failed;
+      if (buffer.size() >= kOutputStretch && !WriteOutAndClear(buffer, out)) return write_failed;
     }
   }
   if (!reader.failure().ok()) return {false, FailureText(reader.failure())};
-  if (!Put(buffer, out) || std::fflush(out) != 0) return write_failed;
+  if (!WriteOutAndClear(buffer, out) || std::fflush(out) != 0) return write_failed;
   return {};
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/batch.h"
+#include "platform/output_stretch.h"
 #include "startup/banner.h"
 #include "startup/open_readonly.h"
 #include "userdb/audit.h"
@@ -10,13 +11,6 @@
 namespace {
 
 constexpr int kFindings = 3;
-constexpr size_t kOutputStretch = 64 * 1024;
-
-bool Put(std::string& buffer, std::FILE* out) {
-  const bool written = std::fwrite(buffer.data(), 1, buffer.size(), out) == buffer.size();
-  buffer.clear();
-  return written;
-}
 
 int Failed(std::FILE* err, const std::string& line) {
   std::fputs((line + "\n").c_str(), err);
@@ -42,9 +36,9 @@ int RunCheckMode(std::FILE* out, std::FILE* err) {
   buffer.reserve(2 * kOutputStretch);  // a line at most past the stretch: never grown
   const AuditResult result = AuditDatabase(board.db, [&](std::string_view line) {
     buffer.append(line).push_back('\n');
-    if (buffer.size() >= kOutputStretch) written = Put(buffer, out) && written;
+    if (buffer.size() >= kOutputStretch) written = WriteOutAndClear(buffer, out) && written;
   });
-  written = Put(buffer, out) && written;
+  written = WriteOutAndClear(buffer, out) && written;
   if (!result.ok) {
     std::fflush(out);
     return Failed(err, "drav2: " + result.failure + ".");
