@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/child.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -185,36 +186,30 @@ struct LimitedRun {
 
 LimitedRun RunUnderLimit(ProgramHarness& h, std::string_view commandline, rlim_t limit,
                          size_t left) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(out[0]);
-    const rlimit fsize{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &fsize);
-    std::string row;
-    h.keys().on_wait = [&](size_t now) {
-      if (row.empty() && now == left) row = h.RowTrimmed(25);
-    };
-    int status = 99;
-    try {
-      status = h.Run(commandline);
-    } catch (const KeysExhausted&) {
-    }
-    if (!commandline.empty()) row = h.RowTrimmed(7);
-    ssize_t ignored = write(out[1], row.data(), row.size());
-    (void)ignored;
-    _exit(status);
-  }
-  close(out[1]);
+  ChildRun child;
+  RunInChild(
+      [&](int out) {
+        const rlimit fsize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        std::string row;
+        h.keys().on_wait = [&](size_t now) {
+          if (row.empty() && now == left) row = h.RowTrimmed(25);
+        };
+        int status = 99;
+        try {
+          status = h.Run(commandline);
+        } catch (const KeysExhausted&) {
+        }
+        if (!commandline.empty()) row = h.RowTrimmed(7);
+        ssize_t ignored = write(out, row.data(), row.size());
+        (void)ignored;
+        _exit(status);
+      },
+      &child);
   LimitedRun run;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) run.row.append(buf, n);
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.exited = WIFEXITED(status);
-  if (run.exited) run.status = WEXITSTATUS(status);
+  run.row = child.out;
+  run.exited = WIFEXITED(child.status);
+  if (run.exited) run.status = WEXITSTATUS(child.status);
   return run;
 }
 
