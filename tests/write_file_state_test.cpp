@@ -37,6 +37,19 @@ void OnceAt(ProgramHarness& h, size_t left, FileOp op, std::string file,
       });
 }
 
+// Runs the program on its keys, which end it with status 1; row 25 as it stood
+// at the first wait for a key with each number of keys left.
+std::map<size_t, std::string> RunKeepingRow25(ProgramHarness& h) {
+  std::map<size_t, std::string> rows;
+  h.keys().on_wait = [&](size_t left) {
+    if (!rows.contains(left)) rows[left] = h.RowTrimmed(25);
+  };
+  EXPECT_EQ(h.Run(""), 1);
+  fault::Clear();
+  h.keys().on_wait = nullptr;
+  return rows;
+}
+
 TEST(FileState, AChangeToARecordCutFromTheFileWritesNothing) {
   ProgramHarness h;
   const std::vector<uint8_t> dat = h.Dat();
@@ -49,13 +62,7 @@ TEST(FileState, AChangeToARecordCutFromTheFileWritesNothing) {
       " Q");
   OnceAt(h, 5, FileOp::kRead, "USERFILE.DAT",
          [&] { ASSERT_EQ(truncate(h.DataFile("USERFILE.DAT").c_str(), 3 * kUserRecordSize), 0); });
-  std::map<size_t, std::string> rows;
-  h.keys().on_wait = [&](size_t left) {
-    if (!rows.contains(left)) rows[left] = h.RowTrimmed(25);
-  };
-  EXPECT_EQ(h.Run(""), 1);
-  fault::Clear();
-  h.keys().on_wait = nullptr;
+  std::map<size_t, std::string> rows = RunKeepingRow25(h);
 
   const std::string message = "Record 5 is past the end of USERFILE.DAT. Press any key to resume.";
   EXPECT_EQ(rows[5], message) << "after E";
@@ -152,13 +159,7 @@ TEST(FileState, AFileNoLongerAtItsNameIsAFailureNeverASilentSuccess) {
     h.keys().Type("Dy Q");
     // While record 1 is read for the screen, before any key.
     OnceAt(h, 4, FileOp::kRead, "USERFILE.DAT", [&] { c.move(h); });
-    std::map<size_t, std::string> rows;
-    h.keys().on_wait = [&](size_t left) {
-      if (!rows.contains(left)) rows[left] = h.RowTrimmed(25);
-    };
-    EXPECT_EQ(h.Run(""), 1);
-    fault::Clear();
-    h.keys().on_wait = nullptr;
+    std::map<size_t, std::string> rows = RunKeepingRow25(h);
     EXPECT_EQ(rows[2], c.name + " is no longer the file that was opened. Press any key to resume.");
     const std::string dir = h.dir() + "/" + c.dir + "/";
     EXPECT_TRUE(ReadFileBytes(dir + "USERFILE.DAT") == dat);
