@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/harness.h"
 
@@ -41,9 +42,8 @@ void Append(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::app) << text;
 }
 
-TEST(ProgramMemory, HugeInputFilesCostTimeNotMemory) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime cannot start under an address-space limit";
-  ProgramHarness h;
+// Makes every file the program reads huge: NETWORKS.LST with many lines.
+void MakeInputsHuge(ProgramHarness& h) {
   // Ten megabytes of line ends, then a hole: one line of NULs half a gigabyte long.
   Append(h.DataFile("NETWORKS.LST"), "2,1,Net\r\n");
   std::string ends;
@@ -56,6 +56,32 @@ TEST(ProgramMemory, HugeInputFilesCostTimeNotMemory) {
     if (!std::filesystem::exists(path)) std::ofstream(path).close();
     std::filesystem::resize_file(path, std::filesystem::file_size(path) + kHuge);
   }
+}
+
+// Runs body in a child under the address-space limit; its status, or 4 on a throw.
+template <typename Body>
+int StatusUnderLimit(Body body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const rlim_t limit = AddressSpace() + kHeadroom;
+    const rlimit as{limit, limit};
+    setrlimit(RLIMIT_AS, &as);
+    try {
+      _exit(body());
+    } catch (...) {
+      _exit(4);  // std::bad_alloc among others
+    }
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(ProgramMemory, HugeInputFilesCostTimeNotMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime cannot start under an address-space limit";
+  ProgramHarness h;
+  MakeInputsHuge(h);
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -77,6 +103,23 @@ TEST(ProgramMemory, HugeInputFilesCostTimeNotMemory) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(GetInt(h.User(5), um::security), 33);
   EXPECT_GT(std::filesystem::file_size(h.DataFile("BBS.LOG")), kHuge);  // the lines were appended
+}
+
+TEST(ProgramMemory, TheReportsThePreviewAndTheRebuildStayBoundedToo) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime cannot start under an address-space limit";
+  ProgramHarness h;
+  MakeInputsHuge(h);
+  const std::vector<std::vector<std::string>> runs = {
+      {"--list", "--format=json"},
+      {"--check"},
+      {"--dry-run", "--where=20>0", "ALL", "20", "PLU", "1"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    const int status = StatusUnderLimit([&] { return h.RunArgs(args); });
+    EXPECT_TRUE(status == 0 || status == 3) << args[0] << ": status " << status;
+  }
+  std::filesystem::remove(h.DataFile("USERFILE.IDX"));
+  EXPECT_EQ(StatusUnderLimit([&] { return h.Run("5 20 EQU 33"); }), 0) << "the rebuild";
 }
 
 }  // namespace
