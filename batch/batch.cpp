@@ -5,6 +5,7 @@
 #include "batch/request.h"
 #include "batch/syntax.h"
 #include "board/log.h"
+#include "platform/glyphs.h"
 #include "platform/safe_text.h"
 
 namespace {
@@ -88,8 +89,12 @@ int PreviewBatchRequest(Console& console, std::string_view commandline, UserData
   bool written = true;
   const PreviewResult result = PreviewBatchAction(
       db, networks, checked.req, checked.values, where, [&](std::string_view line) {
-        written = written && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
-                  std::fputc('\n', out) != EOF;
+        // The values are the board's bytes: as glyphs, as the listing writes them,
+        // so a control byte in a record never acts on the terminal.
+        std::string shown;
+        for (char byte : line) AppendGlyph(shown, static_cast<uint8_t>(byte), true);
+        shown += '\n';
+        written = written && std::fwrite(shown.data(), 1, shown.size(), out) == shown.size();
       });
   written = std::fflush(out) == 0 && written;
   if (!result.ok || !written) {

@@ -95,6 +95,21 @@ TEST_F(WherePreview, DryRunShowsWhatWouldChangeAndChangesNothing) {
   ExpectUntouched("--dry-run of one record");
 }
 
+// A stored value reaches standard output as the listing writes it: each byte as its
+// CP437 glyph in UTF-8, so an escape or a line end in a record never acts there.
+TEST_F(WherePreview, DryRunValuesAreGlyphsNeverControlBytes) {
+  std::vector<UserRecord> users = Base();
+  SetText(users[0].bytes, um::city, "Z\x81rich\x1B[2J\r\n");
+  h.WriteBase(users, {false, false, false, true, false});
+  dat = h.Dat();
+  idx = h.Idx();
+  EXPECT_EQ(h.RunArgs({"--dry-run", "1", "7", "EQU", "Bern"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 1, City: Z\u00fcrich\u2190[2J\u266a\u25d9 -> BERN\n"
+            "1 records would change, 0 deleted records skipped.\n");
+  ExpectUntouched("--dry-run of a city with control bytes");
+}
+
 TEST_F(WherePreview, ARefusedPreviewPrintsAsTodayAndTheFilesStay) {
   EXPECT_EQ(h.RunArgs({"--dry-run", "9", "20", "PLUS", "5"}), 1);
   EXPECT_EQ(h.RowTrimmed(1), "DRAV v2.00\xE1\xFD initializing...");
