@@ -1,6 +1,7 @@
 #include "startup/open_readonly.h"
 
 #include "platform/dospath.h"
+#include "platform/glyphs.h"
 #include "platform/headless.h"
 #include "startup/board_files.h"
 #include "startup/failure.h"
@@ -8,12 +9,16 @@
 namespace {
 
 // A step's failure as standard error shows it: the status says the program stopped.
+// Its text is the board's bytes (a path from SYSPATHS.CFG among them), so each goes
+// as its glyph in UTF-8, as the start-up's own row would show it.
 std::string FailureLine(const StepResult& step) {
   constexpr std::string_view kAborted = " Program aborted.";
   std::string_view text = step.failure;
   if (text.ends_with(kAborted)) text.remove_suffix(kAborted.size());
-  std::string line = "drav2: " + std::string(text);
-  if (!step.detail.empty()) line += " " + step.detail;
+  std::string board_text(text);
+  if (!step.detail.empty()) board_text += " " + step.detail;
+  std::string line = "drav2: ";
+  for (char byte : board_text) AppendGlyph(line, static_cast<uint8_t>(byte), true);
   return line;
 }
 

@@ -225,6 +225,20 @@ TEST_F(ReadOnlyModes, AStartUpFailureIsOneLine) {
   EXPECT_EQ(h.RowTrimmed(1), "");
 }
 
+// The paths come from SYSPATHS.CFG: a control byte in one reaches standard error
+// as its glyph, as the start-up's failure row shows it, never as itself.
+TEST(ReadOnlyFailures, APathsControlBytesAreShownAsGlyphs) {
+  BbsOptions options;
+  options.datapath = "D\x1B[2J";
+  ProgramHarness h(options);
+  std::filesystem::remove(h.dir() + "/D\x1B[2J/USERFILE.IDX");
+  for (const Args& args :
+       {Args{"--list"}, Args{"--check"}, Args{"--dry-run", "1", "20", "EQU", "5"}}) {
+    EXPECT_EQ(h.RunArgs(args), 1) << args[0];
+    EXPECT_EQ(h.Err(), "drav2: D\u2190[2J\\USERFILE.IDX not found.\n") << args[0];
+  }
+}
+
 // As root every file opens for writing; a child that is not root shows that a
 // read-only copy of a board lists, checks and previews.
 TEST_F(ReadOnlyModes, ReadOnlyFilesListAndCheck) {
