@@ -82,11 +82,13 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
     return EndProgram(state, 1);
   }
   const RunRequest& run = std::get<RunRequest>(read);
+  const Where* where = run.where ? &*run.where : nullptr;
+  // The selection is shown and logged in front of the request, so the board's log
+  // says which users a change chose.
+  const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
   if (run.mode == RunMode::kList) return EndProgram(state, RunListMode(run.list, env.out, env.err));
   if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(env.out, env.err));
   if (run.mode == RunMode::kPreview) {
-    const Where* where = run.where ? &*run.where : nullptr;
-    const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
     return EndProgram(
         state, RunPreviewMode(state.console, state.commandline, shown, where, env.out, env.err));
   }
@@ -111,13 +113,10 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
     LogLine(state.log, InteractiveStartLine());
     return EndProgram(state, RunInteractive(state));
   }
-  // The selection goes into the log too, so the board's log says which users were chosen.
-  const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
   LogLine(state.log, BatchStartLine());
   LogLine(state.log, CommandLineLogLine(shown));
   console.Color(15, 0);
   console.PrintLine("Command Line: " + shown);
-  const Where* where = run.where ? &*run.where : nullptr;
   return EndProgram(state, RunBatchRequest(console, state.commandline, state.db, state.browse.count,
                                            state.networks, state.log, where));
 }
