@@ -108,6 +108,8 @@ TEST(Where, RefusesWhatCannotBeRead) {
   } cases[] = {
       {"6=SECRET", "drav2: --where cannot test field 6 (Password)."},
       {"6~A", "drav2: --where cannot test field 6 (Password)."},
+      {"6 x secret", "drav2: --where cannot test field 6 (Password)."},
+      {"06secret", "drav2: --where cannot test field 6 (Password)."},
       {"", "drav2: --where: cannot read the term: "},
       {"20", "drav2: --where: cannot read the term: 20"},
       {"0=1", "drav2: --where: cannot read the term: 0=1"},

@@ -160,12 +160,13 @@ std::variant<WhereTerm, WhereError> ReadTerm(std::string_view raw) {
   if (digits == 0 || digits > kMostFieldDigits) return Unreadable(term);
   const int number = std::stoi(std::string(rest.substr(0, digits)));
   rest = SkipBlanks(rest.substr(digits));
-  const std::optional<WhereOp> op = ReadOp(rest);
-  if (!op || number < 1 || number > kFieldCount) return Unreadable(term);
+  // Asked before the rest is read: an unreadable term would echo the password.
   if (number == kPasswordField) {
     return WhereError{"drav2: --where cannot test field 6 (" +
                       std::string(BareLabel(Field(number).label)) + ")."};
   }
+  const std::optional<WhereOp> op = ReadOp(rest);
+  if (!op || number < 1 || number > kFieldCount) return Unreadable(term);
 
   WhereTerm out;
   out.op = *op;
