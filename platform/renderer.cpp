@@ -81,16 +81,16 @@ int Renderer::TermRow(int page_row) const {
   return page_row == kRows ? kRows - 1 : 0;  // 80 x 24: row 25 takes the place of row 24
 }
 
-// Every cell of the terminal is written, the page's and the rest in the
-// terminal's own colours, since what it shows after a resize is unknown.
+// Every cell of the page is written, since what the terminal shows after a
+// resize is unknown; the rest of a larger terminal is erased at once, so a
+// frame costs the page's cells whatever size the terminal reports.
 void Renderer::FullRedraw(const Page& page, std::string& out) {
   full_ = false;
+  if (size_.rows > kRows || size_.cols > kCols) EraseAll(out);
   for (int r = 1; r <= kRows; ++r) {
     if (TermRow(r) == 0) continue;
     for (int c = 1; c <= kCols; ++c) DrawCell(r, c, page.at(r, c), out);
-    if (size_.cols > kCols) Blank(TermRow(r), kCols + 1, size_.cols, out);
   }
-  for (int r = std::min(size_.rows, kRows) + 1; r <= size_.rows; ++r) Blank(r, 1, size_.cols, out);
 }
 
 void Renderer::DrawNotice(std::string& out) {
@@ -98,7 +98,7 @@ void Renderer::DrawNotice(std::string& out) {
   full_ = false;
   if (visible_ != 0) out += "\x1b[?25l";
   visible_ = 0;
-  for (int r = 1; r <= size_.rows; ++r) Blank(r, 1, size_.cols, out);
+  EraseAll(out);
   const std::string lines[] = {
       "The terminal is too small.",
       "It is " + std::to_string(size_.cols) + " x " + std::to_string(size_.rows) + ";",
@@ -112,14 +112,11 @@ void Renderer::DrawNotice(std::string& out) {
   }
 }
 
-void Renderer::Blank(int row, int from_col, int to_col, std::string& out) {
-  if (from_col > to_col) return;
-  MoveTo(row, from_col, out);
+// ED 2 in the terminal's own colours; the cursor stays where it was.
+void Renderer::EraseAll(std::string& out) {
   if (attr_ != kDefaultAttr) out += "\x1b[0m";
   attr_ = kDefaultAttr;
-  out.append(static_cast<size_t>(to_col - from_col + 1), ' ');
-  col_ = to_col + 1;
-  if (col_ > size_.cols) row_ = col_ = 0;  // a pending wrap: the next write must place the cursor
+  out += "\x1b[2J";
 }
 
 void Renderer::DrawCell(int page_row, int col, Cell cell, std::string& out) {

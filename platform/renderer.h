@@ -2,8 +2,10 @@
 // Turns the console's shown page into the bytes that bring a terminal up to
 // date with it. It remembers what it sent, so a frame carries only the cells,
 // colours and cursor changes the terminal lacks. Output is limited to cursor
-// position, SGR 0/30-37/90-97/40-47, cursor show/hide and DECSCUSR; the
-// session adds the alternate screen and BEL.
+// position, SGR 0/30-37/90-97/40-47, erase display (ED 2), cursor show/hide
+// and DECSCUSR; the session adds the alternate screen and BEL. Only the 80 x 25
+// page (or the too-small notice) is drawn, so a frame's size and cost are
+// bounded whatever size the terminal reports.
 
 #include <array>
 #include <cstdint>
@@ -56,7 +58,7 @@ class Renderer {
   void SetAttr(int attr, std::string& out);
   void PutGlyph(uint8_t ch, std::string& out);
   void UpdateCursor(const Console& console, std::string& out);
-  void Blank(int row, int from_col, int to_col, std::string& out);
+  void EraseAll(std::string& out);
 
   bool utf8_;
   TermSize size_{0, 0};

@@ -81,8 +81,8 @@ class Vterm {
 };
 
 // Empty when every byte is one the terminal may get: cursor position, SGR
-// 0/30-37/90-97/40-47, cursor show/hide, alternate screen, DECSCUSR, BEL and
-// printable UTF-8 text. Otherwise what was found.
+// 0/30-37/90-97/40-47, erase display, cursor show/hide, alternate screen,
+// DECSCUSR, BEL and printable UTF-8 text. Otherwise what was found.
 std::string ForbiddenOutput(const std::string& out) {
   for (size_t i = 0; i < out.size();) {
     unsigned char b = static_cast<unsigned char>(out[i]);
@@ -96,6 +96,7 @@ std::string ForbiddenOutput(const std::string& out) {
       if (final == 'H') ok = body.find_first_not_of("0123456789;") == std::string::npos;
       if (final == 'h' || final == 'l') ok = body == "?25" || body == "?1049";
       if (final == 'q') ok = body == "0 " || body == "2 " || body == "4 ";
+      if (final == 'J') ok = body == "2";
       if (final == 'm') {
         ok = true;
         for (size_t at = 0; at <= body.size();) {
@@ -341,6 +342,58 @@ TEST(Renderer, TooSmallShowsANoticeUntilItFits) {
   rig.Frame();
   EXPECT_EQ(rig.term.RowText(1, 7), "kept on");
   ExpectShows(rig.term, rig.console, rig.size, "after");
+}
+
+// Whatever a larger terminal showed outside the page goes with one erase, in the
+// terminal's own colours; the page is drawn over it.
+TEST(Renderer, ALargerTerminalIsErasedOnceAndThePageDrawnOverIt) {
+  Rig rig;
+  rig.Resize({40, 120});
+  rig.term.Feed("\x1b[0;97;41m");
+  for (int r = 1; r <= 40; ++r)
+    rig.term.Feed("\x1b[" + std::to_string(r) + "H" + std::string(120, '#'));
+  rig.console.Color(14, 1);
+  rig.console.Print("page");
+  const std::string frame = rig.Frame();
+  EXPECT_EQ(ForbiddenOutput(frame), "");
+  ExpectShows(rig.term, rig.console, rig.size, "120 x 40");
+  int left = 0;
+  for (int r = 1; r <= 40; ++r) {
+    for (int c = 1; c <= 120; ++c) {
+      if (r <= kRows && c <= kCols) continue;
+      const VTermScreenCell cell = rig.term.At(r, c);
+      const bool blank =
+          (cell.chars[0] == 0 || cell.chars[0] == ' ') && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+      left += blank ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(left, 0) << "cells outside the page not blank in the terminal's colours";
+}
+
+// A frame costs what the page costs, however large the terminal says it is: the
+// full redraw of a huge terminal is the page's frame and one erase, and so is the
+// notice of a terminal too narrow or too short by a little but huge the other way.
+TEST(Renderer, AFramesSizeDoesNotGrowWithTheTerminalsArea) {
+  HeadlessConsole h;
+  h.console.SetMode(ConsoleMode::kFullScreen);
+  for (int i = 0; i < kRows * kCols; ++i)
+    h.console.MutablePage(0).cells[i] = Cell{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7)};
+  const size_t page_frame = Renderer(true).Frame(h.console, TermSize{25, 80}).size();
+  const std::string_view erase = "\x1b[2J";
+  for (const TermSize size : {TermSize{26, 81}, TermSize{20000, 20000}, TermSize{65535, 65535}}) {
+    Renderer renderer(true);
+    const std::string frame = renderer.Frame(h.console, size);
+    EXPECT_LE(frame.size(), page_frame + 16) << size.cols << " x " << size.rows;
+    EXPECT_EQ(frame.find(erase), frame.rfind(erase)) << "one erase";
+    EXPECT_EQ(ForbiddenOutput(frame), "");
+  }
+  for (const TermSize size : {TermSize{23, 65535}, TermSize{65535, 79}, TermSize{1, 1}}) {
+    Renderer renderer(true);
+    const std::string notice = renderer.Frame(h.console, size);
+    EXPECT_LE(notice.size(), 128u) << size.cols << " x " << size.rows;
+    EXPECT_NE(notice.find(erase), std::string::npos);
+    EXPECT_EQ(ForbiddenOutput(notice), "");
+  }
 }
 
 TEST(Renderer, InvalidateRedrawsEverything) {

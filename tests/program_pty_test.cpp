@@ -1,10 +1,12 @@
 // drav2 itself in a pseudo-terminal: a long paste of keys the line editor
-// refuses rings the bell at most once per 100 ms, and every key is still handled.
+// refuses rings the bell at most once per 100 ms, and every key is still handled;
+// a terminal of any reported size costs a bounded frame and bounded memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,10 +34,10 @@ std::string Drav2() {
 
 class PtyProgram {
  public:
-  explicit PtyProgram(const std::string& dir) {
+  explicit PtyProgram(const std::string& dir, int rows = 25, int cols = 80) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
     pid_ = fork();
@@ -95,12 +97,19 @@ class PtyProgram {
       if (!Drain()) return;
     }
   }
-  int Wait() {
+  // The kernel tells the program with SIGWINCH.
+  void Resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  int Wait(rusage* usage = nullptr) {
     int status = -1;
     const int64_t end = NowMs() + 30000;
     while (NowMs() < end) {
       Drain();
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return status;
+      if (wait4(pid_, &status, WNOHANG, usage) == pid_) return status;
       usleep(20000);
     }
     return -1;
@@ -149,6 +158,30 @@ TEST(ProgramInTerminal, APastedRunOfRefusedKeysRingsAtMostOncePerGap) {
   const int status = drav2.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Trim(GetText(h.User(1), um::name)).substr(0, 1), "Z");
+}
+
+TEST(ProgramInTerminal, AHugeTerminalCostsTheFrameOfThePageAndBoundedMemory) {
+  ProgramHarness h;
+  PtyProgram drav2(h.dir(), 20000, 20000);
+  ASSERT_TRUE(drav2.WaitFor("Command? ["));
+  drav2.Settle(300);
+  EXPECT_LT(drav2.out().size(), 64u * 1024) << "the first frame at 20000 x 20000";
+  size_t before = drav2.out().size();
+  drav2.Resize(65535, 65535);
+  drav2.Settle(500);
+  EXPECT_LT(drav2.out().size() - before, 64u * 1024) << "the redraw at 65535 x 65535";
+  before = drav2.out().size();
+  drav2.Resize(23, 65535);  // too short: the notice
+  ASSERT_TRUE(drav2.WaitFor("The terminal is too small."));
+  drav2.Settle(300);
+  EXPECT_LT(drav2.out().size() - before, 4u * 1024) << "the notice at 65535 x 23";
+  drav2.Resize(25, 80);
+  drav2.Settle(300);
+  ASSERT_TRUE(drav2.Send("Q"));
+  rusage usage{};
+  const int status = drav2.Wait(&usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident KiB";
 }
 
 }  // namespace
