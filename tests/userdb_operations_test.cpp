@@ -165,6 +165,42 @@ TEST_F(AppendTest, RefusalsWriteNothing) {
   EXPECT_EQ(GetInt(tmpl.index, im::recno), 0);
 }
 
+// The board appends its own user while ours is on its way: its entry first, then its
+// record, both at record 11, between our entry's write and our record's. Whatever part
+// of its append has reached the files stays byte for byte; ours is taken back.
+TEST_F(AppendTest, TheBoardsAppendMeanwhileSurvivesByteForByte) {
+  const UserRecord board_user = User("Board Newcomer", "Newbie");
+  const IndexRecord board_entry = EntryFor(board_user, 11);
+  struct Case {
+    const char* what;
+    bool entry, record;
+    AppendOutcome outcome;
+  };
+  const Case cases[] = {
+      {"its entry and record", true, true, AppendOutcome::kUserFileChanged},
+      {"its record alone", false, true, AppendOutcome::kUserFileChanged},
+      {"its entry, its record still to come", true, false, AppendOutcome::kIndexChanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRaw(dat_before, idx_before);
+    db.change_failed = false;
+    // Our entry's sync is the moment between the two writes.
+    fault::Observe([&, done = false](FileOp op, const std::string& path) mutable {
+      if (done || op != FileOp::kSync || path.find("USERFILE.IDX") == std::string::npos) return;
+      done = true;
+      if (c.entry) PutEntry(11, board_entry);
+      if (c.record) testdb::AppendBytes(DatPath(), testdb::Join(std::vector{board_user}));
+    });
+    const AppendResult r = AppendUser(db, 10, tmpl);
+    fault::Clear();
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_TRUE(db.change_failed);
+    EXPECT_EQ(Dat(), dat_before + (c.record ? testdb::Join(std::vector{board_user}) : ""));
+    EXPECT_EQ(Idx(), idx_before + (c.entry ? testdb::Join(std::vector{board_entry}) : ""));
+  }
+}
+
 TEST_F(AppendTest, FailedWriteOrSyncCutsBothFilesBack) {
   struct Case {
     FileOp op;

@@ -3,10 +3,12 @@
 // the two interleave: the property these tests check over many interleavings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -15,7 +17,10 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/child.h"
+#include "tests/support/file_image.h"
 #include "tests/support/harness.h"
+#include "userdb/append.h"
 
 namespace {
 
@@ -137,6 +142,84 @@ TEST(BoardWritesMeanwhile, AnEditOfSecurityKeepsTheCallsTheBoardCounts) {
   board.Stop();
   EXPECT_EQ(GetInt(h.User(5), um::security), 77);
   EXPECT_EQ(GetInt(h.User(5), um::calls), *board.Last(5));
+}
+
+// The board, a process of its own, adds a user as it does: the next number from the
+// user file's length, its entry first, then its record. It starts at a random moment
+// of drav2's append, from its first write on. Whichever wins, the board's entry and
+// record stay byte for byte, every appended record has its own entry, and the users
+// there before are untouched. Run with --gtest_repeat=100 for the long run.
+TEST(BoardWritesMeanwhile, TheBoardAppendingDuringAKeepsItsUser) {
+  const UserRecord board_user = [] {
+    UserRecord u;
+    SetText(u.bytes, um::name, "Board Newcomer");
+    SetText(u.bytes, um::handle, "Newbie");
+    return u;
+  }();
+  std::mt19937 rng(std::random_device{}());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ProgramHarness h;
+    const std::vector<uint8_t> dat_before = h.Dat(), idx_before = h.Idx();
+    const int users = static_cast<int>(dat_before.size() / kUserRecordSize);
+    const int delay_us = std::uniform_int_distribution<int>(0, 400)(rng);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t board = fork();
+    ASSERT_GE(board, 0);
+    if (board == 0) {
+      close(go[1]);
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(2);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delay_us);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      const int dat = open(h.DataFile("USERFILE.DAT").c_str(), O_WRONLY | O_CLOEXEC);
+      const int idx = open(h.DataFile("USERFILE.IDX").c_str(), O_WRONLY | O_CLOEXEC);
+      struct stat st;
+      if (dat < 0 || idx < 0 || fstat(dat, &st) != 0) _exit(3);
+      const int n = static_cast<int>(st.st_size / kUserRecordSize) + 1;
+      IndexRecord entry;
+      std::copy_n(board_user.bytes.begin() + um::name.offset, 80, entry.bytes.begin());
+      SetInt(entry.bytes, im::recno, n);
+      if (pwrite(idx, entry.bytes.data(), kIndexRecordSize, off_t{n - 1} * kIndexRecordSize) !=
+              kIndexRecordSize ||
+          pwrite(dat, board_user.bytes.data(), kUserRecordSize, off_t{n - 1} * kUserRecordSize) !=
+              kUserRecordSize)
+        _exit(4);
+      _exit(0);
+    }
+    close(go[0]);
+    fault::Observe([&, started = false](FileOp op, const std::string& path) mutable {
+      if (started || op != FileOp::kWrite || path.find("USERFILE.IDX") == std::string::npos) return;
+      started = true;
+      ASSERT_EQ(write(go[1], "g", 1), 1);
+    });
+    h.keys().Type("Ay Q");
+    h.Run("");
+    fault::Clear();
+    close(go[1]);
+    int status = 0;
+    waitpid(board, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::vector<uint8_t> dat = h.Dat(), idx = h.Idx();
+    ASSERT_TRUE(std::equal(dat_before.begin(), dat_before.end(), dat.begin()));
+    ASSERT_TRUE(std::equal(idx_before.begin(), idx_before.end(), idx.begin()));
+    const int now = static_cast<int>(dat.size() / kUserRecordSize);
+    ASSERT_EQ(dat.size(), static_cast<size_t>(now) * kUserRecordSize);
+    ASSERT_EQ(idx.size(), static_cast<size_t>(now) * kIndexRecordSize) << "delay " << delay_us;
+    int boards = 0;
+    for (int n = users + 1; n <= now; ++n) {
+      const UserRecord user = RecordOf<UserRecord>(std::span<const uint8_t>(dat), n);
+      const IndexRecord entry = RecordOf<IndexRecord>(std::span<const uint8_t>(idx), n);
+      const bool is_board = user == board_user;
+      boards += is_board ? 1 : 0;
+      EXPECT_EQ(GetText(entry, im::name), GetText(user, um::name)) << n << " delay " << delay_us;
+      EXPECT_EQ(GetInt(entry, im::recno), n) << n << " delay " << delay_us;
+    }
+    EXPECT_EQ(boards, 1) << "delay " << delay_us;
+  }
 }
 
 }  // namespace

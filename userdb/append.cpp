@@ -76,6 +76,24 @@ AppendResult CheckLengths(const UserDatabase& db, int count) {
   return Refused(AppendOutcome::kAppended);
 }
 
+// The board appends as we do, its entry first, and may do so while our entry is
+// written and synced. Just before the record goes in, the user file must still be
+// its planned length and the index as we left it; otherwise the index is put back
+// only where it still holds just our entry, so the board's entry and record stay.
+AppendResult CheckNothingAppended(UserDatabase& db, int n, int64_t dat_length,
+                                  const IndexTail& tail, const IndexRecord& ours) {
+  const int64_t now_dat = db.dat.Length();
+  const int64_t now_idx = db.idx.Length();
+  IndexRecord entry;
+  const bool entry_ours =
+      now_idx == db.idx.LengthLeft() && db.ReadIndex(n, &entry).ok() && entry == ours;
+  if (now_dat == dat_length && entry_ours) return Refused(AppendOutcome::kAppended);
+  if (entry_ours && !RestoreIndex(db, n, tail)) return Failed(kIdxName, n, kIdxName);
+  if (now_dat < 0 || now_idx < 0) return Failed(now_dat < 0 ? kDatName : kIdxName, n);
+  return Refused(now_dat != dat_length ? AppendOutcome::kUserFileChanged
+                                       : AppendOutcome::kIndexChanged);
+}
+
 AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
   const int n = count + 1;
   const int64_t dat_length = static_cast<int64_t>(count) * kUserRecordSize;
@@ -86,6 +104,9 @@ AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
   SetInt(tmpl.index.bytes, im::recno, n);
   if (!db.WriteIndex(n, tmpl.index).ok() || !db.idx.Sync().ok())
     return Failed(kIdxName, n, RestoreIndex(db, n, tail) ? "" : kIdxName);
+  if (AppendResult check = CheckNothingAppended(db, n, dat_length, tail, tmpl.index);
+      check.outcome != AppendOutcome::kAppended)
+    return check;
   if (!db.WriteUser(n, tmpl.user).ok() || !db.dat.Sync().ok()) {
     const bool user_cut = CutBackUserFile(db, dat_length);
     const bool index_cut = RestoreIndex(db, n, tail);

@@ -9,7 +9,8 @@
 AppendTemplate BuildAppendTemplate(int16_t defaultsecurity, int16_t defaulttimeperday);
 
 // The board may add a user meanwhile (its index entry first, as we do); a restart
-// counts it. Nothing is written on any outcome but kAppended and kFailed.
+// counts it. On any outcome but kAppended and kFailed nothing of ours is left in
+// either file, and what the board wrote meanwhile stays as it wrote it.
 enum class AppendOutcome {
   kAppended,
   kFull,             // count is already the largest record number
