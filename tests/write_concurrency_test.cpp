@@ -146,7 +146,7 @@ TEST(BoardWritesMeanwhile, AnEditOfSecurityKeepsTheCallsTheBoardCounts) {
 
 // The board, a process of its own, adds a user as it does: the next number from the
 // user file's length, its entry first, then its record. It starts at a random moment
-// of drav2's append, from its first write on. Whichever wins, the board's entry and
+// of drav2's append, from the sync of drav2's new entry on. Whichever wins, the board's entry and
 // record stay byte for byte, every appended record has its own entry, and the users
 // there before are untouched. Run with --gtest_repeat=100 for the long run.
 TEST(BoardWritesMeanwhile, TheBoardAppendingDuringAKeepsItsUser) {
@@ -191,7 +191,7 @@ TEST(BoardWritesMeanwhile, TheBoardAppendingDuringAKeepsItsUser) {
     }
     close(go[0]);
     fault::Observe([&, started = false](FileOp op, const std::string& path) mutable {
-      if (started || op != FileOp::kWrite || path.find("USERFILE.IDX") == std::string::npos) return;
+      if (started || op != FileOp::kSync || path.find("USERFILE.IDX") == std::string::npos) return;
       started = true;
       ASSERT_EQ(write(go[1], "g", 1), 1);
     });
