@@ -1,5 +1,5 @@
 #pragma once
-// The start-up of the runs that change nothing (--list, --check, --dry-run):
+// The start-up of the runs that change nothing (--list, --check, --stats, --dry-run):
 // the configuration and NETWORKS.LST read as start-up reads them, on a page
 // nobody sees, then both database files opened for reading only. A missing
 // index is a failure here, never rebuilt: the rebuild would revive deleted users.

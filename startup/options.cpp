@@ -20,7 +20,8 @@ constexpr std::array kOptions = {
              o.list = true;
              return std::string();
            }},
-    Option{"--format", "", OptionValue::kRequired, "FORMAT", "tsv (default), csv or json",
+    Option{"--format", "", OptionValue::kRequired, "FORMAT",
+           "tsv (default), csv or json; --stats: json",
            [](ProgramOptions& o, std::string_view v) {
              if (v == "tsv") o.format = ListFormat::kTsv;
              if (v == "csv") o.format = ListFormat::kCsv;
@@ -33,7 +34,7 @@ constexpr std::array kOptions = {
              return std::string();
            }},
     Option{"--where", "", OptionValue::kRequired, "EXPR",
-           "only users that match, for --list or ALL",
+           "only users that match, for --list, --stats or ALL",
            [](ProgramOptions& o, std::string_view v) {
              o.where = std::string(v);
              return std::string();
@@ -41,6 +42,11 @@ constexpr std::array kOptions = {
     Option{"--check", "", OptionValue::kNone, "", "report all that is wrong, change nothing",
            [](ProgramOptions& o, std::string_view) {
              o.check = true;
+             return std::string();
+           }},
+    Option{"--stats", "", OptionValue::kNone, "", "a picture of the user base on one page",
+           [](ProgramOptions& o, std::string_view) {
+             o.stats = true;
              return std::string();
            }},
     Option{"--dry-run", "", OptionValue::kNone, "", "show what a request would change",

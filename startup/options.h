@@ -17,6 +17,7 @@ struct ProgramOptions {
   bool version = false;
   bool list = false;
   bool check = false;
+  bool stats = false;
   bool dry_run = false;
   std::optional<ListFormat> format;
   // As given; read into their types, and checked together, before any file is opened.

@@ -7,6 +7,7 @@
 #include "batch/syntax.h"
 #include "board/log.h"
 #include "browser/loop.h"
+#include "platform/glyphs.h"
 #include "platform/signals.h"
 #include "startup/banner.h"
 #include "startup/board_files.h"
@@ -88,6 +89,11 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
   if (run.mode == RunMode::kList) return EndProgram(state, RunListMode(run.list, env.out, env.err));
   if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(env.out, env.err));
+  if (run.mode == RunMode::kStats) {
+    StatsRequest stats = run.stats;
+    stats.utf8 = LocaleIsUtf8();
+    return EndProgram(state, RunStatsMode(stats, env.out, env.err));
+  }
   if (run.mode == RunMode::kPreview) {
     return EndProgram(
         state, RunPreviewMode(state.console, state.commandline, shown, where, env.out, env.err));

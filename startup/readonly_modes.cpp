@@ -28,6 +28,14 @@ int RunListMode(const ListRequest& request, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
+int RunStatsMode(const StatsRequest& request, std::FILE* out, std::FILE* err) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);
+  const StatsResult result = WriteUserStats(board.db, request, out);
+  if (!result.ok) return Failed(err, "drav2: " + result.failure + ".");
+  return 0;
+}
+
 int RunCheckMode(std::FILE* out, std::FILE* err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);

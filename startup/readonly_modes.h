@@ -1,5 +1,5 @@
 #pragma once
-// --list, --check and --dry-run: the board opened read-only, no progress and no
+// --list, --check, --stats and --dry-run: the board opened read-only, no progress and no
 // log line; their lines go straight to `out` as a stream, failures as one line to
 // `err`.
 
@@ -12,6 +12,8 @@
 
 // Exit status: 0, or 1 after a failure.
 int RunListMode(const ListRequest& request, std::FILE* out, std::FILE* err);
+// Exit status: 0, or 1 after a failure.
+int RunStatsMode(const StatsRequest& request, std::FILE* out, std::FILE* err);
 // Exit status: 0 when nothing was found, 3 when something was, 1 after a failure.
 int RunCheckMode(std::FILE* out, std::FILE* err);
 // A batch request previewed: a refusal shows on the console, under the banner and

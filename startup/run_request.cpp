@@ -1,5 +1,7 @@
 #include "startup/run_request.h"
 
+#include <vector>
+
 #include "batch/batch.h"
 
 namespace {
@@ -8,11 +10,26 @@ bool IsBatchRequest(std::string_view commandline) {
   return !commandline.empty() && commandline.front() != '?';
 }
 
+// The report the options ask for, by its option's name; empty when none.
+std::vector<std::string_view> Reports(const ProgramOptions& o) {
+  std::vector<std::string_view> reports;
+  if (o.list) reports.push_back("--list");
+  if (o.check) reports.push_back("--check");
+  if (o.stats) reports.push_back("--stats");
+  return reports;
+}
+
 std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view commandline) {
-  if (o.list && o.check) return "drav2: --list and --check cannot be given together.";
-  if ((o.list || o.check) && !commandline.empty())
-    return std::string("drav2: ") + (o.list ? "--list" : "--check") + " takes no batch request.";
-  if (o.format && !o.list) return "drav2: --format needs --list.";
+  const std::vector<std::string_view> reports = Reports(o);
+  if (reports.size() > 1) {
+    return "drav2: " + std::string(reports[0]) + " and " + std::string(reports[1]) +
+           " cannot be given together.";
+  }
+  if (!reports.empty() && !commandline.empty())
+    return "drav2: " + std::string(reports[0]) + " takes no batch request.";
+  if (o.format && !o.list && !o.stats) return "drav2: --format needs --list or --stats.";
+  if (o.stats && o.format && *o.format != ListFormat::kJson)
+    return "drav2: --stats writes its page, or with --format=json one object.";
   if (o.fields && !o.list) return "drav2: --fields needs --list.";
   if (o.where && o.check) return "drav2: --check takes no --where.";
   if (o.dry_run && (o.list || o.check || !IsBatchRequest(commandline)))
@@ -30,18 +47,22 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
   RunRequest run;
   if (options.list) run.mode = RunMode::kList;
   if (options.check) run.mode = RunMode::kCheck;
+  if (options.stats) run.mode = RunMode::kStats;
   if (options.dry_run) run.mode = RunMode::kPreview;
   if (options.where) {
     std::variant<Where, WhereError> where = ReadWhere(*options.where);
     if (auto* error = std::get_if<WhereError>(&where)) return RunRequestError{error->message};
     if (run.mode == RunMode::kList) {
       run.list.where = std::get<Where>(std::move(where));
+    } else if (run.mode == RunMode::kStats) {
+      run.stats.where = std::get<Where>(std::move(where));
     } else {
       if (!IsBatchRequest(commandline) || !IsAllRequest(commandline))
         return RunRequestError{"drav2: --where needs ALL."};
       run.where = std::get<Where>(std::move(where));
     }
   }
+  if (run.mode == RunMode::kStats) run.stats.json = options.format == ListFormat::kJson;
   if (run.mode != RunMode::kList) return run;
 
   run.list.format = options.format.value_or(ListFormat::kTsv);

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "report/listing.h"
+#include "report/stats.h"
 #include "startup/options.h"
 #include "userdb/where.h"
 
@@ -15,12 +16,14 @@ enum class RunMode {
   kProgram,  // the editor, the syntax summary or a batch request, as the command line says
   kList,     // --list
   kCheck,    // --check
+  kStats,    // --stats
   kPreview,  // --dry-run: a batch request that changes nothing
 };
 
 struct RunRequest {
   RunMode mode = RunMode::kProgram;
   ListRequest list;            // kList: its format, columns and selection
+  StatsRequest stats;          // kStats: its form and selection
   std::optional<Where> where;  // kProgram, kPreview: the selection of an ALL request
 };
 

@@ -112,6 +112,7 @@ TEST(ProgramMemory, TheReportsThePreviewAndTheRebuildStayBoundedToo) {
   const std::vector<std::vector<std::string>> runs = {
       {"--list", "--format=json"},
       {"--check"},
+      {"--stats", "--where=20>0"},
       {"--dry-run", "--where=20>0", "ALL", "20", "PLU", "1"},
   };
   for (const std::vector<std::string>& args : runs) {

@@ -188,7 +188,13 @@ TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpene
       {{"--list", "--where=20<<3"}, "drav2: --where: cannot read the term: 20<<3\n"},
       {{"--list", "--check"}, "drav2: --list and --check cannot be given together.\n"},
       {{"--list", "5", "20", "EQU", "1"}, "drav2: --list takes no batch request.\n"},
-      {{"--format=csv"}, "drav2: --format needs --list.\n"},
+      {{"--format=csv"}, "drav2: --format needs --list or --stats.\n"},
+      {{"--stats", "--format=csv"},
+       "drav2: --stats writes its page, or with --format=json one object.\n"},
+      {{"--stats", "--fields=1"}, "drav2: --fields needs --list.\n"},
+      {{"--stats", "--list"}, "drav2: --list and --stats cannot be given together.\n"},
+      {{"--stats", "ALL", "20", "EQU", "1"}, "drav2: --stats takes no batch request.\n"},
+      {{"--stats", "--where=6=A"}, "drav2: --where cannot test field 6 (Password).\n"},
       {{"--check", "--where=active"}, "drav2: --check takes no --where.\n"},
       {{"--where=active", "5", "20", "EQU", "1"}, "drav2: --where needs ALL.\n"},
       {{"--where=active"}, "drav2: --where needs ALL.\n"},
@@ -209,7 +215,7 @@ TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpene
 
 TEST_F(ReadOnlyModes, AMissingIndexIsAFailureNeverRebuilt) {
   std::filesystem::remove(h.DataFile("USERFILE.IDX"));
-  for (const Args& args : {Args{"--list"}, Args{"--check"}}) {
+  for (const Args& args : {Args{"--list"}, Args{"--check"}, Args{"--stats"}}) {
     EXPECT_EQ(h.RunArgs(args), 1) << args[0];
     EXPECT_EQ(h.Err(), "drav2: DATA\\USERFILE.IDX not found.\n") << args[0];
     EXPECT_EQ(h.Out(), "") << args[0];

@@ -40,13 +40,13 @@ std::span<const CodeWordInfo> CodeWords(FieldKind kind) {
   return {};
 }
 
+}  // namespace
+
 std::string CodeWord(FieldKind kind, int64_t value) {
   const std::span<const CodeWordInfo> words = CodeWords(kind);
   if (value < 0 || value >= static_cast<int64_t>(words.size())) return "";
   return std::string(words[value].shown);
 }
-
-}  // namespace
 
 std::string FormatMask(int64_t value, std::string_view mask) {
   size_t positions = std::count(mask.begin(), mask.end(), '#');

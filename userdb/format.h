@@ -30,6 +30,9 @@ std::string MacroText(const UserRecord& rec, const Member& macro);
 // The code a typed word stands for in a video or listings field, read from its first
 // letters ("AN" ANSI, "S" Single); nullopt when it names none. REQUIRES: upper case.
 std::optional<int> CodeOfWord(FieldKind kind, std::string_view word);
+// The word the record screen shows for a video or listings code, padded as it shows
+// ("ANSI "); "" for a code it has no word for.
+std::string CodeWord(FieldKind kind, int64_t value);
 // How many codes, from 0 up, a video or listings field has words for; 0 for other kinds.
 int CodeCount(FieldKind kind);
 // The value of a numbered field as the record screen shows it: for field 10 its

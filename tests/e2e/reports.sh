@@ -20,6 +20,11 @@ grep -q '^{"Record":1,"Status":' <<<"$first" || fail "json: $first"
 "$build/drav2" --list --fields=1 --where='deleted' >"$work/out" || fail "--where"
 grep -q $'^4\tdeleted\t' "$work/out" || fail "--where deleted: $(cat "$work/out")"
 
+# --stats: its page in a pipe, status 0.
+"$build/drav2" --stats >"$work/out" 2>"$work/err" || fail "--stats status"
+[ "$(head -1 "$work/out")" = "Users: 40 (35 active, 5 deleted)" ] || fail "--stats: $(head -1 "$work/out")"
+[ ! -s "$work/err" ] || fail "--stats wrote to standard error"
+
 # --check: 3 when it found something, its lines on standard output.
 rc=0
 "$build/drav2" --check >"$work/out" 2>"$work/err" || rc=$?
