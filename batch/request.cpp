@@ -103,23 +103,6 @@ std::optional<double> WholeNumberText(std::string_view text) {
   return n.value;
 }
 
-// The stored code for a coded field's text, as the field editor reads it; -1 when none.
-int CodeOf(int field, std::string_view text) {
-  switch (Field(field).kind) {
-    case FieldKind::kVideo:
-      if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
-      return CodeOfWord(FieldKind::kVideo, text).value_or(-1);
-    case FieldKind::kYesNoReversed:
-      if (text.starts_with('Y')) return 0;
-      if (text.starts_with('N')) return 1;
-      return -1;
-    case FieldKind::kListings:
-      return CodeOfWord(FieldKind::kListings, text).value_or(-1);
-    default:
-      return -1;
-  }
-}
-
 bool AllLetters(std::string_view text) {
   if (text.empty()) return false;
   for (char ch : text) {
@@ -153,9 +136,11 @@ std::optional<Message> ReadValue1(const BatchRequest& req, ActionValues* values)
       values->text = *cp437;
       return std::nullopt;
     case FieldGroup::kCoded:
-      values->code = CodeOf(req.field, *cp437);
-      if (values->code < 0) return invalid;
-      return std::nullopt;
+      if (const std::optional<int> code = CodeOfTyped(Field(req.field).kind, *cp437)) {
+        values->code = *code;
+        return std::nullopt;
+      }
+      return invalid;
     case FieldGroup::kLetters:
       if (!AllLetters(*cp437)) return invalid;
       values->letters = *cp437;

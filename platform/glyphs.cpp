@@ -80,6 +80,26 @@ const std::array<std::string, 256>& Utf8Table() {
   return table;
 }
 
+// The simple capital of a Latin-1 or Greek small letter; 0 when it has none.
+constexpr char32_t CapitalOf(char32_t cp) {
+  if (cp >= 'a' && cp <= 'z') return cp - 0x20;
+  if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
+  if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) return cp - 0x20;
+  return 0;
+}
+
+// Derived from the code points, so the case pairs are exactly those the page holds.
+constexpr std::array<uint8_t, 256> kUpper = [] {
+  std::array<uint8_t, 256> upper{};
+  for (int b = 0; b < 256; ++b) {
+    upper[b] = static_cast<uint8_t>(b);
+    const char32_t capital = b < 0x20 ? 0 : CapitalOf(kCodePoints[b]);
+    for (int c = 0x20; capital != 0 && c < 256; ++c)
+      if (kCodePoints[c] == capital) upper[b] = static_cast<uint8_t>(c);
+  }
+  return upper;
+}();
+
 bool NamesUtf8(std::string_view locale) {
   std::string lower;
   for (char ch : locale)
@@ -113,6 +133,16 @@ std::optional<uint8_t> Cp437FromCodePoint(char32_t cp) {
   auto found = std::find(first, kCodePoints.end(), cp);
   if (found == kCodePoints.end()) return std::nullopt;
   return static_cast<uint8_t>(found - kCodePoints.begin());
+}
+
+uint8_t Cp437Upper(uint8_t b) {
+  return kUpper[b];
+}
+
+std::string UpperCp437(std::string_view cp437) {
+  std::string out(cp437);
+  for (char& ch : out) ch = static_cast<char>(kUpper[static_cast<uint8_t>(ch)]);
+  return out;
 }
 
 bool IsUtf8Locale(const char* lc_all, const char* lc_ctype, const char* lang) {

@@ -18,6 +18,12 @@ void AppendGlyph(std::string& out, uint8_t b, bool utf8);
 // and the glyphs of bytes 0-31 have none, so a typed glyph never acts as a control key.
 std::optional<uint8_t> Cp437FromCodePoint(char32_t cp);
 
+// The capital of byte b where the code page holds both cases of the letter
+// (a-z, and such as e-acute/E-acute, u-umlaut/U-umlaut, sigma/Sigma); else b itself.
+uint8_t Cp437Upper(uint8_t b);
+// Each byte of a CP437 text through Cp437Upper.
+std::string UpperCp437(std::string_view cp437);
+
 // Whether the locale the environment names (LC_ALL, else LC_CTYPE, else LANG;
 // an empty value counts as unset) uses UTF-8.
 bool IsUtf8Locale(const char* lc_all, const char* lc_ctype, const char* lang);

@@ -98,3 +98,14 @@ std::string ShortestRealText(float value) {
   if (d.point >= n) return out + d.digits + std::string(d.point - n, '0');
   return out + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
 }
+
+std::string TwoDecimals(float value) {
+  constexpr int kDecimals = 2;
+  const Decimal d = ShortestDecimal(value);
+  // The digits of value x 100, rounded as the record screen's masks round them.
+  std::string scaled = StripLeadingZeros(RoundDigits(d, d.point + kDecimals));
+  const bool negative = d.negative && !scaled.empty();
+  if (scaled.size() < kDecimals + 1) scaled.insert(0, kDecimals + 1 - scaled.size(), '0');
+  const size_t point = scaled.size() - kDecimals;
+  return (negative ? "-" : "") + scaled.substr(0, point) + "." + scaled.substr(point);
+}

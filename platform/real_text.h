@@ -27,3 +27,7 @@ std::string PrintForm(float value);
 std::string NotFiniteText(float value);
 // The shortest decimal text that reads back to the same single-precision value.
 std::string ShortestRealText(float value);
+
+// A finite real with two decimals, rounded as the record screen rounds (from its
+// shortest decimal form, halves away from zero): what the listing and --where show.
+std::string TwoDecimals(float value);

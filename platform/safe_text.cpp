@@ -37,3 +37,20 @@ std::string ShownUtf8(std::string_view text) {
   for (char byte : ShownForm(text)) AppendGlyph(out, static_cast<uint8_t>(byte), true);
   return out;
 }
+
+std::string EchoedText(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const Utf8Char c = DecodeUtf8(text);
+    const size_t length = std::max<size_t>(c.length, 1);
+    if (c.status != Utf8Char::kChar) {
+      out += '?';
+    } else if (IsControl(c.cp) || (c.cp >= 0x80 && c.cp < 0xA0)) {
+      out += '.';
+    } else {
+      out += text.substr(0, length);
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}

@@ -58,17 +58,6 @@ size_t PrintableRun(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string TwoDecimals(float value) {
-  constexpr int kDecimals = 2;
-  const Decimal d = ShortestDecimal(value);
-  // The digits of value x 100, rounded as the record screen's masks round them.
-  std::string scaled = StripLeadingZeros(RoundDigits(d, d.point + kDecimals));
-  const bool negative = d.negative && !scaled.empty();
-  if (scaled.size() < kDecimals + 1) scaled.insert(0, kDecimals + 1 - scaled.size(), '0');
-  const size_t point = scaled.size() - kDecimals;
-  return (negative ? "-" : "") + scaled.substr(0, point) + "." + scaled.substr(point);
-}
-
 void AppendGlyphText(std::string& out, std::string_view cp437) {
   const std::string_view text = TrimBlanksAndNuls(cp437);
   for (size_t i = 0; i < text.size();) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/networks.h"
+#include "platform/real_text.h"  // TwoDecimals
 #include "report/columns.h"
 #include "userdb/records.h"
 
@@ -20,10 +21,6 @@ class CellSink {
   // The bytes as the record holds them; AppendGlyphText gives their UTF-8 form.
   virtual void Text(std::string_view cp437) = 0;
 };
-
-// A real with two decimals, rounded as the record screen rounds (from its
-// shortest decimal form, halves away from zero).
-std::string TwoDecimals(float value);
 
 // CP437 bytes as UTF-8 glyphs, NULs as blanks, blanks and NULs trimmed at both ends.
 void AppendGlyphText(std::string& out, std::string_view cp437);

@@ -66,7 +66,9 @@ TEST_F(WherePreview, TheLoggedSelectionIsInTheBoardsCodePage) {
   EXPECT_EQ(h.RunArgs({"--where=7=Z\xC3\xBCrich", "ALL", "24", "PLUS", "1"}), 0);
   EXPECT_EQ(h.LogLines().back(), "Command Line: --where=7=Z\x81rich ALL 24 PLUS 1");
   EXPECT_EQ(h.RunArgs({"--where=1~\"a\tb\"", "ALL", "24", "PLUS", "1"}), 1);
-  EXPECT_EQ(h.Err(), "drav2: --where: cannot read the term: 1~\"a.b\"\n");
+  EXPECT_EQ(h.Err(),
+            "drav2: --where: the value of field 1 (Name) holds a control character or one that "
+            "code page 437 lacks.\n");
 }
 
 TEST_F(WherePreview, DryRunShowsWhatWouldChangeAndChangesNothing) {

@@ -161,7 +161,9 @@ TEST(WhereProgram, TermsSelectTheirRecords) {
       {"19<010100", "1"},       // 1999 before 2000
       {"19>=2000-01-01", "2"},  // and the YYYY-MM-DD form
       {"19!=010100", "1 3 4"},  // the not-dates match only !=
-      {"19=133199 ", "refused: drav2: --where: cannot read the term: 19=133199\n"},
+      {"19=133199 ",
+       "refused: drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY or "
+       "YYYY-MM-DD).\n"},
       {"3~\"K AND R\"", "1"},  // a quoted value holds blanks and the word and
       {"3=\"bo\"", "2"},
       {"1>BOB RAY", "3 4"},
@@ -170,7 +172,7 @@ TEST(WhereProgram, TermsSelectTheirRecords) {
       {"active and 20>10", "2 3"},
       {"DELETED", "4"},
       {"6~A", "refused: drav2: --where cannot test field 6 (Password).\n"},
-      {"39<Single", "refused: drav2: --where: cannot read the term: 39<Single\n"},
+      {"39<Single", "refused: drav2: --where: field 39 (Listings) takes = and != only.\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Selected(h, c.where), c.records) << c.where;
 }
@@ -185,7 +187,8 @@ TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpene
       {{"--list", "--fields=1,x"}, "drav2: --fields: cannot read x\n"},
       {{"--list", "--fields=9-3"}, "drav2: --fields: cannot read 9-3\n"},
       {{"--list", "--where=6=A"}, "drav2: --where cannot test field 6 (Password).\n"},
-      {{"--list", "--where=20<<3"}, "drav2: --where: cannot read the term: 20<<3\n"},
+      {{"--list", "--where=20<<3"},
+       "drav2: --where: the value of field 20 (Security) is not a number.\n"},
       {{"--list", "--check"}, "drav2: --list and --check cannot be given together.\n"},
       {{"--list", "5", "20", "EQU", "1"}, "drav2: --list takes no batch request.\n"},
       {{"--format=csv"}, "drav2: --format needs --list or --stats.\n"},

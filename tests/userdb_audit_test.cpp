@@ -104,6 +104,34 @@ TEST_F(Audit, OnlyCaseMakesTwoNamesTheSame) {
   EXPECT_EQ(lines, expected);
 }
 
+// The code page's accented letters that have both cases are one name in either
+// case; those without a capital, and other bytes with bit 5 apart, stay apart.
+TEST_F(Audit, AccentedLetterPairsMakeTwoNamesTheSame) {
+  const std::vector<std::pair<std::string, std::string>> users_named = {
+      {"Ren\x82"
+       "e",
+       "Z\x81rich"},  // Renée, Zürich
+      {"REN\x90"
+       "E",
+       "Z\x9ARICH"},  // RENÉE, ZÜRICH: 1's name and handle
+      {"Ren\x8A"
+       "e",
+       "\xE4x"},  // Renèe has no capital in the code page; Σx
+      {"REN\xAA"
+       "E",
+       "\xE5X"},  // 0x8A and 0xAA differ in bit 5 only; σX is Σx
+      {"ReNEE", "zurich"},
+  };
+  std::vector<UserRecord> users;
+  for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
+  Write(users);
+  Run();
+  const std::vector<std::string> expected = {"Record 2: same name as record 1.",
+                                             "Record 2: same handle as record 1.",
+                                             "Record 4: same handle as record 3."};
+  EXPECT_EQ(lines, expected);
+}
+
 // The test reads eight bytes at a time: every byte value, at every place in a word.
 TEST_F(Audit, EveryControlByteAndOnlyThoseIsFound) {
   std::vector<UserRecord> users;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -56,7 +57,17 @@ TEST(Where, TermsMatchByTheirFieldsKind) {
       {"20 >= 15", true},
       {"24=1e3", true},
       {"24>999.5", true},
-      {"32=0.1", true},  // the value as a single, as the field stores it
+      {"32=0.1", true},  // at the two decimals shown
+      {"32=0.10", true},
+      // a field by its label, as the listing's header writes it, in any case
+      {"Security=15", true},
+      {"security >= 15", true},
+      {"Last On<010100", true},
+      {"\"last on\"<010100", true},
+      {"ACC FLAGS~c", true},
+      {"# ULs=0", true},
+      {"020=15", true},  // a number as batch reads it
+      {"+20=15", true},
       {"49=200", true},
       // texts: trimmed, upper-cased; ~ contains ignoring case
       {"1=\"rock and roll\"", true},
@@ -66,7 +77,9 @@ TEST(Where, TermsMatchByTheirFieldsKind) {
       {"1<S", true},
       {"1>S", false},
       {"7=z\xC3\xBCrich", true},  // UTF-8 from the shell, CP437 in the record
-      {"11=\"\"", true},          // NULs read as blanks
+      {"7~Z\xC3\x9CRICH", true},  // the code page's own letter pairs fold too
+      {"7=ZURICH", false},
+      {"11=\"\"", true},  // NULs read as blanks
       {"11=", true},
       {"41~c", true},
       {"41~b", false},
@@ -90,6 +103,15 @@ TEST(Where, TermsMatchByTheirFieldsKind) {
       {"23!=ascii", true},
       {"39=Double", false},
       {"39!=Double", true},
+      // coded values as batch reads them: the full word, its first letters, a digit
+      {"23=an", true},
+      {"23=ANS", true},
+      {"23=1", true},
+      {"23=ENHANCED", false},
+      {"23!=en", true},
+      {"39=D", false},
+      {"27=Y", true},
+      {"27=n", false},
       // state and joins
       {"active", true},
       {"DELETED", false},
@@ -101,42 +123,155 @@ TEST(Where, TermsMatchByTheirFieldsKind) {
   EXPECT_FALSE(Matches("active", u, true));
 }
 
-TEST(Where, RefusesWhatCannotBeRead) {
+TEST(Where, RefusalsSayWhatIsWrong) {
   const struct {
     std::string expression;
     std::string message;
   } cases[] = {
-      {"6=SECRET", "drav2: --where cannot test field 6 (Password)."},
-      {"6~A", "drav2: --where cannot test field 6 (Password)."},
-      {"6 x secret", "drav2: --where cannot test field 6 (Password)."},
-      {"06secret", "drav2: --where cannot test field 6 (Password)."},
-      {"", "drav2: --where: cannot read the term: "},
-      {"20", "drav2: --where: cannot read the term: 20"},
-      {"0=1", "drav2: --where: cannot read the term: 0=1"},
-      {"57=1", "drav2: --where: cannot read the term: 57=1"},
-      {"100=1", "drav2: --where: cannot read the term: 100=1"},
-      {"x=1", "drav2: --where: cannot read the term: x=1"},
-      {"20=abc", "drav2: --where: cannot read the term: 20=abc"},
-      {"20=", "drav2: --where: cannot read the term: 20="},
-      {"20~1", "drav2: --where: cannot read the term: 20~1"},
-      {"19~99", "drav2: --where: cannot read the term: 19~99"},
-      {"19<133199", "drav2: --where: cannot read the term: 19<133199"},
-      {"19<2001-02-29", "drav2: --where: cannot read the term: 19<2001-02-29"},
-      {"23<ANSI", "drav2: --where: cannot read the term: 23<ANSI"},
-      {"23=ANS", "drav2: --where: cannot read the term: 23=ANS"},
-      {"27=maybe", "drav2: --where: cannot read the term: 27=maybe"},
-      {"1=\"open", "drav2: --where: cannot read the term: 1=\"open"},
-      {"1=\"a\"b", "drav2: --where: cannot read the term: 1=\"a\"b"},
-      {"1=\x01", "drav2: --where: cannot read the term: 1=."},
-      {"1=rock and roll", "drav2: --where: cannot read the term: roll"},  // and splits it
-      {"active and ", "drav2: --where: cannot read the term: "},
-      {"20=1 and bogus and 6=x", "drav2: --where: cannot read the term: bogus"},
+      {"", "drav2: --where: no term given; a term is such as 20<10."},
+      {"20", "drav2: --where: term 1 has no operator (=, !=, <, <=, >, >= or ~)."},
+      {"0=1", "drav2: --where: 0 is not a field (1 to 56)."},
+      {"57=1", "drav2: --where: 57 is not a field (1 to 56)."},
+      {"100=1", "drav2: --where: 100 is not a field (1 to 56)."},
+      {"x=1", "drav2: --where: x is not a field number or label."},
+      {"Fwd to=x", "drav2: --where: Fwd to is not a field number or label."},
+      {"Caf\xC3\xA9\xE2\x82\xAC"
+       "=1",
+       "drav2: --where: Caf\xC3\xA9\xE2\x82\xAC is not a field number or label."},
+      {"a\x1b]0;x\x07"
+       "b=1",
+       "drav2: --where: a.]0;x.b is not a field number or label."},
+      {"=1", "drav2: --where: no field before =."},
+      {"20!1", "drav2: --where: ! is not an operator (=, !=, <, <=, >, >= or ~)."},
+      {"20=abc", "drav2: --where: the value of field 20 (Security) is not a number."},
+      {"20=", "drav2: --where: the value of field 20 (Security) is not a number."},
+      {"32=x", "drav2: --where: the value of field 32 (LD cost) is not a number."},
+      {"20~1", "drav2: --where: ~ tests text fields only; field 20 (Security) is not one."},
+      {"19~99", "drav2: --where: ~ tests text fields only; field 19 (Last On) is not one."},
+      {"10~y", "drav2: --where: ~ tests text fields only; field 10 (Fwd) is not one."},
+      {"19<133199",
+       "drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY or YYYY-MM-DD)."},
+      {"19<2001-02-29",
+       "drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY or YYYY-MM-DD)."},
+      {"23<ANSI", "drav2: --where: field 23 (Video) takes = and != only."},
+      {"21>=Yes", "drav2: --where: field 21 (Sort files) takes = and != only."},
+      {"23=X",
+       "drav2: --where: the value of field 23 (Video) is not one of its words (ASCII, "
+       "ANSI, Enhan, RIP)."},
+      {"39=Q",
+       "drav2: --where: the value of field 39 (Listings) is not one of its words "
+       "(Double, Single, Extend)."},
+      {"27=maybe", "drav2: --where: the value of field 27 (Exempt) is not Yes or No."},
+      {"21=Y", "drav2: --where: the value of field 21 (Sort files) is not Yes or No."},
+      {"1=\"open",
+       "drav2: --where: the double quote in the value of field 1 (Name) is not closed."},
+      {"1=\"a\"b",
+       "drav2: --where: the value of field 1 (Name) goes on after its closing double quote."},
+      {"1=a\"b",
+       "drav2: --where: the value of field 1 (Name) holds a double quote; put the whole "
+       "value in double quotes."},
+      {"1=\x01",
+       "drav2: --where: the value of field 1 (Name) holds a control character or one "
+       "that code page 437 lacks."},
+      {"1=rock and roll", "drav2: --where: term 2 has no operator (=, !=, <, <=, >, >= or ~)."},
+      {"active and ", "drav2: --where: a dangling and."},
+      {"and active", "drav2: --where: a dangling and."},
+      {"active and  and 20=1", "drav2: --where: a dangling and."},
+      {"20=1 and bogus and 6=x",
+       "drav2: --where: term 2 has no operator (=, !=, <, <=, >, >= "
+       "or ~)."},
   };
   for (const auto& c : cases) {
     auto read = ReadWhere(c.expression);
     ASSERT_TRUE(std::holds_alternative<WhereError>(read)) << c.expression;
     EXPECT_EQ(std::get<WhereError>(read).message, c.message) << c.expression;
   }
+}
+
+// Every form batch would read as field 6, its label, and a term hidden in another's
+// value: the password's value never reaches a message.
+TEST(Where, NoRefusalEchoesThePassword) {
+  const std::string password_refusal = "drav2: --where cannot test field 6 (Password).";
+  const std::string field6[] = {"6=hunter2",           "6~hunter2",
+                                "006=hunter2",         "+6=hunter2",
+                                "\t6=hunter2",         " 6 = hunter2",
+                                "6.0=hunter2",         "5.5<hunter2",
+                                "6e0=hunter2",         "6 x hunter2",
+                                "06hunter2",           "Password=hunter2",
+                                "password~hunter2",    "\"PASSWORD\"=hunter2",
+                                "20=1 and +06=hunter2"};
+  for (const std::string& e : field6) {
+    auto read = ReadWhere(e);
+    ASSERT_TRUE(std::holds_alternative<WhereError>(read)) << e;
+    EXPECT_EQ(std::get<WhereError>(read).message, password_refusal) << e;
+  }
+  const std::string hidden[] = {"1=\"A and 6=hunter2",   "1=A\" and 6=hunter2",
+                                "\"A and 6=hunter2",     "1=\"A\"x and 6=hunter2",
+                                "x and 6=hunter2",       "Name hunter2",
+                                "19=\"1 and 6=hunter2\""};
+  for (const std::string& e : hidden) {
+    auto read = ReadWhere(e);
+    ASSERT_TRUE(std::holds_alternative<WhereError>(read)) << e;
+    EXPECT_EQ(std::get<WhereError>(read).message.find("hunter2"), std::string::npos)
+        << e << ": " << std::get<WhereError>(read).message;
+  }
+}
+
+// The value the user reads on the record screen is the value that matches.
+TEST(Where, RealsCompareAtTheTwoDecimalsShown) {
+  const struct {
+    float stored;
+    std::string expression;
+    bool match;
+  } cases[] = {
+      {0.899f, "32=0.90", true},
+      {0.899f, "32=0.9", true},
+      {0.899f, "32<0.90", false},
+      {0.899f, "32>=0.9", true},
+      {0.899f, "32!=0.90", false},
+      {0.125f, "32=0.13", true},
+      {0.125f, "32>0.125", true},
+      {0.124f, "32=0.12", true},
+      {-0.005f, "32=-0.01", true},
+      {1234.5f, "33=1234.50", true},
+      {0.9f, "32=0.9", true},
+      {0.9f, "32<=0.90", true},
+      {std::numeric_limits<float>::quiet_NaN(), "32=0", false},
+      {std::numeric_limits<float>::infinity(), "32>0", false},
+      {std::numeric_limits<float>::infinity(), "32!=0", true},
+  };
+  for (const auto& c : cases) {
+    UserRecord u;
+    SetReal(u.bytes, um::ldcost, c.stored);
+    SetReal(u.bytes, um::ldtotal, c.stored);
+    EXPECT_EQ(Matches(c.expression, u), c.match) << c.stored << " " << c.expression;
+  }
+}
+
+TEST(Where, CaseFoldsTheCodePagesLetterPairs) {
+  UserRecord u;
+  SetText(u.bytes, um::name,
+          "Ren\x82"
+          "e \xA4\xE5");                // Renée ñσ
+  SetText(u.bytes, um::city, "\x8Bx");  // ï has no capital in the code page
+  const struct {
+    std::string expression;
+    bool match;
+  } cases[] = {
+      {"1=REN\xC3\x89"
+       "E \xC3\x91\xCE\xA3",
+       true},  // RENÉE ÑΣ
+      {"1=ren\xC3\xa9"
+       "e \xC3\xB1\xCF\x83",
+       true},  // renée ñσ
+      {"1~\xC3\x89", true},
+      {"1=RENEE \xC3\x91\xCE\xA3", false},
+      {"7=\xC3\xAF"
+       "X",
+       true},
+      {"7=IX", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Matches(c.expression, u), c.match) << c.expression;
 }
 
 TEST(Dates, CenturyWindowAndRealDates) {

@@ -145,3 +145,17 @@ inline constexpr std::array<int, 22> kSearchedFields = {1,  3,  5,  7,  8,  9,  
 inline constexpr std::string_view BareLabel(std::string_view label) {
   return label.ends_with(':') ? label.substr(0, label.size() - 1) : label;
 }
+
+// The field whose bare label is `text` in any case ("last on", "# ULS"), as a
+// listing's header writes it; null when none. The labels are ASCII.
+inline constexpr const FieldInfo* FieldByLabel(std::string_view text) {
+  constexpr auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; };
+  for (const FieldInfo& f : kFields) {
+    const std::string_view label = BareLabel(f.label);
+    if (label.size() != text.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < label.size(); ++i) same = lower(label[i]) == lower(text[i]);
+    if (same) return &f;
+  }
+  return nullptr;
+}

@@ -134,6 +134,22 @@ std::optional<int> CodeOfWord(FieldKind kind, std::string_view word) {
   return std::nullopt;
 }
 
+std::optional<int> CodeOfTyped(FieldKind kind, std::string_view word) {
+  switch (kind) {
+    case FieldKind::kVideo:
+      if (word.size() == 1 && word[0] >= '0' && word[0] <= '3') return word[0] - '0';
+      return CodeOfWord(kind, word);
+    case FieldKind::kYesNoReversed:
+      if (word.starts_with('Y')) return 0;
+      if (word.starts_with('N')) return 1;
+      return std::nullopt;
+    case FieldKind::kListings:
+      return CodeOfWord(kind, word);
+    default:
+      return std::nullopt;
+  }
+}
+
 std::string FieldValueText(const UserRecord& rec, int field) {
   const FieldInfo& f = Field(field);
   switch (f.kind) {

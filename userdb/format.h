@@ -33,6 +33,10 @@ std::optional<int> CodeOfWord(FieldKind kind, std::string_view word);
 // The word the record screen shows for a video or listings code, padded as it shows
 // ("ANSI "); "" for a code it has no word for.
 std::string CodeWord(FieldKind kind, int64_t value);
+// The stored code of a coded field's typed value, as batch's EQU reads it: video by
+// its word's first letters or a digit 0-3, listings by its first letter, Exempt by
+// Y or N (stored 0 and 1). nullopt when it names none. REQUIRES: upper case.
+std::optional<int> CodeOfTyped(FieldKind kind, std::string_view word);
 // How many codes, from 0 up, a video or listings field has words for; 0 for other kinds.
 int CodeCount(FieldKind kind);
 // The value of a numbered field as the record screen shows it: for field 10 its

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/glyphs.h"
+
 namespace {
 
 // Eight bytes at a time, each byte in its own lane: every name and handle of the
@@ -75,6 +77,15 @@ bool SameWord(uint64_t a, uint64_t b) {
 
 NameKey MakeNameKey(const uint8_t* text) {
   NameKey key;
+  // The code page's accented letter pairs fall together here, the rare way round:
+  // the few names that hold a byte above 127 are keyed by their capitals.
+  uint64_t high = 0;
+  for (int i = 0; i < 5; ++i) high |= LoadLittle(text + 8 * i) & kHigh;
+  uint8_t capitals[40];
+  if (high != 0) {
+    for (int i = 0; i < 40; ++i) capitals[i] = text[i] < 0x80 ? text[i] : Cp437Upper(text[i]);
+    text = capitals;
+  }
   // The words holding more than padding, as bits: no branch on a name's length.
   unsigned held = 0;
 #pragma GCC unroll 5

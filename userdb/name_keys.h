@@ -1,6 +1,7 @@
 #pragma once
 // How the audit finds names and handles seen before: each is keyed as it is
-// compared (NUL as blank, trimmed, upper-cased) and looked up in one table
+// compared (NUL as blank, trimmed, upper-cased, the code page's accented
+// letter pairs too) and looked up in one table
 // holding, per key, the record that had it first.
 
 #include <array>
