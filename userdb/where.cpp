@@ -159,11 +159,8 @@ std::optional<WhereError> OpRefusal(const FieldInfo& f, WhereTest test, WhereOp 
 // The record screen's words for a coded field's codes, "ASCII, ANSI, Enhan, RIP".
 std::string CodeWords(const FieldInfo& f) {
   std::string words;
-  for (int code = 0; code < CodeCount(f.kind); ++code) {
-    UserRecord probe;
-    SetInt(probe.bytes, f.member, code);
-    words += (code > 0 ? ", " : "") + Trim(FieldValueText(probe, f.number));
-  }
+  for (int code = 0; code < CodeCount(f.kind); ++code)
+    words += (code > 0 ? ", " : "") + Trim(CodeWord(f.kind, code));
   return words;
 }
 
