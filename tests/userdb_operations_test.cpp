@@ -125,15 +125,20 @@ TEST_F(AppendTest, TwoAppendsAddRecordsElevenAndTwelve) {
   EXPECT_EQ(tmpl.user, fresh.user);  // only the entry's recno ever changes
 }
 
-TEST_F(AppendTest, ShortIndexStillGetsItsEntryAtTheNewCount) {
-  WriteRaw(dat_before, idx_before.substr(0, 7 * kIndexRecordSize));
-  ASSERT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kAppended);
-  std::string idx = Idx();
-  ASSERT_EQ(idx.size(), 11u * kIndexRecordSize);
-  EXPECT_EQ(idx.substr(7 * kIndexRecordSize, 3 * kIndexRecordSize),
-            std::string(3 * kIndexRecordSize, '\0'));
-  EXPECT_EQ(idx.substr(10 * kIndexRecordSize, 15), "Appended Record");
-  EXPECT_EQ(idx.substr(11 * kIndexRecordSize - 2), std::string("\x0b\x00", 2));
+// The entries between the index's end and the new one are made from their records,
+// also after a partial entry, whose bytes stay; a failure cuts the index back.
+TEST_F(AppendTest, ShortIndexGetsTheEntriesBetweenAsTheRebuildMakesThem) {
+  for (const size_t length : {7 * kIndexRecordSize, 7 * kIndexRecordSize + 30}) {
+    SCOPED_TRACE(length);
+    WriteRaw(dat_before, idx_before.substr(0, length));
+    fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+    EXPECT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kFailed);
+    EXPECT_EQ(Idx(), idx_before.substr(0, length));
+    ASSERT_EQ(AppendUser(db, 10, tmpl).outcome, AppendOutcome::kAppended);
+    IndexRecord appended = tmpl.index;
+    SetInt(appended.bytes, im::recno, 11);
+    EXPECT_EQ(Idx(), idx_before + testdb::Join(std::vector{appended}));
+  }
 }
 
 TEST_F(AppendTest, RefusalsWriteNothing) {

@@ -180,7 +180,8 @@ TEST(BoardWritesMeanwhile, TheBoardAppendingDuringAKeepsItsUser) {
       if (dat < 0 || idx < 0 || fstat(dat, &st) != 0) _exit(3);
       const int n = static_cast<int>(st.st_size / kUserRecordSize) + 1;
       IndexRecord entry;
-      std::copy_n(board_user.bytes.begin() + um::name.offset, 80, entry.bytes.begin());
+      SetText(entry.bytes, im::name, GetText(board_user, um::name));
+      SetText(entry.bytes, im::handle, GetText(board_user, um::handle));
       SetInt(entry.bytes, im::recno, n);
       if (pwrite(idx, entry.bytes.data(), kIndexRecordSize, off_t{n - 1} * kIndexRecordSize) !=
               kIndexRecordSize ||

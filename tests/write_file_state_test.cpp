@@ -103,6 +103,61 @@ TEST(FileState, BatchRefusesAPartialRecordAndAllLeavesIt) {
     EXPECT_EQ(GetInt(h.User(n), um::security) == 1, !IsGeneratedDeleted(n, options.seed)) << n;
 }
 
+// An index of 3 entries beside 5 records (outside damage). A change that writes entry 5
+// or 6 writes it whole and every entry between as the rebuild makes them, never zeros;
+// when the change fails, the index is its old length again.
+TEST(FileState, AChangePastTheEndOfAShortIndexWritesTheEntriesAsTheRebuildWould) {
+  const std::string marker = std::string(kDeletedMarker) + std::string(25, ' ');
+  struct Case {
+    const char* what;
+    const char* commandline;
+    const char* keys;
+    int last;  // the entry the change writes
+    std::function<void(int n, IndexRecord&)> changed;
+  };
+  const Case cases[] = {
+      {"a new name in batch", "5 1 EQU NEWNAME", "", 5, [](int, IndexRecord&) {}},
+      {"D", "", "G5\rDy Q", 5,
+       [&](int n, IndexRecord& e) {
+         if (n == 5) SetText(e.bytes, im::handle, marker);
+       }},
+      {"A", "", "Ay Q", 6,
+       [&](int n, IndexRecord& e) {
+         if (n == 6) SetText(e.bytes, im::handle, marker);
+       }},
+  };
+  BbsOptions options;
+  options.users = 5;
+  for (const Case& c : cases) {
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fails ? ", the record's write failing" : ""));
+      ProgramHarness h(options);
+      ASSERT_EQ(truncate(h.DataFile("USERFILE.IDX").c_str(), 3 * kIndexRecordSize), 0);
+      const std::vector<uint8_t> dat = h.Dat(), idx = h.Idx();
+      if (fails) fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+      h.keys().Type(c.keys);
+      EXPECT_EQ(h.Run(c.commandline), fails ? 1 : 0);
+      fault::Clear();
+      if (fails) {
+        EXPECT_TRUE(h.Idx() == idx) << "cut back to its length before the change";
+        EXPECT_TRUE(h.Dat() == dat);
+        continue;
+      }
+      ASSERT_EQ(h.Idx().size(), static_cast<size_t>(c.last) * kIndexRecordSize);
+      EXPECT_TRUE(std::equal(idx.begin(), idx.end(), h.Idx().begin()));
+      for (int n = 4; n <= c.last; ++n) {
+        const UserRecord user = h.User(n);
+        IndexRecord want;
+        SetText(want.bytes, im::name, GetText(user, um::name));
+        SetText(want.bytes, im::handle, GetText(user, um::handle));
+        SetInt(want.bytes, im::recno, n);
+        c.changed(n, want);
+        EXPECT_EQ(h.Entry(n), want) << "entry " << n;
+      }
+    }
+  }
+}
+
 TEST(FileState, AllStopsAtARecordCutFromTheFileUnderIt) {
   BbsOptions options;
   options.users = 150;

@@ -1,6 +1,9 @@
 #include "userdb/append.h"
 
+#include <span>
+
 #include "platform/signals.h"
+#include "userdb/index_gap.h"
 
 AppendTemplate BuildAppendTemplate(int16_t defaultsecurity, int16_t defaulttimeperday) {
   // Every byte starts as 0; members not set here stay NUL, as the BBS expects.
@@ -48,12 +51,14 @@ AppendResult Failed(std::string_view file, int n, std::string_view not_cut_back 
 // normally nothing, since the entry lies just past the end.
 struct IndexTail {
   int64_t length;
-  bool slot_existed;
+  size_t slot_got = 0;  // bytes of the entry's place that were in the index
   IndexRecord old_entry;
 };
 
 bool RestoreIndex(UserDatabase& db, int n, const IndexTail& tail) {
-  bool restored = !tail.slot_existed || db.WriteIndex(n, tail.old_entry).ok();
+  bool restored =
+      tail.slot_got == 0 ||
+      db.idx.WriteAt(IndexOffset(n), std::span(tail.old_entry.bytes).first(tail.slot_got)).ok();
   restored = db.idx.Truncate(tail.length).ok() && restored;
   return db.idx.Sync().ok() && restored;
 }
@@ -97,11 +102,19 @@ AppendResult CheckNothingAppended(UserDatabase& db, int n, int64_t dat_length,
 AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
   const int n = count + 1;
   const int64_t dat_length = static_cast<int64_t>(count) * kUserRecordSize;
-  IndexTail tail{db.idx.Length(), false, {}};
-  tail.slot_existed = tail.length >= static_cast<int64_t>(n) * kIndexRecordSize;
-  if (tail.slot_existed && !db.ReadIndex(n, &tail.old_entry).ok()) return Failed(kIdxName, n);
+  IndexTail tail{db.idx.LengthLeft(), 0, {}};
+  if (tail.length > IndexOffset(n) &&
+      !db.idx.ReadAt(IndexOffset(n), tail.old_entry.bytes, &tail.slot_got).ok())
+    return {AppendOutcome::kFailed, FailedAt(kIdxName, n, ChangeFault::kReadFailed)};
 
   SetInt(tmpl.index.bytes, im::recno, n);
+  // An index short of the new entry gets the entries between as the rebuild makes them.
+  if (tail.length < IndexOffset(n)) {
+    if (WriteStatus gap = FillIndexGap(db, tail.length, n); !gap.ok()) {
+      if (!RestoreIndex(db, n, tail)) gap.not_put_back = kIdxName;
+      return {AppendOutcome::kFailed, gap};
+    }
+  }
   if (!db.WriteIndex(n, tmpl.index).ok() || !db.idx.Sync().ok())
     return Failed(kIdxName, n, RestoreIndex(db, n, tail) ? "" : kIdxName);
   if (AppendResult check = CheckNothingAppended(db, n, dat_length, tail, tmpl.index);

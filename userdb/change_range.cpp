@@ -7,6 +7,7 @@
 
 #include "platform/signals.h"
 #include "userdb/change_write.h"
+#include "userdb/index_gap.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ class RangeRun {
     stretch_.count = std::min(kStretchRecords, last_ - first + 1);
     if (WriteStatus read = ReadStretch(db_, stretch_); !read.ok()) return read;
     index_end_ = IndexOffset(first) + static_cast<int64_t>(stretch_.entries_got);
+    // With no entry of the stretch there, the index may end well before it.
+    if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, first, 0, &index_end_))
+      return FailedAt(kIdxName, first, ChangeFault::kReadFailed);
     for (int n = first; n < first + stretch_.count; ++n)
       if (WriteStatus status = ChangeRecord(n); !status.ok()) return status;
     return {};
@@ -111,15 +115,19 @@ class RangeRun {
     }
     const std::span<const uint8_t> was_user(stretch_.users.data() + i * kUserRecordSize,
                                             kUserRecordSize);
-    const std::span<const uint8_t> was_entry(stretch_.entries.data() + i * kIndexRecordSize,
-                                             kIndexRecordSize);
+    const std::span<uint8_t> was_entry(stretch_.entries.data() + i * kIndexRecordSize,
+                                       kIndexRecordSize);
+    const bool short_index = index_end_ < IndexOffset(n) + kIndexRecordSize;
+    if (short_index)
+      CompleteEntry(was_entry,
+                    static_cast<size_t>(std::max<int64_t>(index_end_ - IndexOffset(n), 0)),
+                    was_user, n);
     UserRecord& user = user_;
     IndexRecord& entry = entry_;
     std::copy(was_user.begin(), was_user.end(), user.bytes.begin());
     std::copy(was_entry.begin(), was_entry.end(), entry.bytes.begin());
     change_(n, user, entry);
 
-    const bool short_index = index_end_ < IndexOffset(n) + kIndexRecordSize;
     const RecordEdit edit{n,         was_user,    user.bytes,
                           was_entry, entry.bytes, short_index ? index_end_ : -1};
     const WriteStatus status = WriteEdit(db_, edit, SyncMode::kByCaller);

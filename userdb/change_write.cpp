@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "userdb/byte_runs.h"
+#include "userdb/index_gap.h"
 
 namespace {
 
@@ -33,75 +34,76 @@ inline IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
   return {};
 }
 
-// An entry that reached past the end of a short index is written out to its own
-// end, so the index never ends in part of an entry. Only bytes that were not in the
-// file are written: those after the last run and after the index's old end.
-IoResult CompleteShortEntry(const Part& part, int64_t short_length, int64_t* reached) {
-  if (short_length < 0) return {};
-  int64_t written_to = std::max(short_length, part.base);
-  for (ByteRun run = part.First(); run.length > 0; run = part.After(run))
-    written_to = std::max(written_to, part.base + run.offset + run.length);
-  const auto from = static_cast<size_t>(written_to - part.base);
-  if (from >= part.now.size()) return {};
-  size_t done = 0;
-  const IoResult result = part.file.WriteAt(written_to, part.now.subspan(from), &done);
-  *reached += static_cast<int64_t>(done);
-  return result;
-}
-
-// The first `reached` bytes of the part's runs as they were, synced. With
-// cut_at >= 0, bytes from there on are cut off rather than written back; so is
-// the rest of a short entry, which counts in `reached` after the runs.
+// The first `reached` bytes of the part's runs as they were, and, with cut_at >= 0,
+// the file cut back to that length; synced.
 bool PutBackRuns(const Part& part, int64_t reached, int64_t cut_at) {
   bool put_back = true;
-  bool lengthened = false;
   for (ByteRun run = part.First(); run.length > 0 && reached > 0; run = part.After(run)) {
-    const int64_t at = part.base + run.offset;
-    int64_t length = std::min<int64_t>(run.length, reached);
+    const int64_t length = std::min<int64_t>(run.length, reached);
     reached -= length;
-    if (cut_at >= 0 && at + length > cut_at) {
-      lengthened = true;
-      length = std::max<int64_t>(0, cut_at - at);
-    }
     const auto was = part.was.subspan(run.offset, static_cast<size_t>(length));
-    if (length > 0 && !part.file.WriteAt(at, was).ok()) put_back = false;
+    if (!part.file.WriteAt(part.base + run.offset, was).ok()) put_back = false;
   }
-  if (cut_at >= 0 && reached > 0) lengthened = true;
-  if (lengthened && !part.file.Truncate(cut_at).ok()) put_back = false;
+  if (cut_at >= 0 && !part.file.Truncate(cut_at).ok()) put_back = false;
   return part.file.Sync().ok() && put_back;
+}
+
+// The entry's runs within the file; past the end of a short index, the entries up
+// to it as the rebuild makes them and the rest of it whole, so the index never ends
+// in zeros or in part of an entry. *lengthened once anything went past the end.
+WriteStatus WriteEntry(UserDatabase& db, const RecordEdit& edit, const Part& entry,
+                       int64_t* reached, bool* lengthened) {
+  if (const ByteRun first = entry.First();
+      first.length > 0 && !WriteRuns(entry, first, reached).ok())
+    return FailedAt(kIdxName, edit.n);
+  if (edit.short_index_length < 0) return {};
+  *lengthened = true;
+  if (WriteStatus gap = FillIndexGap(db, edit.short_index_length, edit.n); !gap.ok()) return gap;
+  const size_t from = entry.now.size();
+  if (!db.idx.WriteAt(entry.base + static_cast<int64_t>(from), edit.entry.subspan(from)).ok())
+    return FailedAt(kIdxName, edit.n);
+  return {};
 }
 
 }  // namespace
 
 WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
-  const Part entry{db.idx, IndexOffset(edit.n), edit.was_entry, edit.entry};
+  const int64_t entry_base = IndexOffset(edit.n);
+  // Of a short index's entry only the bytes in the file are compared run by run.
+  const size_t in_file = edit.short_index_length < 0
+                             ? kIndexRecordSize
+                             : static_cast<size_t>(std::clamp<int64_t>(
+                                   edit.short_index_length - entry_base, 0, kIndexRecordSize));
+  const Part entry{db.idx, entry_base, edit.was_entry.first(in_file), edit.entry.first(in_file)};
   const Part user{db.dat, UserOffset(edit.n), edit.was_user, edit.user};
   int64_t entry_reached = 0;
   int64_t user_reached = 0;
+  bool lengthened = false;
   // A write that reached the file but not the disk is put back too.
   auto synced = [sync](RecordFile& file) {
     return sync == SyncMode::kByCaller || file.Sync().ok();
   };
-  auto failed = [&](std::string_view file) {
-    WriteStatus status = FailedAt(file, edit.n);
+  auto failed = [&](WriteStatus status) {
     const bool user_back = user_reached == 0 || PutBackRuns(user, user_reached, -1);
     const bool entry_back =
-        entry_reached == 0 || PutBackRuns(entry, entry_reached, edit.short_index_length);
+        (entry_reached == 0 && !lengthened) ||
+        PutBackRuns(entry, entry_reached, lengthened ? edit.short_index_length : -1);
     status.not_put_back = !user_back ? kDatName : !entry_back ? kIdxName : std::string_view();
     return status;
   };
 
   WriteStatus status;
   status.recno = edit.n;
-  // One pass over each copy: the search for the first run is the test for a change.
-  if (const ByteRun first = entry.First(); first.length > 0) {
-    if (!WriteRuns(entry, first, &entry_reached).ok() ||
-        !CompleteShortEntry(entry, edit.short_index_length, &entry_reached).ok() || !synced(db.idx))
-      return failed(kIdxName);
+  if (!std::equal(edit.was_entry.begin(), edit.was_entry.end(), edit.entry.begin())) {
+    if (WriteStatus wrote = WriteEntry(db, edit, entry, &entry_reached, &lengthened); !wrote.ok())
+      return failed(wrote);
+    if (!synced(db.idx)) return failed(FailedAt(kIdxName, edit.n));
     status.wrote_index = true;
   }
+  // One pass over the record: the search for the first run is the test for a change.
   if (const ByteRun first = user.First(); first.length > 0) {
-    if (!WriteRuns(user, first, &user_reached).ok() || !synced(db.dat)) return failed(kDatName);
+    if (!WriteRuns(user, first, &user_reached).ok() || !synced(db.dat))
+      return failed(FailedAt(kDatName, edit.n));
     status.wrote_user = true;
   }
   return status;

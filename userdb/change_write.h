@@ -15,8 +15,10 @@ struct RecordEdit {
   std::span<const uint8_t> user;
   std::span<const uint8_t> was_entry;  // kIndexRecordSize bytes
   std::span<const uint8_t> entry;
-  // The index's length when it ended before the end of entry n, else -1. A put-back
-  // cuts such an index back to this length rather than writing zeros past it.
+  // The index's length when it ended before the end of entry n, else -1. The entry
+  // copies are then whole (userdb/index_gap.h CompleteEntry): a changed entry is written
+  // out to its end, the entries between as the rebuild makes them, and a put-back
+  // cuts the index back to this length.
   int64_t short_index_length = -1;
 };
 

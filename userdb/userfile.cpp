@@ -1,7 +1,10 @@
 #include "userdb/userfile.h"
 
+#include <algorithm>
+
 #include "platform/signals.h"
 #include "userdb/change_write.h"
+#include "userdb/index_gap.h"
 
 IoResult UserDatabase::ReadUser(int n, UserRecord* out) {
   return dat.ReadAt(UserOffset(n), out->bytes);
@@ -40,12 +43,18 @@ WriteStatus ReReadAndChange(UserDatabase& db, int n, const RecordChange& change,
   if (user_got < kUserRecordSize) return FailedAt(kDatName, n, ChangeFault::kPastTheEnd);
   if (!db.idx.ReadAt(IndexOffset(n), entry.bytes, &entry_got).ok())
     return FailedAt(kIdxName, n, ChangeFault::kReadFailed);
+  int64_t short_index = -1;
+  if (!ShortIndexEnd(db, n, entry_got, &short_index))
+    return FailedAt(kIdxName, n, ChangeFault::kReadFailed);
+  // What the index lacks of the entry is what the rebuild would put there.
+  if (short_index >= 0)
+    CompleteEntry(entry.bytes,
+                  static_cast<size_t>(std::max<int64_t>(short_index - IndexOffset(n), 0)),
+                  user.bytes, n);
 
   const UserRecord was_user = user;
   const IndexRecord was_entry = entry;
   change(user, entry);
-  const int64_t short_index =
-      entry_got < kIndexRecordSize ? IndexOffset(n) + static_cast<int64_t>(entry_got) : -1;
   const RecordEdit edit{n, was_user.bytes, user.bytes, was_entry.bytes, entry.bytes, short_index};
   return WriteEdit(db, edit, sync);
 }
