@@ -33,9 +33,11 @@ void WarnIfLogFailed(Console& console, const BoardLog& log) {
   PrintMessage(console, {{12, LogFailedMessage(log)}}, RowStream::kError);
 }
 
-int Refuse(Console& console, const BoardLog& log, const Message& message) {
+int Refuse(Console& console, const BoardLog& log, const Message& message,
+           std::string_view misplaced) {
   GoToMessageRow(console);
   PrintMessage(console, message, RowStream::kError);
+  if (!misplaced.empty()) PrintMessage(console, {{7, std::string(misplaced)}}, RowStream::kError);
   console.Color(7, 0);
   ShowBatchSyntax(console);
   WarnIfLogFailed(console, log);
@@ -66,9 +68,10 @@ bool IsAllRequest(std::string_view commandline) {
 }
 
 int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                    const NetworkTable& networks, const BoardLog& log, const Where* where) {
+                    const NetworkTable& networks, const BoardLog& log, const Where* where,
+                    std::string_view misplaced) {
   CheckedRequest checked = ReadCheckedRequest(commandline, count);
-  if (checked.refusal) return Refuse(console, log, *checked.refusal);
+  if (checked.refusal) return Refuse(console, log, *checked.refusal, misplaced);
 
   const BatchResult result = RunBatchAction(db, networks, checked.req, checked.values, where);
   GoToMessageRow(console);
@@ -80,10 +83,10 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
 
 int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
                         const NetworkTable& networks, const Where* where, std::FILE* out,
-                        std::FILE* err) {
+                        std::FILE* err, std::string_view misplaced) {
   const BoardLog no_log;  // a preview logs nothing
   CheckedRequest checked = ReadCheckedRequest(commandline, count);
-  if (checked.refusal) return Refuse(console, no_log, *checked.refusal);
+  if (checked.refusal) return Refuse(console, no_log, *checked.refusal, misplaced);
 
   console.Cls();  // a valid preview is its stream alone
   bool written = true;

@@ -15,9 +15,10 @@
 // the exit status (0 applied, 1 refused or failed). A log line that could not be
 // written before is reported after the result.
 // With ALL, `where` (when given) chooses the active records that are changed.
+// A refusal prints `misplaced` (when not empty) under its message.
 int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                    const NetworkTable& networks, const BoardLog& log,
-                    const Where* where = nullptr);
+                    const NetworkTable& networks, const BoardLog& log, const Where* where = nullptr,
+                    std::string_view misplaced = {});
 
 // The command line as it may be logged and shown: every control byte as ".", and
 // when the field token reads as 6 (the password) everything after its number as
@@ -34,4 +35,4 @@ bool IsAllRequest(std::string_view commandline);
 // or a read failure to `err` (status 1). Writes nothing to the files or the log.
 int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
                         const NetworkTable& networks, const Where* where, std::FILE* out,
-                        std::FILE* err);
+                        std::FILE* err, std::string_view misplaced = {});

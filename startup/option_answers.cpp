@@ -20,7 +20,7 @@ constexpr const char* kHelpHead =
     "                        drav2 12 20 EQUAL 50   or   drav2 ALL 24 PLUS 1\n"
     "                        The actions and fields: DRAV200.DOC and man drav2.\n"
     "\n"
-    "Options, before the request (a lone -- ends them):\n";
+    "Options go before the request, each once (a lone -- ends them):\n";
 
 constexpr const char* kHelpTail =
     "\n"

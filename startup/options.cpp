@@ -1,6 +1,10 @@
 #include "startup/options.h"
 
+#include <algorithm>
 #include <array>
+
+#include "batch/batch.h"
+#include "platform/safe_text.h"
 
 namespace {
 
@@ -56,11 +60,24 @@ constexpr std::array kOptions = {
            }},
 };
 
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
+// "-5", "-.5": a negative number, which only a request begins with.
+bool IsNegativeNumber(std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  return IsDigit(arg[1]) || (arg[1] == '.' && arg.size() > 2 && IsDigit(arg[2]));
+}
+
 bool IsOption(std::string_view arg) {
-  if (arg.starts_with("--")) return true;
-  for (const Option& option : kOptions)
-    if (!option.short_name.empty() && arg == option.short_name) return true;
-  return false;
+  return arg.starts_with('-') && !IsNegativeNumber(arg);
+}
+
+// A long option's name ends at its "="; a single-dash argument is a name whole.
+std::string_view NameOf(std::string_view arg) {
+  if (!arg.starts_with("--")) return arg;
+  return arg.substr(0, arg.find('='));
 }
 
 const Option* FindOption(std::string_view name) {
@@ -71,18 +88,48 @@ const Option* FindOption(std::string_view name) {
 }
 
 // Applies one option argument; returns the fault, empty when none.
-std::string ApplyOption(std::string_view arg, ProgramOptions& options) {
-  const size_t equals = arg.find('=');
-  const std::string_view name = arg.substr(0, equals);
+std::string ApplyOption(std::string_view arg, ProgramOptions& options,
+                        std::vector<const Option*>& given) {
+  const std::string_view name = NameOf(arg);
   const Option* option = FindOption(name);
-  if (!option) return "drav2: unknown option " + std::string(name);
-  const bool has_value = equals != std::string_view::npos;
+  if (!option) return "drav2: unknown option " + EchoedText(name);
+  if (std::find(given.begin(), given.end(), option) != given.end())
+    return "drav2: " + std::string(option->name) + " is given twice.";
+  given.push_back(option);
+  const size_t equals = arg.find('=');
+  const bool has_value = name.size() < arg.size();
   if (option->value == OptionValue::kNone && has_value)
     return "drav2: option " + std::string(option->name) + " takes no value";
   if (option->value == OptionValue::kRequired && !has_value)
     return "drav2: option " + std::string(option->name) +
            " needs a value: " + std::string(option->name) + "=" + std::string(option->value_name);
   return option->apply(options, has_value ? arg.substr(equals + 1) : std::string_view());
+}
+
+bool IsKnownOption(std::string_view arg) {
+  return FindOption(NameOf(arg)) != nullptr;
+}
+
+// An argument as it could be typed back into a shell.
+std::string ShellWord(std::string_view arg) {
+  const bool plain = !arg.empty() && arg.find_first_not_of(
+                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                         "0123456789_-=,.:/+%@") == std::string_view::npos;
+  if (plain) return std::string(arg);
+  std::string quoted = "'";
+  for (char ch : arg) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return quoted + "'";
+}
+
+// The request's trailing known options moved in front of it, in the forms a
+// refusal shows (the board's code page, the password masked).
+std::string Misplaced(std::span<const std::string> request) {
+  size_t first = request.size();
+  while (first > 1 && IsKnownOption(request[first - 1])) --first;
+  if (first == request.size()) return "";
+  std::string line = "Options go before the request: drav2";
+  for (size_t i = first; i < request.size(); ++i) line += " " + ShownForm(ShellWord(request[i]));
+  return line + " " + SafeCommandLine(JoinRequest(request.first(first)));
 }
 
 }  // namespace
@@ -93,16 +140,18 @@ std::span<const Option> OptionTable() {
 
 OptionReading ReadOptions(std::span<const std::string> args) {
   OptionReading reading;
+  std::vector<const Option*> given;
   size_t i = 0;
   for (; i < args.size() && IsOption(args[i]); ++i) {
     if (args[i] == "--") {
       ++i;
       break;
     }
-    reading.error = ApplyOption(args[i], reading.options);
+    reading.error = ApplyOption(args[i], reading.options, given);
     if (!reading.error.empty()) return reading;
   }
   reading.request.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  reading.options.misplaced = Misplaced(reading.request);
   return reading;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The Linux options that may lead the command line. No batch request starts
-// with "-", so every leading "--name" (and -h, -V) up to a lone "--" is an
-// option; from the first other argument on, everything is the DOS-style request.
+// with "-" unless with a negative number, so every leading argument that begins
+// with "-" and is not a number is an option, up to a lone "--"; from the first
+// other argument on, everything is the DOS-style request. Single-dash options
+// are never bundled: "-hV" is one unknown option.
 
 #include <optional>
 #include <span>
@@ -23,6 +25,10 @@ struct ProgramOptions {
   // As given; read into their types, and checked together, before any file is opened.
   std::optional<std::string> fields;
   std::optional<std::string> where;
+  // When the request ends in known options, the line that shows them in front:
+  // "Options go before the request: drav2 --dry-run ALL 20 EQU 1"; else empty.
+  // A refused request adds it under its message.
+  std::string misplaced;
 };
 
 enum class OptionValue { kNone, kRequired };  // kRequired: given as --name=value
@@ -46,7 +52,8 @@ struct OptionReading {
   std::string error;                 // the first fault, "drav2: ..."; empty when none
 };
 
-// args: the arguments after the program name. Reading stops at the first fault.
+// args: the arguments after the program name. Reading stops at the first fault;
+// an option given twice is one ("drav2: --where is given twice.").
 OptionReading ReadOptions(std::span<const std::string> args);
 
 // The request's arguments joined by single blanks, as the DOS command line was.

@@ -95,8 +95,8 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
     return EndProgram(state, RunStatsMode(stats, env.out, env.err));
   }
   if (run.mode == RunMode::kPreview) {
-    return EndProgram(
-        state, RunPreviewMode(state.console, state.commandline, shown, where, env.out, env.err));
+    return EndProgram(state, RunPreviewMode(state.console, state.commandline, shown, where, env.out,
+                                            env.err, options.misplaced));
   }
 
   Console& console = state.console;
@@ -124,5 +124,5 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   console.Color(15, 0);
   console.PrintLine("Command Line: " + shown);
   return EndProgram(state, RunBatchRequest(console, state.commandline, state.db, state.browse.count,
-                                           state.networks, state.log, where));
+                                           state.networks, state.log, where, options.misplaced));
 }

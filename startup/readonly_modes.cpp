@@ -58,12 +58,12 @@ int RunCheckMode(std::FILE* out, std::FILE* err) {
 }
 
 int RunPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
-                   const Where* where, std::FILE* out, std::FILE* err) {
+                   const Where* where, std::FILE* out, std::FILE* err, std::string_view misplaced) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return Failed(err, *failure);
   ShowBanner(console);
   console.Color(15, 0);
   console.PrintLine("Command Line: " + std::string(shown));
   return PreviewBatchRequest(console, commandline, board.db, board.count, board.networks, where,
-                             out, err);
+                             out, err, misplaced);
 }

@@ -17,7 +17,8 @@ int RunStatsMode(const StatsRequest& request, std::FILE* out, std::FILE* err);
 // Exit status: 0 when nothing was found, 3 when something was, 1 after a failure.
 int RunCheckMode(std::FILE* out, std::FILE* err);
 // A batch request previewed: a refusal shows on the console, under the banner and
-// "Command Line: " + shown, as batch shows it. Exit status: 0, or 1 after a refusal
-// or a failure.
+// "Command Line: " + shown, as batch shows it, with `misplaced` under it when not
+// empty. Exit status: 0, or 1 after a refusal or a failure.
 int RunPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
-                   const Where* where, std::FILE* out, std::FILE* err);
+                   const Where* where, std::FILE* out, std::FILE* err,
+                   std::string_view misplaced = {});

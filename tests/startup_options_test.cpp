@@ -30,9 +30,15 @@ TEST(Options, LeadingOptionsAreSplitOffAndTheRestIsTheRequest) {
       // From the first argument that is not an option on, everything is the request.
       {{"5", "11", "EQU", "--X"}, false, false, {"5", "11", "EQU", "--X"}, ""},
       {{"?", "--help"}, false, false, {"?", "--help"}, ""},
+      // A negative number begins a request; any other leading "-" is an option.
       {{"-5", "20", "PLUS", "1"}, false, false, {"-5", "20", "PLUS", "1"}, ""},
-      {{"-v"}, false, false, {"-v"}, ""},
-      {{"-hV"}, false, false, {"-hV"}, ""},
+      {{"-.5", "20"}, false, false, {"-.5", "20"}, ""},
+      {{"-v"}, false, false, {}, "drav2: unknown option -v"},
+      {{"-l", "5", "20"}, false, false, {}, "drav2: unknown option -l"},
+      {{"-hV"}, false, false, {}, "drav2: unknown option -hV"},  // never bundled
+      {{"-h=1"}, false, false, {}, "drav2: unknown option -h=1"},
+      {{"-"}, false, false, {}, "drav2: unknown option -"},
+      {{"--help", "-x"}, true, false, {}, "drav2: unknown option -x"},
       // A lone -- ends the options and is dropped.
       {{"--", "--help"}, false, false, {"--help"}, ""},
       {{"-V", "--", "5", "20"}, false, true, {"5", "20"}, ""},
@@ -43,6 +49,24 @@ TEST(Options, LeadingOptionsAreSplitOffAndTheRestIsTheRequest) {
       {{"--help=yes"}, false, false, {}, "drav2: option --help takes no value"},
       {{"---"}, false, false, {}, "drav2: unknown option ---"},
       {{"--HELP"}, false, false, {}, "drav2: unknown option --HELP"},
+      // Echoed made safe: no escape sequence reaches the terminal; UTF-8 stays.
+      {{"--\x1b]0;pwned\x07"}, false, false, {}, "drav2: unknown option --.]0;pwned."},
+      {{"-\xC3\xA9\x9B"}, false, false, {}, "drav2: unknown option -\xC3\xA9?"},
+      {{"--\xC2\x9B"
+        "2J"},
+       false,
+       false,
+       {},
+       "drav2: unknown option --.2J"},
+      // An option given twice, in either form, is refused rather than replaced.
+      {{"--where=20<10", "--where=20>=10"}, false, false, {}, "drav2: --where is given twice."},
+      {{"--list", "--format=csv", "--format=xml"},
+       false,
+       false,
+       {},
+       "drav2: --format is given twice."},
+      {{"-h", "--help"}, true, false, {}, "drav2: --help is given twice."},
+      {{"--dry-run", "--dry-run", "ALL"}, false, false, {}, "drav2: --dry-run is given twice."},
   };
   for (const ReadCase& c : cases) {
     const OptionReading r = ReadOptions(c.args);
@@ -51,6 +75,32 @@ TEST(Options, LeadingOptionsAreSplitOffAndTheRestIsTheRequest) {
     EXPECT_EQ(r.options.version, c.version) << name;
     EXPECT_EQ(r.request, c.request) << name;
     EXPECT_EQ(r.error, c.error) << name;
+  }
+}
+
+// Options written after the request stay part of it; a refusal then shows them in front.
+TEST(Options, TrailingKnownOptionsAreShownInFrontOfTheRequest) {
+  const struct {
+    Args args;
+    std::string misplaced;
+  } cases[] = {
+      {{"ALL", "20", "EQU", "1", "--dry-run"},
+       "Options go before the request: drav2 --dry-run ALL 20 EQU 1"},
+      {{"ALL", "20", "EQU", "1", "--dry-run", "--where=20<10 and active"},
+       "Options go before the request: drav2 --dry-run '--where=20<10 and active' ALL 20 EQU 1"},
+      {{"5", "6", "EQU", "hunter2", "--dry-run"},
+       "Options go before the request: drav2 --dry-run 5 6 EQU ********"},
+      {{"5", "20", "EQU", "1", "-V"}, "Options go before the request: drav2 -V 5 20 EQU 1"},
+      {{"5", "11", "EQU", "--X"}, ""},  // not an option: a value
+      {{"5", "20", "EQU", "1", "--X", "--list"},
+       "Options go before the request: drav2 --list 5 "
+       "20 EQU 1 --X"},
+      {{"--", "--list"}, ""},  // nothing would be left of the request
+      {{"5", "20", "EQU", "1"}, ""},
+  };
+  for (const auto& c : cases) {
+    const OptionReading r = ReadOptions(c.args);
+    EXPECT_EQ(r.options.misplaced, c.misplaced) << ::testing::PrintToString(c.args);
   }
 }
 

@@ -29,11 +29,21 @@ for dir in "$work/empty" "$work/bbs"; do
     [ "$out" = "drav2 v2.00ß²" ] || fail "$opt: '$out'"
     [ -z "$err" ] || fail "$opt: standard error: $err"
   done
-  run "$dir" --foo 5 20 PLUS 1
-  [ "$rc" = 1 ] || fail "--foo: exit status $rc"
-  [ -z "$out" ] || fail "--foo: standard output: $out"
-  [ "$err" = "drav2: unknown option --foo
-Try 'drav2 --help'." ] || fail "--foo: '$err'"
+  # Mistyped single-dash options, never bundled, and one that would reach the
+  # terminal as an escape sequence: refused, echoed made safe.
+  for opt in --foo -v -l -x -hV $'--\e]0;pwned\a'; do
+    run "$dir" "$opt" 5 20 PLUS 1
+    [ "$rc" = 1 ] || fail "$opt: exit status $rc"
+    [ -z "$out" ] || fail "$opt: standard output: $out"
+    shown=${opt//$'\e'/.}
+    shown=${shown//$'\a'/.}
+    [ "$err" = "drav2: unknown option $shown
+Try 'drav2 --help'." ] || fail "$opt: '$err'"
+  done
+  run "$dir" --dry-run --where=20'<'10 --where=20'>='10 ALL 24 PLU 1
+  [ "$rc" = 1 ] || fail "--where twice: exit status $rc"
+  [ "$err" = "drav2: --where is given twice.
+Try 'drav2 --help'." ] || fail "--where twice: '$err'"
   [ "$(snapshot "$dir")" = "$before" ] || fail "the options changed files in $dir"
 done
 [ -z "$(ls -A "$work/empty")" ] || fail "files created in the empty directory"
@@ -44,4 +54,11 @@ run "$work/bbs" -- --help
 [ "$rc" = 1 ] || fail "-- --help: exit status $rc"
 grep -q '^Command Line: --HELP$' <<<"$out$err" || fail "-- --help was not the request: $out"
 grep -q $'^Command Line: --HELP\r$' "$work/bbs/DATA/BBS.LOG" || fail "-- --help was not logged"
+
+# An option after the request is still part of it, and the refusal says where it goes.
+run "$work/bbs" ALL 20 EQU 1 --dry-run
+[ "$rc" = 1 ] || fail "a trailing --dry-run: exit status $rc"
+[ "$err" = "Value not used: --DRY-RUN
+Options go before the request: drav2 --dry-run ALL 20 EQU 1" ] ||
+  fail "no hint for a trailing --dry-run: '$err'"
 echo "options: ok"
