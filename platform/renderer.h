@@ -35,6 +35,9 @@ int CursorStyle(int start, int end);
 // handler can write it as it is.
 constexpr std::string_view kEnterFullScreen = "\x1b[?1049h";
 constexpr std::string_view kLeaveFullScreen = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l";
+// CAN: ends an escape sequence (or a glyph's UTF-8) that a write cut short left
+// open, so what follows is read from its first byte.
+constexpr std::string_view kCancel = "\x18";
 
 class Renderer {
  public:

@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -45,18 +46,23 @@ volatile sig_atomic_t installed = 0;
 int tty_in = -1;
 int tty_out = -1;
 int wake = -1;
+int tty_out_flags = -1;
 termios tty_saved;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 struct sigaction previous[NSIG];
 
-// Async-signal-safe: write(2), sigprocmask(2) and tcsetattr(3) only.
+// Async-signal-safe: write(2), poll(2), clock_gettime(2), sigprocmask(2),
+// fcntl(2) and tcsetattr(3) only. A terminal that takes nothing gets what it
+// can until the deadline; its modes come back all the same.
 // The shell may already have taken the terminal back (a wrapper script stops
 // before we do): with TTOU blocked the modes are set all the same, instead of
 // the program stopping here a second time, where a later fg would not reach it.
 void RestoreTerminal() {
   if (!installed) return;
-  WriteAll(tty_out, kLeaveFullScreen);
+  const int64_t deadline = MonotonicMs() + kLeaveWaitMs;
+  if (WriteUntil(tty_out, kCancel, deadline) == 0) WriteUntil(tty_out, kLeaveFullScreen, deadline);
+  if (tty_out_flags != -1) fcntl(tty_out, F_SETFL, tty_out_flags);
   sigset_t ttou;
   sigset_t before;
   sigemptyset(&ttou);
@@ -164,9 +170,11 @@ HeldSignals::~HeldSignals() {
   sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
-void InstallTerminalHandlers(int in_fd, int out_fd, const termios& saved_modes, int wake_fd) {
+void InstallTerminalHandlers(int in_fd, int out_fd, const termios& saved_modes, int wake_fd,
+                             int out_flags) {
   tty_in = in_fd;
   tty_out = out_fd;
+  tty_out_flags = out_flags;
   tty_saved = saved_modes;
   wake = wake_fd;
   resized = 0;
@@ -231,12 +239,13 @@ const std::vector<int>& EndingSignals() {
   return Ending();
 }
 
-FrameSignals::FrameSignals() {
-  sigset_t writers = EndingSet();
-  sigaddset(&writers, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &writers, &saved_);
+HeldStop::HeldStop() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, &saved_);
 }
 
-FrameSignals::~FrameSignals() {
+HeldStop::~HeldStop() {
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,11 +26,17 @@ namespace {
 constexpr int kIn = 0;
 constexpr int kOut = 1;
 constexpr int kFrameMs = 33;  // about 30 frames a second during long work
+// A frame the terminal takes nothing of for this long is given up; the next one
+// redraws everything, once the terminal takes bytes again.
+constexpr int kStallMs = 500;
 
 int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return MonotonicMs();
+}
+
+bool Writable(int fd) {
+  pollfd out{fd, POLLOUT, 0};
+  return poll(&out, 1, 0) > 0 && (out.revents & POLLOUT) != 0;
 }
 
 TermSize QuerySize() {
@@ -61,6 +68,13 @@ struct TerminalSession::Impl : Display, KeySource {
   termios saved{};
   termios raw{};
   int wake[2] = {-1, -1};
+  // Frames go out non-blocking, so no write waits on the terminal unbounded: through
+  // a descriptor of our own, or standard output itself made non-blocking until we leave.
+  int out = -1;
+  int out_flags = -1;     // standard output's flags to put back, -1 when out is our own
+  bool entering = false;  // the enter string is not known to have gone out whole
+  bool cut = false;       // a write was given up partway
+  bool stalled = false;   // and the terminal has not taken bytes since
   TermSize size;
   const Console* console = nullptr;
   int64_t last_frame = 0;
@@ -97,8 +111,9 @@ struct TerminalSession::Impl : Display, KeySource {
       std::string key = NextKey();
       if (!key.empty()) return key;
       Render("");
-      pollfd fds[2] = {{kIn, POLLIN, 0}, {wake[0], POLLIN, 0}};
-      int ready = poll(fds, 2, decoder.WaitMs(NowMs()));
+      // While stalled, the terminal taking bytes again wakes us to redraw.
+      pollfd fds[3] = {{kIn, POLLIN, 0}, {wake[0], POLLIN, 0}, {out, POLLOUT, 0}};
+      int ready = poll(fds, stalled ? 3 : 2, decoder.WaitMs(NowMs()));
       if (ready < 0 && errno != EINTR) HangUp();
       if (ready > 0 && fds[1].revents != 0) DrainWake();
       if (ready > 0 && fds[0].revents != 0) ReadInput();
@@ -142,7 +157,9 @@ struct TerminalSession::Impl : Display, KeySource {
   void TakeEvents() {
     if (TakeResumed()) {
       tcsetattr(kIn, TCSADRAIN, &raw);
-      if (WriteAll(kOut, kEnterFullScreen) != 0) hung_up = true;
+      if (out_flags != -1) fcntl(kOut, F_SETFL, out_flags | O_NONBLOCK);  // the stop put them back
+      entering = true;
+      Send("");
       renderer.Invalidate();
       size = QuerySize();
       Render("");
@@ -155,12 +172,40 @@ struct TerminalSession::Impl : Display, KeySource {
 
   void Render(std::string_view tail) {
     if (hung_up || console == nullptr) return;
+    if (stalled && !Writable(out)) return;
     std::string frame = renderer.Frame(*console, size);
     frame += tail;
     last_frame = NowMs();
     if (frame.empty()) return;
-    FrameSignals block;
-    if (WriteAll(kOut, frame) != 0) hung_up = true;
+    Send(frame);
+  }
+
+  // Writes bytes after what a given-up write left owing. A write the terminal takes
+  // nothing of for kStallMs is given up and the terminal's contents are unknown.
+  // False when the terminal failed (it is gone).
+  bool Send(std::string_view bytes) {
+    std::string data;
+    if (cut) data += kCancel;
+    if (entering) data += kEnterFullScreen;
+    data += bytes;
+    HeldStop stop;
+    size_t done = 0;
+    int err = 0;
+    do {
+      size_t landed = 0;
+      err = WriteUntil(out, std::string_view(data).substr(done), NowMs() + kStallMs, &landed);
+      done += landed;
+      if (landed == 0) break;
+    } while (err == ETIMEDOUT);
+    if (err == 0) {
+      cut = entering = stalled = false;
+    } else if (err == ETIMEDOUT) {
+      cut = stalled = true;
+      renderer.Invalidate();
+    } else {
+      hung_up = true;
+    }
+    return !hung_up;
   }
 
   // End of file or an error on the terminal: it is gone, as after a hang-up.
@@ -173,17 +218,23 @@ struct TerminalSession::Impl : Display, KeySource {
   bool Enter(const Console& c) {
     if (entered) return true;
     if (!Available() || tcgetattr(kIn, &saved) != 0) return false;
-    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (!OpenOutput()) return false;
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+      CloseOutput();
+      return false;
+    }
     raw = RawModes(saved);
-    InstallTerminalHandlers(kIn, kOut, saved, wake[1]);
-    if (tcsetattr(kIn, TCSADRAIN, &raw) != 0 || WriteAll(kOut, kEnterFullScreen) != 0) {
+    hung_up = cut = stalled = false;
+    entering = true;
+    InstallTerminalHandlers(kIn, out, saved, wake[1], out_flags);
+    if (tcsetattr(kIn, TCSADRAIN, &raw) != 0 || !Send("")) {
       RemoveTerminalHandlers();
       tcsetattr(kIn, TCSADRAIN, &saved);
+      CloseOutput();
       CloseWake();
       return false;
     }
     entered = true;
-    hung_up = false;
     console = &c;
     size = QuerySize();
     renderer.Invalidate();
@@ -191,16 +242,54 @@ struct TerminalSession::Impl : Display, KeySource {
     return true;
   }
 
-  // Keys typed but not read are dropped, so they never reach the shell.
+  // Keys typed but not read are dropped, so they never reach the shell. A
+  // terminal that takes nothing delays this by kLeaveWaitMs at most: the modes
+  // are put back without waiting for output to drain.
   void Leave() {
     if (!entered) return;
     entered = false;
-    FrameSignals block;
-    WriteAll(kOut, kLeaveFullScreen);
-    tcsetattr(kIn, TCSAFLUSH, &saved);
+    const int64_t deadline = NowMs() + kLeaveWaitMs;
+    if (!cut || WriteUntil(out, kCancel, deadline) == 0)
+      WriteUntil(out, kLeaveFullScreen, deadline);
+    tcsetattr(kIn, TCSANOW, &saved);
+    tcflush(kIn, TCIFLUSH);
     RemoveTerminalHandlers();
+    CloseOutput();
     CloseWake();
     decoder.Clear();
+  }
+
+  // A descriptor of our own for the terminal, opened by its name, so that making
+  // it non-blocking changes nothing the shell shares; where the terminal has no
+  // name we can open, standard output itself.
+  bool OpenOutput() {
+    char name[256];
+    struct stat want {};
+    if (ttyname_r(kOut, name, sizeof name) == 0 && fstat(kOut, &want) == 0) {
+      const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      struct stat got {};
+      if (fd >= 0 && fstat(fd, &got) == 0 && S_ISCHR(got.st_mode) && got.st_rdev == want.st_rdev) {
+        out = fd;
+        out_flags = -1;
+        return true;
+      }
+      if (fd >= 0) close(fd);
+    }
+    const int flags = fcntl(kOut, F_GETFL);
+    if (flags == -1 || fcntl(kOut, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    out = kOut;
+    out_flags = flags;
+    return true;
+  }
+
+  void CloseOutput() {
+    if (out_flags != -1) {
+      fcntl(kOut, F_SETFL, out_flags);
+    } else if (out >= 0) {
+      close(out);
+    }
+    out = -1;
+    out_flags = -1;
   }
 
   void CloseWake() {

@@ -428,6 +428,16 @@ TEST(Renderer, FixedStringsStayInTheAllowedSet) {
   EXPECT_FALSE(term.alt);
   EXPECT_TRUE(term.visible);
   EXPECT_EQ(term.shape, VTERM_PROP_CURSORSHAPE_BLOCK);  // the terminal's default again
+
+  // A write cut short inside a sequence or a glyph: after CAN the leave string still leaves.
+  for (const std::string cut : {"\x1b[0;3", "\x1b[12;", "\x1b[?10", "\xe2\x95", "\x1b"}) {
+    Vterm stuck(25, 80);
+    stuck.Feed(std::string(kEnterFullScreen) + "\x1b[?25l\x1b[4 q" + cut);
+    stuck.Feed(std::string(kCancel) + std::string(kLeaveFullScreen));
+    EXPECT_FALSE(stuck.alt) << ForbiddenOutput(cut);
+    EXPECT_TRUE(stuck.visible);
+    EXPECT_EQ(stuck.shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  }
 }
 
 // Line mode: the shown page up to its last row with text.

@@ -11,6 +11,10 @@
 
 namespace {
 
+// What a handler writes on the way out: CAN, for a frame it may have cut short, then the leave
+// string.
+const std::string kWayOut = std::string(kCancel) + std::string(kLeaveFullScreen);
+
 // A child process gets sig while a data change is held. It must go on to the
 // end of the change, then restore the terminal and die of that signal.
 void ExpectEndsAfterTheHold(int sig) {
@@ -20,7 +24,7 @@ void ExpectEndsAfterTheHold(int sig) {
   RunInChild(
       [&](int out) {
         termios modes{};
-        InstallTerminalHandlers(-1, out, modes, wake[1]);  // no terminal: only the reset string
+        InstallTerminalHandlers(-1, out, modes, wake[1], -1);  // no terminal: only the reset string
         {
           HeldSignals hold;
           kill(getpid(), sig);
@@ -31,7 +35,7 @@ void ExpectEndsAfterTheHold(int sig) {
         (void)n;
       },
       &run);
-  EXPECT_EQ(run.out, "held|" + std::string(kLeaveFullScreen)) << "signal " << sig;
+  EXPECT_EQ(run.out, "held|" + kWayOut) << "signal " << sig;
   EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << "signal " << sig;
   close(wake[0]);
   close(wake[1]);
@@ -51,11 +55,11 @@ TEST(TerminalSignals, FatalSignalsRestoreAtOnce) {
     RunInChild(
         [&](int out) {
           termios modes{};
-          InstallTerminalHandlers(-1, out, modes, -1);
+          InstallTerminalHandlers(-1, out, modes, -1, -1);
           raise(sig);
         },
         &run);
-    EXPECT_EQ(run.out, std::string(kLeaveFullScreen)) << "signal " << sig;
+    EXPECT_EQ(run.out, kWayOut) << "signal " << sig;
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << "signal " << sig;
   }
 }
@@ -73,11 +77,11 @@ TEST(TerminalSignals, AStackOverflowRestoresToo) {
   RunInChild(
       [](int out) {
         termios modes{};
-        InstallTerminalHandlers(-1, out, modes, -1);
+        InstallTerminalHandlers(-1, out, modes, -1, -1);
         _exit(Recurse(0));
       },
       &run);
-  EXPECT_EQ(run.out, std::string(kLeaveFullScreen));
+  EXPECT_EQ(run.out, kWayOut);
   EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGSEGV) << run.status;
 }
 
@@ -88,7 +92,7 @@ TEST(TerminalSignals, AnIgnoredSignalStaysIgnored) {
   if (child == 0) {
     signal(SIGHUP, SIG_IGN);
     termios modes{};
-    InstallTerminalHandlers(-1, -1, modes, -1);
+    InstallTerminalHandlers(-1, -1, modes, -1, -1);
     {
       HeldSignals hold;
       raise(SIGHUP);
@@ -106,7 +110,7 @@ TEST(TerminalSignals, ResizeIsNotedAndWakesThePoll) {
   int wake[2];
   ASSERT_EQ(pipe(wake), 0);
   termios modes{};
-  InstallTerminalHandlers(-1, -1, modes, wake[1]);
+  InstallTerminalHandlers(-1, -1, modes, wake[1], -1);
   raise(SIGWINCH);
   RemoveTerminalHandlers();
   EXPECT_TRUE(TakeResized());

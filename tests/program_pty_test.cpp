@@ -1,6 +1,7 @@
 // drav2 itself in a pseudo-terminal: a long paste of keys the line editor
 // refuses rings the bell at most once per 100 ms, and every key is still handled;
-// a terminal of any reported size costs a bounded frame and bounded memory.
+// a terminal of any reported size costs a bounded frame and bounded memory; and
+// an ending signal ends it at once, also while the terminal takes no output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "platform/ascii.h"
 #include "platform/bell.h"
+#include "platform/renderer.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -40,6 +43,7 @@ class PtyProgram {
     size.ws_col = static_cast<unsigned short>(cols);
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    tcgetattr(master_, &modes_);
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -79,6 +83,16 @@ class PtyProgram {
     }
     return input.empty();
   }
+  // Writes input for at most ms without reading anything back, as a terminal
+  // that has stopped reading does; what does not fit is dropped.
+  void SendBlind(const std::string& input, int ms) {
+    size_t done = 0;
+    for (const int64_t end = NowMs() + ms; done < input.size() && NowMs() < end;) {
+      const ssize_t n = write(master_, input.data() + done, input.size() - done);
+      if (n > 0) done += static_cast<size_t>(n);
+      if (n <= 0) usleep(10000);
+    }
+  }
   // Reads until text has come (from the start of the output), or ms have passed.
   bool WaitFor(const std::string& text, int ms = 30000) {
     const int64_t end = NowMs() + ms;
@@ -114,6 +128,21 @@ class PtyProgram {
     }
     return -1;
   }
+  // Waits for the end without reading anything: -1 when it has not come within ms.
+  int WaitBlind(int ms) {
+    int status = -1;
+    for (const int64_t end = NowMs() + ms; NowMs() < end; usleep(5000))
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return status;
+    return -1;
+  }
+  // The terminal's modes when it was opened, and now.
+  const termios& first_modes() const { return modes_; }
+  termios Modes() const {
+    termios now{};
+    tcgetattr(master_, &now);
+    return now;
+  }
+  pid_t pid() const { return pid_; }
   const std::string& out() const { return out_; }
 
  private:
@@ -128,6 +157,7 @@ class PtyProgram {
   }
   int master_ = -1;
   pid_t pid_ = -1;
+  termios modes_{};
   std::string out_;
 };
 
@@ -182,6 +212,61 @@ TEST(ProgramInTerminal, AHugeTerminalCostsTheFrameOfThePageAndBoundedMemory) {
   const int status = drav2.Wait(&usage);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident KiB";
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+// A terminal that stops reading fills with frames; an ending signal then ends the
+// program within a second, with the terminal's modes back, whatever it still owes.
+TEST(ProgramInTerminal, AnEndingSignalEndsItAtOnceWhileTheTerminalTakesNothing) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    ProgramHarness h;
+    PtyProgram drav2(h.dir());
+    ASSERT_TRUE(drav2.WaitFor("Command? ["));
+    drav2.Settle(200);
+    std::string keys;
+    for (int i = 0; i < 300; ++i) keys += "TB";  // a new record screen each time
+    drav2.SendBlind(keys, 2000);
+    usleep(1500000);  // the output fills, and a frame is given up after 0.5 s without progress
+
+    const int64_t start = NowMs();
+    kill(drav2.pid(), sig);
+    const int status = drav2.WaitBlind(3000);
+    const int64_t took = NowMs() - start;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
+    EXPECT_LT(took, 1000) << sig;
+    EXPECT_TRUE(SameModes(drav2.Modes(), drav2.first_modes())) << sig;
+  }
+}
+
+// A terminal that stops reading for a while, then reads again, gets the whole
+// screen again and the program goes on.
+TEST(ProgramInTerminal, ATerminalThatReadsAgainGetsTheScreenBack) {
+  ProgramHarness h;
+  PtyProgram drav2(h.dir());
+  ASSERT_TRUE(drav2.WaitFor("Command? ["));
+  drav2.Settle(200);
+  std::string keys;
+  for (int i = 0; i < 300; ++i) keys += "TB";
+  drav2.SendBlind(keys + "G7\r", 2000);
+  usleep(3000000);  // a frame given up, on a busy machine too
+  const size_t before = drav2.out().size();
+  const std::string name = Trim(GetText(h.User(7), um::name));
+  ASSERT_TRUE(drav2.WaitFor(name, 10000));
+  drav2.Settle(300);
+  const size_t cancel = drav2.out().find(std::string(kCancel), before);
+  ASSERT_NE(cancel, std::string::npos) << "the given-up frame is cancelled";
+  const std::string redraw = drav2.out().substr(cancel);
+  EXPECT_NE(redraw.find("Command? ["), std::string::npos) << "the whole screen again";
+  EXPECT_NE(redraw.find(name), std::string::npos) << "record 7, gone to while nothing was read";
+  drav2.Settle(300);
+  ASSERT_TRUE(drav2.Send("Q"));
+  const int status = drav2.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(SameModes(drav2.Modes(), drav2.first_modes()));
 }
 
 }  // namespace
