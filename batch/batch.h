@@ -20,7 +20,8 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
                     const NetworkTable& networks, const BoardLog& log, const Where* where = nullptr,
                     std::string_view misplaced = {});
 
-// The command line as it may be logged and shown: every control byte as ".", and
+// The command line as it may be logged and shown: cut at its first CR or LF (a log
+// line is one line; the request itself is refused), every control byte as ".", and
 // when the field token reads as 6 (the password) everything after its number as
 // "********", except the delimiters right after a token that is only the number
 // and a third token that is one of the actions.

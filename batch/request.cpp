@@ -38,6 +38,10 @@ int ReadRequestNumber(std::string_view token) {
   return n.fit == Fit::kTooLow ? INT16_MIN - 1 : INT16_MAX + 1;
 }
 
+bool HoldsLineEnd(std::string_view token) {
+  return token.find_first_of("\r\n") != std::string_view::npos;
+}
+
 struct Accepted {
   BatchAction action;
   bool needsvalue1;
@@ -226,6 +230,20 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
   req.field_printed = PrintedNumber(tokens[1]);
   req.action = UpperAscii(Trim(tokens[2])).substr(0, 3);
   req.verb = ReadAction(req.action);
+  // The log's line ends at a CR or LF, so a request that holds one is refused by
+  // the token that holds it, never run as a shorter one.
+  if (HoldsLineEnd(tokens[0])) {
+    req.user = INT16_MAX + 1;
+    req.user_printed = ShownForm(tokens[0]);
+  }
+  if (HoldsLineEnd(tokens[1])) {
+    req.field = INT16_MAX + 1;
+    req.field_printed = ShownForm(tokens[1]);
+  }
+  if (HoldsLineEnd(tokens[2])) {
+    req.action = UpperAscii(Trim(tokens[2]));
+    req.verb = BatchAction::kUnknown;
+  }
   req.value1 = tokens[3];
   req.value2 = tokens[4];
   if (layout.starts.size() > 3) req.run_before_value1 = layout.RunBefore(commandline, tokens, 3);

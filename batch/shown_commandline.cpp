@@ -26,6 +26,7 @@ size_t DelimitersAt(std::string_view text, size_t at) {
 // A password may hold delimiters, commas or a word that looks like anything, so
 // only what is surely not part of it stays readable.
 std::string SafeCommandLine(std::string_view commandline) {
+  commandline = commandline.substr(0, commandline.find_first_of("\r\n"));
   std::array<std::string, 5> tokens;
   TokenLayout layout;
   SplitTokens(commandline, kBatchDelimiters, tokens, &layout);

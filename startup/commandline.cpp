@@ -4,7 +4,6 @@
 #include "userdb/records.h"
 
 std::string CommandLineText(std::string_view raw) {
-  raw = raw.substr(0, raw.find_first_of("\r\n"));
   size_t start = raw.find_first_not_of(' ');
   if (start == std::string_view::npos) return "";
   return UpperAscii(raw.substr(start));

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Leading blanks removed, cut at the first CR or LF, a-z upper-cased; trailing
-// blanks and every other byte stay.
+// Leading blanks removed, a-z upper-cased; trailing blanks and every other byte
+// stay, CR and LF too, so that a request holding one is refused, never cut short.
+// The form that is logged and shown is cut at the first (SafeCommandLine).
 std::string CommandLineText(std::string_view raw);

@@ -90,6 +90,29 @@ TEST(BatchProgram, LogsTheCommandLineUpperCased) {
   EXPECT_TRUE(h.RowTrimmed(10).ends_with(" -> 10")) << h.RowTrimmed(10);
 }
 
+// A line end in a value refuses the request; the log's line is cut at it.
+TEST(BatchProgram, ALineEndInAValueIsRefusedNeverCutShort) {
+  const struct {
+    std::string request, logged, refusal;
+  } cases[] = {
+      {"5 24 EQU 5\n00", "5 24 EQU 5", "Invalid Value1: 5.00"},
+      {"5 1 EQU JOHN\nSMITH", "5 1 EQU JOHN", "Invalid Value1: JOHN.SMITH"},
+      {"ALL 24 PLU 1\r000", "ALL 24 PLU 1", "Invalid Value1: 1.000"},
+      {"5\n 24 EQU 3", "5", "Invalid User number: 5."},
+  };
+  for (const auto& c : cases) {
+    ProgramHarness h;
+    const std::vector<uint8_t> dat = h.Dat(), idx = h.Idx();
+    EXPECT_EQ(h.Run(c.request), 1) << c.request;
+    EXPECT_EQ(h.RowTrimmed(10), c.refusal) << c.request;
+    EXPECT_TRUE(h.Dat() == dat && h.Idx() == idx) << c.request;
+    const std::vector<std::string> log = h.LogLines();
+    ASSERT_EQ(log.size(), 2u) << c.request;
+    EXPECT_EQ(log[1], "Command Line: " + c.logged);
+    EXPECT_EQ(h.RowTrimmed(7), "Command Line: " + c.logged);
+  }
+}
+
 TEST(BatchProgram, APasswordIsNeverLoggedOrShown) {
   const std::string requests[] = {"5 6 EQU SECRET", "5 06 EQU SEC.RET", "5 6 EQU SECRET TOO"};
   for (const std::string& request : requests) {

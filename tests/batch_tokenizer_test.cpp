@@ -85,6 +85,11 @@ TEST(BatchSafeCommandLine, DotsControlBytesAndMasksAPassword) {
       {"5 60 EQU X", "5 60 EQU X"},
       {"5 6 EQUAL X", "5 6 EQUAL ********"},
       {"5 6 EQU  ", "5 6 EQU  "},
+      // A log line ends at the first CR or LF.
+      {"5 1 EQU JOHN\nSMITH", "5 1 EQU JOHN"},
+      {"5 24 EQU 5\r00", "5 24 EQU 5"},
+      {"5 6 EQU AB\nCD", "5 6 EQU ********"},
+      {"5 6\n EQU AB", "5 6"},
   };
   for (const auto& c : cases) EXPECT_EQ(SafeCommandLine(c.commandline), c.safe) << c.commandline;
 }

@@ -122,6 +122,11 @@ TEST(BatchValidate, TheFiveCodesInTheirOrder) {
       {"5 24 EQU 7", 0, ""},
       {"5 32 MINUS 1", 0, ""},
       {"5 20 PLUS 1.5", 0, ""},
+      // A CR or LF in a token refuses the request by that token, shown made safe.
+      {"5\n00 24 EQU 3", 1, "Invalid User number: [5.00]"},
+      {"ALL\r 24 EQU 3", 1, "Invalid User number: [ALL.]"},
+      {"5 2\n4 EQU 3", 2, "Invalid Field number: [2.4]"},
+      {"5 24 EQU\n 3", 4, "Unknown action: [EQU.]"},
       {"ALL 20 PLUS 5", 0, ""},
   };
   for (const auto& c : cases) {
@@ -217,6 +222,16 @@ TEST(BatchValidate, RefusesValuesTheActionCannotUse) {
       {"ALL 06 EQU X", "Can't use ALL with field #[ 6 ]"},
       {"5 6 EQU AB CD", "Value not used: [********]"},
       {"5 6 EQU A\x01", "Invalid Value1: [********]"},
+      // A CR or LF refuses a value as a tab does, never cutting it short.
+      {"5 24 EQU 5\n00", "Invalid Value1: [5.00]"},
+      {"5 24 EQU 5\r\n00", "Invalid Value1: [5..00]"},
+      {"5 1 EQU JOHN\nSMITH", "Invalid Value1: [JOHN.SMITH]"},
+      {"ALL 24 PLU 1\n000", "Invalid Value1: [1.000]"},
+      {"5 24 EQU 5.0\n", "Invalid Value1: [5.0.]"},
+      {"5 19 DAT 0101\n25", "Invalid Value1: [0101.25]"},
+      {"5 40 FLA A ON\n", "Invalid Value2: [ON.]"},
+      {"5 20 EQU 5 \n", "Value not used: [.]"},
+      {"5 6 EQU AB\nCD", "Invalid Value1: [********]"},
   };
   for (const auto& c : cases) EXPECT_EQ(RefusalOf(c.commandline, 10), c.message) << c.commandline;
 }
