@@ -241,26 +241,25 @@ IoResult RecordFile::ReadAt(int64_t offset, std::span<uint8_t> out, size_t* got)
 
 IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data, size_t* landed) {
   if (landed != nullptr) *landed = 0;
-  if (int err = fault::Check(FileOp::kWrite, path_)) return IoResult{err};
-  // One call writes it all nearly always; the loop is for the rest.
-  const ssize_t first = data.empty() ? 0 : pwrite(fd_, data.data(), data.size(), offset);
-  size_t done = first > 0 ? static_cast<size_t>(first) : 0;
+  size_t done = 0;
   int err = 0;
-  if (done < data.size()) {
-    size_t more = 0;
-    const std::string_view rest(reinterpret_cast<const char*>(data.data()) + done,
-                                data.size() - done);
-    err = WriteAllAt(fd_, rest, offset + static_cast<int64_t>(done), &more);
-    done += more;
+  // One call writes it all nearly always. Only a short write goes on, where the next
+  // call says why it stopped; a second try after a failure could hide it.
+  while (done < data.size()) {
+    if ((err = fault::Check(FileOp::kWrite, path_)) != 0) break;
+    const ssize_t n =
+        pwrite(fd_, data.data() + done, data.size() - done, offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n == 0 ? ENOSPC : errno != 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
   }
   if (landed != nullptr) *landed = done;
   length_left_ = std::max(length_left_, offset + static_cast<int64_t>(done));
-  if (err != 0) {
-    if (done > 0) NoteWrite(path_, offset, static_cast<int64_t>(done));
-    return IoResult{err};
-  }
-  NoteWrite(path_, offset, static_cast<int64_t>(data.size()));
-  return {};
+  if (done > 0) NoteWrite(path_, offset, static_cast<int64_t>(done));
+  return IoResult{err};
 }
 
 IoResult RecordFile::Sync() {
@@ -295,18 +294,21 @@ int64_t RecordFile::Length() const {
   return st.st_size;
 }
 
-bool RecordFile::StillAtPath() const {
-  if (fd_ < 0) return false;
+RecordFile::Naming RecordFile::CheckNaming() const {
+  if (fd_ < 0) return Naming::kElsewhere;
+  if (fault::Check(FileOp::kStat, path_) != 0) return Naming::kUnknown;
   if (!identity_known_) {
     struct stat open;
-    if (fstat(fd_, &open) != 0) return false;
+    if (fstat(fd_, &open) != 0) return Naming::kUnknown;
     dev_ = open.st_dev;
     ino_ = open.st_ino;
     identity_known_ = true;
   }
   dev_t named_dev = 0;
   ino_t named_ino = 0;
-  return NamedIdentity(path_, &named_dev, &named_ino) && named_dev == dev_ && named_ino == ino_;
+  if (!NamedIdentity(path_, &named_dev, &named_ino))
+    return errno == ENOENT || errno == ENOTDIR ? Naming::kElsewhere : Naming::kUnknown;
+  return named_dev == dev_ && named_ino == ino_ ? Naming::kSame : Naming::kElsewhere;
 }
 
 bool RecordFile::IsNamedBy(const std::string& path) const {

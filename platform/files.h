@@ -19,7 +19,20 @@ struct IoResult {
 };
 
 // Tests run as root, where permissions cannot make a call fail; they use this.
-enum class FileOp { kOpen, kRead, kWrite, kSync, kRename, kTruncate, kLink, kRemove, kLength };
+// kWrite is seen at every write call, so a rule fails one call as the system would;
+// kLength is the fstat for a length, kStat the check that a name still names a file.
+enum class FileOp {
+  kOpen,
+  kRead,
+  kWrite,
+  kSync,
+  kRename,
+  kTruncate,
+  kLink,
+  kRemove,
+  kLength,
+  kStat,
+};
 namespace fault {
 // The call `op` on a path containing `path_part` fails with `err` after `skip`
 // such calls have worked. Several rules may be armed at once; each fires once.
@@ -75,6 +88,7 @@ class RecordFile {
   IoResult ReadAt(int64_t offset, std::span<uint8_t> out, size_t* got = nullptr);
   // The whole span or an error: a short write is a failure. `landed`, when given,
   // is how many bytes reached the file, also when the write failed part of the way.
+  // A call that fails is reported at once, never tried again.
   IoResult WriteAt(int64_t offset, std::span<const uint8_t> data, size_t* landed = nullptr);
   IoResult Sync();  // fdatasync
   // Starts writing the dirty pages from the one holding `from` to the last one wholly
@@ -87,9 +101,13 @@ class RecordFile {
   // The length as this program last left the file: its length when opened,
   // changed since only by this program's own writes and truncations.
   int64_t LengthLeft() const { return length_left_; }
-  // Whether Path() still names this open file (same device and inode). False when
-  // the name is gone or now names another file, as after a rename into its place.
-  bool StillAtPath() const;
+  // Whether Path() still names this open file (same device and inode): kElsewhere
+  // when the name is gone or now names another file, as after a rename into its
+  // place; kUnknown when fstat of the file, or stat of the name for a reason other
+  // than its absence, failed.
+  enum class Naming { kSame, kElsewhere, kUnknown };
+  Naming CheckNaming() const;
+  bool StillAtPath() const { return CheckNaming() == Naming::kSame; }
   // Whether path, itself not followed if it is a link, is a name of this open file.
   bool IsNamedBy(const std::string& path) const;
 

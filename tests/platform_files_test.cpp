@@ -52,6 +52,23 @@ TEST_F(FilesTest, InjectedFailuresReachTheCaller) {
   EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{1, 2, 7, 7, 1, 2, 7, 7, 7, 7}));
 }
 
+// The seam stands for each write call: one that fails is the write's failure, never
+// tried again, so a second call that works cannot hide it.
+TEST_F(FilesTest, AFailedWriteCallIsReportedAtOnce) {
+  WriteFileBytes(Path("f"), {1, 2, 3});
+  RecordFile file;
+  ASSERT_TRUE(file.Open(Path("f"), true).ok());
+  int calls = 0;
+  fault::Observe([&](FileOp op, const std::string&) { calls += op == FileOp::kWrite ? 1 : 0; });
+  fault::Arm(FileOp::kWrite, "f");
+  const std::vector<uint8_t> data = {9, 9};
+  size_t landed = 7;
+  EXPECT_EQ(file.WriteAt(1, data, &landed).err, 5);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(landed, 0u);
+  EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST_F(FilesTest, TheSeamCoversLengthRemovalLinkAndRename) {
   WriteFileBytes(Path("f"), {1, 2, 3});
   RecordFile file;

@@ -111,6 +111,12 @@ TEST(WriteFaults, EachFailureOfAChangeSaysWhatHappenedAndLeavesTheFilesAsSaid) {
        {{FileOp::kRead, "USERFILE.DAT"}},
        "Read from USERFILE.DAT failed at record 7. Press any key to resume.",
        Files::kAsBefore},
+      // An fstat that fails is not taken for a file moved away.
+      {"check of the user file's identity",
+       "",
+       {{FileOp::kStat, "USERFILE.DAT"}},
+       "Status of USERFILE.DAT could not be read at record 7. Press any key to resume.",
+       Files::kAsBefore},
       {"re-read of the entry",
        "",
        {{FileOp::kRead, "USERFILE.IDX"}},

@@ -47,6 +47,10 @@ AppendResult Failed(std::string_view file, int n, std::string_view not_cut_back 
   return {AppendOutcome::kFailed, status};
 }
 
+AppendResult StatFailed(std::string_view file, int n) {
+  return {AppendOutcome::kFailed, FailedAt(file, n, ChangeFault::kStatFailed)};
+}
+
 // What the index held where the new entry goes, so a failed append can put it back;
 // normally nothing, since the entry lies just past the end.
 struct IndexTail {
@@ -71,12 +75,12 @@ bool CutBackUserFile(UserDatabase& db, int64_t length) {
 // kAppended when the files are as this run left them and the append may go on.
 AppendResult CheckLengths(const UserDatabase& db, int count) {
   const int64_t dat_length = db.dat.Length();
-  if (dat_length < 0) return Failed(kDatName, count + 1);
+  if (dat_length < 0) return StatFailed(kDatName, count + 1);
   if (dat_length % kUserRecordSize != 0) return Refused(AppendOutcome::kPartialRecord);
   if (dat_length != static_cast<int64_t>(count) * kUserRecordSize)
     return Refused(AppendOutcome::kUserFileChanged);
   const int64_t idx_length = db.idx.Length();
-  if (idx_length < 0) return Failed(kIdxName, count + 1);
+  if (idx_length < 0) return StatFailed(kIdxName, count + 1);
   if (idx_length != db.idx.LengthLeft()) return Refused(AppendOutcome::kIndexChanged);
   return Refused(AppendOutcome::kAppended);
 }
@@ -94,7 +98,7 @@ AppendResult CheckNothingAppended(UserDatabase& db, int n, int64_t dat_length,
       now_idx == db.idx.LengthLeft() && db.ReadIndex(n, &entry).ok() && entry == ours;
   if (now_dat == dat_length && entry_ours) return Refused(AppendOutcome::kAppended);
   if (entry_ours && !RestoreIndex(db, n, tail)) return Failed(kIdxName, n, kIdxName);
-  if (now_dat < 0 || now_idx < 0) return Failed(now_dat < 0 ? kDatName : kIdxName, n);
+  if (now_dat < 0 || now_idx < 0) return StatFailed(now_dat < 0 ? kDatName : kIdxName, n);
   return Refused(now_dat != dat_length ? AppendOutcome::kUserFileChanged
                                        : AppendOutcome::kIndexChanged);
 }

@@ -100,7 +100,7 @@ class RangeRun {
     index_end_ = IndexOffset(first) + static_cast<int64_t>(stretch_.entries_got);
     // With no entry of the stretch there, the index may end well before it.
     if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, first, 0, &index_end_))
-      return FailedAt(kIdxName, first, ChangeFault::kReadFailed);
+      return FailedAt(kIdxName, first, ChangeFault::kStatFailed);
     for (int n = first; n < first + stretch_.count; ++n)
       if (WriteStatus status = ChangeRecord(n); !status.ok()) return status;
     return {};

@@ -25,6 +25,8 @@ std::string FailureText(const WriteStatus& status) {
       return "Record " + Number(status.recno) + " is past the end of " + file;
     case ChangeFault::kNotTheOpenFile:
       return file + " is no longer the file that was opened";
+    case ChangeFault::kStatFailed:
+      return "Status of " + file + " could not be read at record " + Number(status.recno);
     case ChangeFault::kWriteFailed:
     case ChangeFault::kSyncFailed:
     case ChangeFault::kNone:

@@ -24,8 +24,17 @@ IoResult UserDatabase::WriteIndex(int n, const IndexRecord& entry) {
 
 // Not the link count: a file unlinked on NFS keeps one.
 WriteStatus CheckFilesStillNamed(const UserDatabase& db, int n) {
-  if (!db.idx.StillAtPath()) return FailedAt(kIdxName, n, ChangeFault::kNotTheOpenFile);
-  if (!db.dat.StillAtPath()) return FailedAt(kDatName, n, ChangeFault::kNotTheOpenFile);
+  for (const RecordFile* file : {&db.idx, &db.dat}) {
+    const std::string_view name = file == &db.idx ? kIdxName : kDatName;
+    switch (file->CheckNaming()) {
+      case RecordFile::Naming::kSame:
+        break;
+      case RecordFile::Naming::kElsewhere:
+        return FailedAt(name, n, ChangeFault::kNotTheOpenFile);
+      case RecordFile::Naming::kUnknown:
+        return FailedAt(name, n, ChangeFault::kStatFailed);
+    }
+  }
   return WriteStatus{};
 }
 
@@ -45,7 +54,7 @@ WriteStatus ReReadAndChange(UserDatabase& db, int n, const RecordChange& change,
     return FailedAt(kIdxName, n, ChangeFault::kReadFailed);
   int64_t short_index = -1;
   if (!ShortIndexEnd(db, n, entry_got, &short_index))
-    return FailedAt(kIdxName, n, ChangeFault::kReadFailed);
+    return FailedAt(kIdxName, n, ChangeFault::kStatFailed);
   // What the index lacks of the entry is what the rebuild would put there.
   if (short_index >= 0)
     CompleteEntry(entry.bytes,
