@@ -158,10 +158,15 @@ void IgnoreFileSizeSignal() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-// Blocked signals stay pending and are delivered when the mask comes off.
+// Blocked signals stay pending and are delivered when the mask comes off. A stop
+// from outside waits too, so no change stays half-written while the job is stopped.
 HeldSignals::HeldSignals() {
   if (depth++ > 0) return;
-  static const sigset_t held = EndingSet();  // ALL holds them once per stretch
+  static const sigset_t held = [] {  // ALL holds them once per stretch
+    sigset_t set = EndingSet();
+    sigaddset(&set, SIGTSTP);
+    return set;
+  }();
   sigprocmask(SIG_BLOCK, &held, &saved);
 }
 

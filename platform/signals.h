@@ -2,11 +2,11 @@
 // Every signal that would end the program and can be held (HUP INT QUIT TERM
 // USR1 USR2 ALRM VTALRM PROF PIPE XCPU IO PWR STKFLT and the real-time signals)
 // is held while a change to the data files is written and acted on right after
-// it, so no record is left half-changed; they are never held around terminal
-// output. In full screen every signal that ends or stops the program restores
-// the terminal first, the fatal ones too (SEGV BUS FPE ILL ABRT TRAP SYS), which
-// cannot be held; a terminal that takes nothing delays that by kLeaveWaitMs at
-// most.
+// it, so no record is left half-changed, and so is a TSTP sent from outside
+// (Ctrl-Z in full screen is a key); they are never held around terminal output. In full screen
+// every signal that ends or stops the program restores the terminal first, the fatal ones too (SEGV
+// BUS FPE ILL ABRT TRAP SYS), which cannot be held; a terminal that takes nothing delays that by
+// kLeaveWaitMs at most.
 
 #include <signal.h>
 #include <termios.h>

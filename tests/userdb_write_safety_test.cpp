@@ -16,12 +16,13 @@
 
 namespace {
 
+// The ending signals, and a stop sent from outside.
 bool EndingSignalsHeld() {
   sigset_t now;
   sigprocmask(SIG_BLOCK, nullptr, &now);
   for (int sig : EndingSignals())
     if (sigismember(&now, sig) != 1) return false;
-  return true;
+  return sigismember(&now, SIGTSTP) == 1;
 }
 
 struct FileEvent {
