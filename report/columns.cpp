@@ -3,31 +3,61 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/safe_text.h"
 
 namespace {
 
-std::optional<int> FieldNumber(std::string_view text) {
-  constexpr size_t kMostDigits = 2;
-  if (text.empty() || text.size() > kMostDigits) return std::nullopt;
-  int number = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    number = number * 10 + (ch - '0');
-  }
-  if (number < 1 || number > kFieldCount) return std::nullopt;
-  return number;
+ColumnsError Refusal(std::string_view reason) {
+  return {"drav2: --fields: " + std::string(reason)};
 }
 
-// "19-24" or "7": the numbers, ascending; empty when the item does not read.
-std::vector<int> ReadItem(std::string_view item) {
-  const size_t dash = item.find('-');
-  const std::optional<int> first = FieldNumber(item.substr(0, dash));
-  const std::optional<int> last =
-      dash == std::string_view::npos ? first : FieldNumber(item.substr(dash + 1));
-  if (!first || !last || *first > *last) return {};
+// Blanks off both ends, and the double quotes a label may come in.
+std::string_view Bare(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+// A field by its number or by its label as the header writes it, in any case
+// ("Fwd to", the second column of field 10, names field 10).
+std::variant<int, ColumnsError> ReadField(std::string_view text) {
+  text = Bare(text);
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) {
+    const size_t first = std::min(text.find_first_not_of('0'), text.size());
+    constexpr size_t kMostDigits = 2;
+    int number = 0;
+    if (text.size() - first <= kMostDigits)
+      for (char ch : text.substr(first)) number = number * 10 + (ch - '0');
+    if (text.size() - first > kMostDigits || number < 1 || number > kFieldCount)
+      return Refusal(EchoedText(text) + " is not a field (1 to 56).");
+    return number;
+  }
+  if (const FieldInfo* f = FieldByLabel(text)) return f->number;
+  const std::string_view fwd_to = BareLabel(kFwdToLabel.text);
+  if (UpperAscii(text) == UpperAscii(fwd_to)) return kFwdToLabel.after_field;
+  return Refusal(EchoedText(text) + " is not a field number or label.");
+}
+
+// "19-24", "7" or "Name": the numbers, ascending; or why the item does not read.
+std::variant<std::vector<int>, ColumnsError> ReadItem(std::string_view item) {
+  if (Bare(item).empty()) return Refusal("an empty item.");
+  const size_t dash = FieldByLabel(Bare(item)) ? std::string_view::npos : item.find('-');
+  if (dash != std::string_view::npos &&
+      (Bare(item.substr(0, dash)).empty() || Bare(item.substr(dash + 1)).empty()))
+    return Refusal("the range " + EchoedText(Bare(item)) + " needs a field at each end.");
+  std::variant<int, ColumnsError> first = ReadField(item.substr(0, dash));
+  if (auto* error = std::get_if<ColumnsError>(&first)) return *error;
+  std::variant<int, ColumnsError> last = first;
+  if (dash != std::string_view::npos) last = ReadField(item.substr(dash + 1));
+  if (auto* error = std::get_if<ColumnsError>(&last)) return *error;
+  if (std::get<int>(first) > std::get<int>(last))
+    return Refusal("the range " + EchoedText(Bare(item)) + " runs backwards.");
   std::vector<int> numbers;
-  for (int n = *first; n <= *last; ++n) numbers.push_back(n);
+  for (int n = std::get<int>(first); n <= std::get<int>(last); ++n) numbers.push_back(n);
   return numbers;
 }
 
@@ -39,17 +69,18 @@ void AddField(std::vector<Column>& columns, const FieldInfo& f) {
 
 }  // namespace
 
-std::variant<std::vector<Column>, ColumnsError> ReadColumns(std::string_view list) {
+std::variant<std::vector<Column>, ColumnsError> ReadColumns(
+    const std::optional<std::string>& list) {
   std::vector<int> numbers;
-  if (list.empty()) {
+  if (!list) {
     for (const FieldInfo& f : kFields) numbers.push_back(f.number);
   }
-  for (size_t start = 0; !list.empty() && start <= list.size();) {
-    const size_t comma = std::min(list.find(',', start), list.size());
-    const std::string_view item = list.substr(start, comma - start);
-    const std::vector<int> items = ReadItem(item);
-    if (items.empty()) return ColumnsError{"drav2: --fields: cannot read " + ShownUtf8(item)};
-    for (int n : items)
+  for (size_t start = 0; list && start <= list->size();) {
+    const size_t comma = std::min(list->find(',', start), list->size());
+    std::variant<std::vector<int>, ColumnsError> items =
+        ReadItem(std::string_view(*list).substr(start, comma - start));
+    if (auto* error = std::get_if<ColumnsError>(&items)) return *error;
+    for (int n : std::get<std::vector<int>>(items))
       if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
     start = comma + 1;
   }

@@ -3,6 +3,7 @@
 // headed by the record screen's label without its colon. Field 10 is two
 // columns, "Fwd" and "Fwd to".
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,6 +29,8 @@ struct ColumnsError {
   std::string message;
 };
 
-// "1,3,19-24": field numbers and ranges, in the order given, each field once;
-// empty for all 56.
-std::variant<std::vector<Column>, ColumnsError> ReadColumns(std::string_view list);
+// "1,3,19-24" or "Name,Security": field numbers, ranges and labels as the header
+// writes them (any case), in the order given, each field once; nullopt for all 56.
+// A refusal names its reason: a number that is no field, a range that runs
+// backwards, an empty item.
+std::variant<std::vector<Column>, ColumnsError> ReadColumns(const std::optional<std::string>& list);

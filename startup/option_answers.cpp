@@ -24,6 +24,8 @@ constexpr const char* kHelpHead =
 
 constexpr const char* kHelpTail =
     "\n"
+    "A field in --fields and --where is its number or its label as the listing's\n"
+    "header writes it, in any case: --fields=Name,Security --where='Last On<010125'\n"
     "Environment:\n"
     "  DRAV_DRIVE_X          the directory that DOS drive X: stands for (default /)\n"
     "  ESCDELAY              ms that Esc waits for the rest of a key (default 100)\n"

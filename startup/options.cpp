@@ -32,7 +32,8 @@ constexpr std::array kOptions = {
              if (v == "json") o.format = ListFormat::kJson;
              return o.format ? std::string() : "drav2: --format must be tsv, csv or json.";
            }},
-    Option{"--fields", "", OptionValue::kRequired, "LIST", "the fields listed: 1,3,19-24",
+    Option{"--fields", "", OptionValue::kRequired, "LIST",
+           "the fields listed: 1,3,19-24 or Name,Security",
            [](ProgramOptions& o, std::string_view v) {
              o.fields = std::string(v);
              return std::string();

@@ -66,8 +66,7 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
   if (run.mode != RunMode::kList) return run;
 
   run.list.format = options.format.value_or(ListFormat::kTsv);
-  std::variant<std::vector<Column>, ColumnsError> columns =
-      ReadColumns(options.fields.value_or(""));
+  std::variant<std::vector<Column>, ColumnsError> columns = ReadColumns(options.fields);
   if (auto* error = std::get_if<ColumnsError>(&columns)) return RunRequestError{error->message};
   run.list.columns = std::get<std::vector<Column>>(std::move(columns));
   return run;

@@ -184,8 +184,9 @@ TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpene
   } cases[] = {
       {{"--list", "--format=xml"},
        "drav2: --format must be tsv, csv or json.\nTry 'drav2 --help'.\n"},
-      {{"--list", "--fields=1,x"}, "drav2: --fields: cannot read x\n"},
-      {{"--list", "--fields=9-3"}, "drav2: --fields: cannot read 9-3\n"},
+      {{"--list", "--fields=1,x"}, "drav2: --fields: x is not a field number or label.\n"},
+      {{"--list", "--fields=9-3"}, "drav2: --fields: the range 9-3 runs backwards.\n"},
+      {{"--list", "--fields="}, "drav2: --fields: an empty item.\n"},
       {{"--list", "--where=6=A"}, "drav2: --where cannot test field 6 (Password).\n"},
       {{"--list", "--where=20<<3"},
        "drav2: --where: the value of field 20 (Security) is not a number.\n"},
