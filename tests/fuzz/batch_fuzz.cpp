@@ -46,16 +46,22 @@ void CheckShownForm(std::string_view commandline, const BatchRequest& req) {
     const auto byte = static_cast<unsigned char>(ch);
     Check(byte >= 32 && byte != 127);
   }
-  // A password value never shows: the form keeps readable only text before value 1.
+  // A password value never shows: the form keeps readable only text before value 1,
+  // and nothing from the first CR or LF on.
   if (!req.password || req.value1.empty()) return;
   std::array<std::string, 5> tokens;
   TokenLayout layout;
   SplitTokens(commandline, kBatchDelimiters, tokens, &layout);
+  const std::string_view cut = commandline.substr(0, commandline.find_first_of("\r\n"));
+  if (layout.starts[3] >= cut.size()) {
+    Check(ShownForm(cut).starts_with(shown) || shown.ends_with(kPasswordMask));
+    return;
+  }
   Check(shown.ends_with(kPasswordMask));
   const std::string readable = shown.substr(0, shown.size() - kPasswordMask.size());
   bool before_value1 = false;
   for (size_t end = 0; end <= layout.starts[3] && !before_value1; ++end)
-    before_value1 = ShownForm(commandline.substr(0, end)) == readable;
+    before_value1 = ShownForm(cut.substr(0, end)) == readable;
   Check(before_value1);
 }
 
