@@ -3,11 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/ascii.h"
 #include "platform/glyphs.h"
 #include "platform/real_text.h"
+#include "userdb/dates.h"
 #include "userdb/format.h"
 
 namespace {
@@ -16,28 +19,84 @@ std::string_view TextOf(const UserRecord& user, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(user.bytes.data() + m.offset), m.width);
 }
 
+// Whatever the password, its mask: not even its length shows.
+constexpr std::string_view kPasswordMask = "********";
+
+// A macro is whole: up to its last byte that is neither a blank nor a NUL, its
+// leading blanks kept.
+std::string_view WholeMacro(std::string_view stored) {
+  const std::string_view inner = TrimBlanksAndNuls(stored);
+  if (inner.empty()) return {};
+  return stored.substr(0, static_cast<size_t>(inner.data() + inner.size() - stored.data()));
+}
+
+// The record screen's word for a value, without the blanks that pad it ("No ").
+void EmitWord(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
+  sink.Text(TrimBlanksAndNuls(FieldValueText(user, f.number)));
+}
+
 void EmitField(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
   switch (f.kind) {
     case FieldKind::kText:
-    case FieldKind::kMacro:
+      if (f.number == kPasswordField) return sink.Text(kPasswordMask);
+      return sink.Text(TrimBlanksAndNuls(TextOf(user, f.member)));
     case FieldKind::kFlagLetters:
-      // The password never shows: only the record screen's mask of it.
-      if (f.number == kPasswordField) return sink.Text(MaskedText(TextOf(user, f.member)));
-      return sink.Text(TextOf(user, f.member));
+      return sink.Text(TrimBlanksAndNuls(TextOf(user, f.member)));
+    case FieldKind::kMacro:
+      return sink.Text(WholeMacro(TextOf(user, f.member)));
     case FieldKind::kInt:
     case FieldKind::kColor:
       return sink.Integer(GetInt(user, f.member));
     case FieldKind::kReal:
       return sink.Real(GetReal(user, f.member));
     case FieldKind::kAccFlags:
-      return sink.Text(AccFlagLetters(GetInt(user, f.member)));
+      return sink.Text(TrimBlanksAndNuls(AccFlagLetters(GetInt(user, f.member))));
+    case FieldKind::kVideo:
+    case FieldKind::kListings: {
+      // A code without a word is its number, so no stored value is lost.
+      const int64_t code = GetInt(user, f.member);
+      if (code < 0 || code >= CodeCount(f.kind)) return sink.Integer(code);
+      return EmitWord(f, user, sink);
+    }
     case FieldKind::kYesNo:
     case FieldKind::kYesNoReversed:
-    case FieldKind::kVideo:
-    case FieldKind::kListings:
     case FieldKind::kForwarding:
-      return sink.Text(FieldValueText(user, f.number));
+      return EmitWord(f, user, sink);
   }
+}
+
+// Field 10's target as the record screen says it, without its "<N/A>"s and
+// padding: the user's number or name, " @ ", the address, the network's name.
+std::string ForwardingValue(const UserRecord& user, std::string_view netname) {
+  std::string out;
+  const std::string_view name = TextOf(user, um::fwdtoname);
+  const std::string_view address = TextOf(user, um::fwdtoaddress);
+  if (const int64_t number = GetInt(user, um::fwdtonumber); number != 0) {
+    out = std::to_string(number);
+  } else if (name.front() != '\0') {
+    out = TrimBlanksAndNuls(name);
+  }
+  out += " @ ";
+  if (address.front() != '\0') out += TrimBlanksAndNuls(address);
+  if (GetInt(user, um::fwdtonet) != 0) (out += ' ') += TrimBlanksAndNuls(netname);
+  return std::string(TrimBlanksAndNuls(out));
+}
+
+// A date field's real date as YYYY-MM-DD; a blank one is empty and one that is
+// not a real date stays as stored.
+void EmitIsoDate(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
+  const std::string_view stored = TextOf(user, f.member);
+  const std::optional<DateKey> date = StoredDate(stored);
+  if (!date) return sink.Text(TrimBlanksAndNuls(stored));
+  char iso[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", *date / 10000, *date / 100 % 100, *date % 100);
+  sink.Text(iso);
+}
+
+// As the read-only view shows it: a number in decimal, a text as stored, untrimmed.
+void EmitMember(const Member& m, const UserRecord& user, CellSink& sink) {
+  if (m.encoding == Encoding::kText) return sink.Text(TextOf(user, m));
+  sink.Integer(GetInt(user, m));
 }
 
 // Where the run of printable ASCII (32-126) from i ends. That is its own glyph and
@@ -59,7 +118,10 @@ size_t PrintableRun(std::string_view text, size_t i) {
 }  // namespace
 
 void AppendGlyphText(std::string& out, std::string_view cp437) {
-  const std::string_view text = TrimBlanksAndNuls(cp437);
+  AppendGlyphs(out, TrimBlanksAndNuls(cp437));
+}
+
+void AppendGlyphs(std::string& out, std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const size_t run = PrintableRun(text, i);
     out.append(text.substr(i, run - i));
@@ -82,10 +144,20 @@ void EmitCells(std::span<const Column> columns, int n, const UserRecord& user, b
         EmitField(*column.field, user, sink);
         break;
       case ColumnKind::kFwdTo: {
+        if (GetInt(user, um::fwd) == 0) {
+          sink.Null();
+          break;
+        }
         const int net = static_cast<int>(GetInt(user, um::fwdtonet));
-        sink.Text(ForwardingText(user, networks.Name(net)));
+        sink.Text(ForwardingValue(user, networks.Name(net)));
         break;
       }
+      case ColumnKind::kIsoDate:
+        EmitIsoDate(*column.field, user, sink);
+        break;
+      case ColumnKind::kMember:
+        EmitMember(column.member->member, user, sink);
+        break;
     }
   }
 }

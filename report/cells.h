@@ -1,6 +1,8 @@
 #pragma once
 // The value of each column for one record, handed to a sink as it is read:
-// integers and reals as numbers, texts as the record's CP437 bytes.
+// integers and reals as numbers, texts as the record's CP437 bytes. A value is
+// the stored one without the record screen's decoration: no padding, no mask
+// of the password's length, no "<N/A>", no word for a code that has none.
 
 #include <cstdint>
 #include <span>
@@ -18,11 +20,15 @@ class CellSink {
   virtual ~CellSink() = default;
   virtual void Integer(int64_t value) = 0;
   virtual void Real(float value) = 0;
-  // The bytes as the record holds them; AppendGlyphText gives their UTF-8 form.
+  // The bytes the value shows, already cut; AppendGlyphs gives their UTF-8 form.
   virtual void Text(std::string_view cp437) = 0;
+  // No value: forwarding that is off, a real that is not finite.
+  virtual void Null() = 0;
 };
 
-// CP437 bytes as UTF-8 glyphs, NULs as blanks, blanks and NULs trimmed at both ends.
+// CP437 bytes as UTF-8 glyphs, NULs as blanks.
+void AppendGlyphs(std::string& out, std::string_view cp437);
+// The same, blanks and NULs trimmed at both ends first.
 void AppendGlyphText(std::string& out, std::string_view cp437);
 
 // Record n's value of each column, in order, to the sink.

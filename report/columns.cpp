@@ -61,32 +61,58 @@ std::variant<std::vector<int>, ColumnsError> ReadItem(std::string_view item) {
   return numbers;
 }
 
+// A read-only member named as the view names it, in any case.
+const ReadOnlyInfo* ListedMember(std::string_view item) {
+  for (const ReadOnlyInfo& info : kListedMembers)
+    if (UpperAscii(Bare(item)) == UpperAscii(MemberName(info))) return &info;
+  return nullptr;
+}
+
+bool Listed(const std::vector<Column>& columns, const FieldInfo* field,
+            const ReadOnlyInfo* member) {
+  return std::any_of(columns.begin(), columns.end(), [&](const Column& c) {
+    return c.kind != ColumnKind::kFwdTo && c.field == field && c.member == member;
+  });
+}
+
 void AddField(std::vector<Column>& columns, const FieldInfo& f) {
-  columns.push_back({ColumnKind::kField, &f, std::string(BareLabel(f.label))});
+  if (Listed(columns, &f, nullptr)) return;
+  columns.push_back({ColumnKind::kField, &f, ColumnLabel(f)});
   if (f.kind == FieldKind::kForwarding)
     columns.push_back({ColumnKind::kFwdTo, &f, std::string(BareLabel(kFwdToLabel.text))});
+}
+
+void AddMember(std::vector<Column>& columns, const ReadOnlyInfo& info) {
+  if (Listed(columns, nullptr, &info)) return;
+  columns.push_back({ColumnKind::kMember, nullptr, std::string(MemberName(info)), &info});
 }
 
 }  // namespace
 
 std::variant<std::vector<Column>, ColumnsError> ReadColumns(
     const std::optional<std::string>& list) {
-  std::vector<int> numbers;
+  std::vector<Column> columns = {{ColumnKind::kRecord, nullptr, "Record"},
+                                 {ColumnKind::kStatus, nullptr, "Status"}};
   if (!list) {
-    for (const FieldInfo& f : kFields) numbers.push_back(f.number);
+    for (const FieldInfo& f : kFields) AddField(columns, f);
   }
   for (size_t start = 0; list && start <= list->size();) {
     const size_t comma = std::min(list->find(',', start), list->size());
-    std::variant<std::vector<int>, ColumnsError> items =
-        ReadItem(std::string_view(*list).substr(start, comma - start));
-    if (auto* error = std::get_if<ColumnsError>(&items)) return *error;
-    for (int n : std::get<std::vector<int>>(items))
-      if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
+    const std::string_view item = std::string_view(*list).substr(start, comma - start);
     start = comma + 1;
+    if (const ReadOnlyInfo* member = ListedMember(item)) {
+      AddMember(columns, *member);
+      continue;
+    }
+    std::variant<std::vector<int>, ColumnsError> items = ReadItem(item);
+    if (auto* error = std::get_if<ColumnsError>(&items)) return *error;
+    for (int n : std::get<std::vector<int>>(items)) AddField(columns, Field(n));
   }
-
-  std::vector<Column> columns = {{ColumnKind::kRecord, nullptr, "Record"},
-                                 {ColumnKind::kStatus, nullptr, "Status"}};
-  for (int n : numbers) AddField(columns, Field(n));
   return columns;
+}
+
+void UseIsoDates(std::vector<Column>& columns) {
+  for (Column& column : columns)
+    if (column.kind == ColumnKind::kField && IsDateField(*column.field))
+      column.kind = ColumnKind::kIsoDate;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/glyphs.h"
 #include "report/cells.h"
 
 // A line of one format: Begin, the cells in column order, End.
@@ -36,8 +37,15 @@ void AppendCsvValue(std::string_view value, std::string& out) {
   out += '"';
 }
 
+// A spreadsheet runs a cell that begins with one of these as a formula; the
+// quote that marks a cell as text is guarded too, so the guard can be undone.
+bool NeedsFormulaGuard(std::string_view value) {
+  return !value.empty() &&
+         std::string_view("=+-@\t\r'").find(value.front()) != std::string_view::npos;
+}
+
 // tsv and csv: the values' texts between separators. The glyph text never holds
-// a tab or a line end, so tsv needs no quoting.
+// a tab or a line end, so tsv needs no quoting; csv guards texts against formulas.
 class DelimitedSink : public RowSink {
  public:
   explicit DelimitedSink(ListFormat format) : csv_(format == ListFormat::kCsv) {}
@@ -56,11 +64,14 @@ class DelimitedSink : public RowSink {
   }
   void Text(std::string_view cp437) override {
     Separate();
-    if (!csv_) return AppendGlyphText(*out_, cp437);
+    if (!csv_) return AppendGlyphs(*out_, cp437);
     text_.clear();
-    AppendGlyphText(text_, cp437);
+    if (!cp437.empty() && NeedsFormulaGuard(Cp437Glyph(static_cast<uint8_t>(cp437.front()))))
+      text_ += '\'';
+    AppendGlyphs(text_, cp437);
     AppendCsvValue(text_, *out_);
   }
+  void Null() override { Separate(); }
   void End() override { *out_ += csv_ ? "\r\n" : "\n"; }
 
  private:
@@ -109,8 +120,9 @@ class JsonSink : public RowSink {
     if (!value.is_string()) value = std::string();
     std::string& text = value.get_ref<std::string&>();
     text.clear();
-    AppendGlyphText(text, cp437);
+    AppendGlyphs(text, cp437);
   }
+  void Null() override { Next() = nullptr; }
   void End() override {
     serializer_->dump(object_, false, false, 0);
     *out_ += '\n';

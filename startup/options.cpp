@@ -32,6 +32,12 @@ constexpr std::array kOptions = {
              if (v == "json") o.format = ListFormat::kJson;
              return o.format ? std::string() : "drav2: --format must be tsv, csv or json.";
            }},
+    Option{"--dates", "", OptionValue::kRequired, "DATES", "stored (default) or iso: YYYY-MM-DD",
+           [](ProgramOptions& o, std::string_view v) {
+             if (v == "stored") o.dates = ListDates::kStored;
+             if (v == "iso") o.dates = ListDates::kIso;
+             return o.dates ? std::string() : "drav2: --dates must be stored or iso.";
+           }},
     Option{"--fields", "", OptionValue::kRequired, "LIST",
            "the fields listed: 1,3,19-24 or Name,Security",
            [](ProgramOptions& o, std::string_view v) {

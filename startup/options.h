@@ -22,6 +22,7 @@ struct ProgramOptions {
   bool stats = false;
   bool dry_run = false;
   std::optional<ListFormat> format;
+  std::optional<ListDates> dates;
   // As given; read into their types, and checked together, before any file is opened.
   std::optional<std::string> fields;
   std::optional<std::string> where;

@@ -31,6 +31,7 @@ std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view co
   if (o.stats && o.format && *o.format != ListFormat::kJson)
     return "drav2: --stats writes its page, or with --format=json one object.";
   if (o.fields && !o.list) return "drav2: --fields needs --list.";
+  if (o.dates && !o.list) return "drav2: --dates needs --list.";
   if (o.where && o.check) return "drav2: --check takes no --where.";
   if (o.dry_run && (o.list || o.check || !IsBatchRequest(commandline)))
     return "drav2: --dry-run needs a batch request.";
@@ -69,5 +70,6 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
   std::variant<std::vector<Column>, ColumnsError> columns = ReadColumns(options.fields);
   if (auto* error = std::get_if<ColumnsError>(&columns)) return RunRequestError{error->message};
   run.list.columns = std::get<std::vector<Column>>(std::move(columns));
+  if (options.dates == ListDates::kIso) UseIsoDates(run.list.columns);
   return run;
 }

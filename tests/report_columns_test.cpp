@@ -33,6 +33,8 @@ TEST(Columns, NumbersRangesAndLabelsInAnyCase) {
       {"Fwd to", "Fwd|Fwd to"},
       {"Ph1-Handle,1", "Ph1|Handle|Name"},
       {"3,1-3", "Handle|Name|Ph1"},  // each field once, where it first came
+      {"48,Color base,Prompt", "Color Menu txt|Color Base|Color Prompt"},  // old labels too
+      {"1,timect,OFFSYM,timect", "Name|timect|offsym"},  // read-only members by name
   };
   for (const auto& c : cases) EXPECT_EQ(Headers(c.list), c.headers) << c.list;
   EXPECT_EQ(std::get<std::vector<Column>>(ReadColumns(std::nullopt)).size(), 2u + 56u + 1u);
@@ -52,6 +54,7 @@ TEST(Columns, RefusalsNameTheirReason) {
       {"", "drav2: --fields: an empty item."},
       {"1,", "drav2: --fields: an empty item."},
       {"x", "drav2: --fields: x is not a field number or label."},
+      {"rsvd", "drav2: --fields: rsvd is not a field number or label."},
       {"-3", "drav2: --fields: the range -3 needs a field at each end."},
       {"3-", "drav2: --fields: the range 3- needs a field at each end."},
       {"R\xC3\xA9sum\xC3\xA9",

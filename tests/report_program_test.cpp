@@ -25,33 +25,58 @@ UserRecord Named(const std::string& name, const std::string& handle) {
   return u;
 }
 
-// A name with a comma and quotes, a CP437 glyph, the password, a macro with
-// control bytes, a non-finite real, a deleted user, and a real that rounds up.
+// One of each value rule: a name with a comma and quotes, a CP437 glyph, a
+// password (and none), a macro with leading blanks, a NUL inside and control
+// bytes, a non-finite real, a deleted user, a real that rounds up, codes
+// without a word, forwarding off, by name and by number, dates blank, real and
+// not real, read-only members, and texts a spreadsheet would run.
 std::vector<UserRecord> SmallBase() {
   UserRecord a = Named("Smith, \"Bud\"", "Bud");
   SetText(a.bytes, um::city, "Z\x81rich");
   SetText(a.bytes, um::password, "SECRET");
-  SetText(a.bytes, um::macroa, "\x03Hi\r");
+  const std::string macro("  \x03Hi\0there\r", 12);
+  std::copy(macro.begin(), macro.end(), a.bytes.begin() + um::macroa.offset);
   SetReal(a.bytes, um::ldcost, std::nanf(""));
   SetInt(a.bytes, um::security, -5);
   SetInt(a.bytes, um::video, 1);
+  SetInt(a.bytes, um::listings, 5);
+  SetInt(a.bytes, um::menutxt, 12);
+  SetInt(a.bytes, um::timect, -3);
+  SetText(a.bytes, um::expdate, "123199");
+  a.bytes[um::testid1.offset] = 'A';
+  a.bytes[um::testid1.offset + 1] = 'B';
   UserRecord b = Named("Gone User", "Gone");
+  SetText(b.bytes, um::city, "+44 20");
+  SetText(b.bytes, um::laston, "      ");
   SetReal(b.bytes, um::ldcost, 12.5f);
+  SetInt(b.bytes, um::video, 7);
   UserRecord c = Named("Plain", "Plain");
+  SetText(c.bytes, um::city, "=1+2");
+  SetText(c.bytes, um::laston, "133199");
   SetReal(c.bytes, um::ldcost, 2.675f);  // shortest form 2.675: up, as the screen rounds
   SetInt(c.bytes, um::fwd, 1);
   SetText(c.bytes, um::fwdtoname, "Bob");
   SetInt(c.bytes, um::fwdtonet, 1);
-  return {a, b, c};
+  UserRecord d = Named("'Quoted", "Quoted");
+  SetText(d.bytes, um::city, "@home");
+  SetInt(d.bytes, um::fwd, 1);
+  SetInt(d.bytes, um::fwdtonumber, 12);
+  return {a, b, c, d};
 }
 
 class ReadOnlyModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    h.WriteBase(SmallBase(), {false, true, false});
+    h.WriteBase(SmallBase(), {false, true, false, false});
     dat = h.Dat();
     idx = h.Idx();
     log = h.LogLines();
+  }
+  // Users that --check finds nothing in.
+  void UseCleanBase() {
+    h.WriteBase({Named("Ann", "Ann"), Named("Bob", "Bob")}, {false, true});
+    dat = h.Dat();
+    idx = h.Idx();
   }
   void ExpectUntouched(const std::string& what) {
     EXPECT_TRUE(h.Dat() == dat) << what << ": USERFILE.DAT changed";
@@ -65,7 +90,7 @@ class ReadOnlyModes : public ::testing::Test {
   std::vector<std::string> log;
 };
 
-const Args kFields = {"--list", "--fields=1,6-7,10,20,23,32,55"};
+const Args kFields = {"--list", "--fields=1,6-7,10,19-20,23,32,39,48,55,timect,testid1"};
 
 Args With(Args args, const std::string& more) {
   args.push_back(more);
@@ -74,44 +99,89 @@ Args With(Args args, const std::string& more) {
 
 TEST_F(ReadOnlyModes, TsvIsTheDefault) {
   EXPECT_EQ(h.RunArgs(kFields), 0);
-  EXPECT_EQ(
-      h.Out(),
-      "Record\tStatus\tName\tPassword\tCity\tFwd\tFwd to\tSecurity\tVideo\tLD cost\tMacro A\n"
-      "1\tactive\tSmith, \"Bud\"\t******\tZ\u00fcrich\tNo\t<N/A>\t-5\tANSI\t\t\u2665Hi\u266a\n"
-      "2\tdeleted\tGone User\t\t\tNo\t<N/A>\t0\tASCII\t12.50\t\n"
-      "3\tactive\tPlain\t\t\tYes\tBob @  <N/A> VirtualNET\t0\tASCII\t2.68\t\n");
+  EXPECT_EQ(h.Out(),
+            "Record\tStatus\tName\tPassword\tCity\tFwd\tFwd to\tLast On\tSecurity\tVideo\tLD "
+            "cost\tListings\tColor Menu txt\tMacro A\ttimect\ttestid1\n"
+            "1\tactive\tSmith, \"Bud\"\t********\tZ\u00fcrich\tNo\t\t010124\t-5\tANSI\t\t5\t12\t"
+            "  \u2665Hi there\u266a\t-3\tAB \n"
+            "2\tdeleted\tGone User\t********\t+44 20\tNo\t\t\t0\t7\t12.50\tDouble\t0\t\t0\t   \n"
+            "3\tactive\tPlain\t********\t=1+2\tYes\tBob @  VirtualNET\t133199\t0\tASCII\t2.68\t"
+            "Double\t0\t\t0\t   \n"
+            "4\tactive\t'Quoted\t********\t@home\tYes\t12 @\t010124\t0\tASCII\t0.00\tDouble\t0\t"
+            "\t0\t   \n");
   EXPECT_EQ(h.Err(), "");
   ExpectUntouched("tsv");
 }
 
-TEST_F(ReadOnlyModes, CsvQuotesAsRfc4180) {
+TEST_F(ReadOnlyModes, CsvQuotesAsRfc4180AndGuardsFormulas) {
   EXPECT_EQ(h.RunArgs(With(kFields, "--format=csv")), 0);
-  EXPECT_EQ(
-      h.Out(),
-      "Record,Status,Name,Password,City,Fwd,Fwd to,Security,Video,LD cost,Macro A\r\n"
-      "1,active,\"Smith, \"\"Bud\"\"\",******,Z\u00fcrich,No,<N/A>,-5,ANSI,,\u2665Hi\u266a\r\n"
-      "2,deleted,Gone User,,,No,<N/A>,0,ASCII,12.50,\r\n"
-      "3,active,Plain,,,Yes,Bob @  <N/A> VirtualNET,0,ASCII,2.68,\r\n");
+  EXPECT_EQ(h.Out(),
+            "Record,Status,Name,Password,City,Fwd,Fwd to,Last On,Security,Video,LD "
+            "cost,Listings,Color Menu txt,Macro A,timect,testid1\r\n"
+            "1,active,\"Smith, \"\"Bud\"\"\",********,Z\u00fcrich,No,,010124,-5,ANSI,,5,12,"
+            "  \u2665Hi there\u266a,-3,AB \r\n"
+            "2,deleted,Gone User,********,'+44 20,No,,,0,7,12.50,Double,0,,0,   \r\n"
+            "3,active,Plain,********,'=1+2,Yes,Bob @  VirtualNET,133199,0,ASCII,2.68,Double,0,,0,"
+            "   \r\n"
+            "4,active,''Quoted,********,'@home,Yes,12 @,010124,0,ASCII,0.00,Double,0,,0,   \r\n");
   ExpectUntouched("csv");
 }
 
 TEST_F(ReadOnlyModes, JsonIsOneObjectPerLineWithTheKeysInOrder) {
   EXPECT_EQ(h.RunArgs(With(kFields, "--format=json")), 0);
-  EXPECT_EQ(
-      h.Out(),
-      "{\"Record\":1,\"Status\":\"active\",\"Name\":\"Smith, \\\"Bud\\\"\",\"Password\":"
-      "\"******\",\"City\":\"Z\u00fcrich\",\"Fwd\":\"No\",\"Fwd to\":\"<N/A>\",\"Security\":-5,"
-      "\"Video\":\"ANSI\",\"LD cost\":null,\"Macro A\":\"\u2665Hi\u266a\"}\n"
-      "{\"Record\":2,\"Status\":\"deleted\",\"Name\":\"Gone User\",\"Password\":\"\",\"City\":"
-      "\"\",\"Fwd\":\"No\",\"Fwd to\":\"<N/A>\",\"Security\":0,\"Video\":\"ASCII\",\"LD cost\":"
-      "12.5,\"Macro A\":\"\"}\n"
-      "{\"Record\":3,\"Status\":\"active\",\"Name\":\"Plain\",\"Password\":\"\",\"City\":\"\","
-      "\"Fwd\":\"Yes\",\"Fwd to\":\"Bob @  <N/A> VirtualNET\",\"Security\":0,\"Video\":"
-      "\"ASCII\",\"LD cost\":2.68,\"Macro A\":\"\"}\n");
+  EXPECT_EQ(h.Out(),
+            "{\"Record\":1,\"Status\":\"active\",\"Name\":\"Smith, \\\"Bud\\\"\",\"Password\":"
+            "\"********\",\"City\":\"Z\u00fcrich\",\"Fwd\":\"No\",\"Fwd to\":null,\"Last On\":"
+            "\"010124\",\"Security\":-5,\"Video\":\"ANSI\",\"LD cost\":null,\"Listings\":5,"
+            "\"Color Menu txt\":12,\"Macro A\":\"  \u2665Hi there\u266a\",\"timect\":-3,"
+            "\"testid1\":\"AB \"}\n"
+            "{\"Record\":2,\"Status\":\"deleted\",\"Name\":\"Gone User\",\"Password\":"
+            "\"********\",\"City\":\"+44 20\",\"Fwd\":\"No\",\"Fwd to\":null,\"Last On\":\"\","
+            "\"Security\":0,\"Video\":7,\"LD cost\":12.5,\"Listings\":\"Double\",\"Color Menu "
+            "txt\":0,\"Macro A\":\"\",\"timect\":0,\"testid1\":\"   \"}\n"
+            "{\"Record\":3,\"Status\":\"active\",\"Name\":\"Plain\",\"Password\":\"********\","
+            "\"City\":\"=1+2\",\"Fwd\":\"Yes\",\"Fwd to\":\"Bob @  VirtualNET\",\"Last On\":"
+            "\"133199\",\"Security\":0,\"Video\":\"ASCII\",\"LD cost\":2.68,\"Listings\":"
+            "\"Double\",\"Color Menu txt\":0,\"Macro A\":\"\",\"timect\":0,\"testid1\":\"   \"}\n"
+            "{\"Record\":4,\"Status\":\"active\",\"Name\":\"'Quoted\",\"Password\":\"********\","
+            "\"City\":\"@home\",\"Fwd\":\"Yes\",\"Fwd to\":\"12 @\",\"Last On\":\"010124\","
+            "\"Security\":0,\"Video\":\"ASCII\",\"LD cost\":0.0,\"Listings\":\"Double\",\"Color "
+            "Menu txt\":0,\"Macro A\":\"\",\"timect\":0,\"testid1\":\"   \"}\n");
   ExpectUntouched("json");
 }
 
-TEST_F(ReadOnlyModes, AllFieldsByDefaultWithTheRecordScreensLabels) {
+// A blank date is empty, a real one YYYY-MM-DD by the century window, and one
+// that is not a real date stays as stored; in every format.
+TEST_F(ReadOnlyModes, IsoDatesOnRequest) {
+  const struct {
+    std::string format;
+    std::string out;
+  } cases[] = {
+      {"tsv",
+       "Record\tStatus\tLast On\tExp. Date\n1\tactive\t2024-01-01\t1999-12-31\n"
+       "2\tdeleted\t\t\n3\tactive\t133199\t\n4\tactive\t2024-01-01\t\n"},
+      {"csv",
+       "Record,Status,Last On,Exp. Date\r\n1,active,2024-01-01,1999-12-31\r\n"
+       "2,deleted,,\r\n3,active,133199,\r\n4,active,2024-01-01,\r\n"},
+      {"json",
+       "{\"Record\":1,\"Status\":\"active\",\"Last On\":\"2024-01-01\",\"Exp. Date\":"
+       "\"1999-12-31\"}\n"
+       "{\"Record\":2,\"Status\":\"deleted\",\"Last On\":\"\",\"Exp. Date\":\"\"}\n"
+       "{\"Record\":3,\"Status\":\"active\",\"Last On\":\"133199\",\"Exp. Date\":\"\"}\n"
+       "{\"Record\":4,\"Status\":\"active\",\"Last On\":\"2024-01-01\",\"Exp. Date\":\"\"}\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.RunArgs({"--list", "--fields=19,47", "--dates=iso", "--format=" + c.format}), 0);
+    EXPECT_EQ(h.Out(), c.out) << c.format;
+  }
+  EXPECT_EQ(h.RunArgs({"--list", "--fields=19", "--dates=stored"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record\tStatus\tLast On\n1\tactive\t010124\n2\tdeleted\t\n3\tactive\t133199\n"
+            "4\tactive\t010124\n");
+  ExpectUntouched("--dates");
+}
+
+TEST_F(ReadOnlyModes, AllFieldsByDefaultHeadedByTheirLabels) {
   EXPECT_EQ(h.RunArgs({"--list"}), 0);
   const std::string header = h.Out().substr(0, h.Out().find('\n'));
   EXPECT_EQ(
@@ -120,11 +190,12 @@ TEST_F(ReadOnlyModes, AllFieldsByDefaultWithTheRecordScreensLabels) {
       "to\tEx1\tEx2\tEx3\tEx4\tEx5\tEx6\tEx7\tEx8\tLast On\tSecurity\tSort files\tTime/"
       "day\tVideo\tCalls\tTotal time\tPage Len\tExempt\tVerify b'day\tBirth month\tB. "
       "day\tB. year\tLD cost\tLD total\tPosts\tEmails\tTimebank\tCredits\tProtocol\tListings\t"
-      "Flags\tAcc flags\t# ULs\tUL K\t# DLs\tDL K\tComments\tExp. Date\tMenu txt\tBase\t"
-      "Prompt\tInput\tBox\tSelect bar\tHeader\tMacro A\tMacro B");
+      "Flags\tAcc flags\t# ULs\tUL K\t# DLs\tDL K\tComments\tExp. Date\tColor Menu txt\t"
+      "Color Base\tColor Prompt\tColor Input\tColor Box\tColor Select bar\tColor Header\t"
+      "Macro A\tMacro B");
   size_t lines = 0;
   for (char ch : h.Out()) lines += ch == '\n';
-  EXPECT_EQ(lines, 4u);
+  EXPECT_EQ(lines, 5u);
 }
 
 // The records that --list --where selects, as their numbers.
@@ -199,6 +270,9 @@ TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpene
       {{"--stats", "--list"}, "drav2: --list and --stats cannot be given together.\n"},
       {{"--stats", "ALL", "20", "EQU", "1"}, "drav2: --stats takes no batch request.\n"},
       {{"--stats", "--where=6=A"}, "drav2: --where cannot test field 6 (Password).\n"},
+      {{"--dates=iso"}, "drav2: --dates needs --list.\n"},
+      {{"--list", "--dates=ISO"}, "drav2: --dates must be stored or iso.\nTry 'drav2 --help'.\n"},
+      {{"--list", "--fields=1,rsvd"}, "drav2: --fields: rsvd is not a field number or label.\n"},
       {{"--check", "--where=active"}, "drav2: --check takes no --where.\n"},
       {{"--where=active", "5", "20", "EQU", "1"}, "drav2: --where needs ALL.\n"},
       {{"--where=active"}, "drav2: --where needs ALL.\n"},
@@ -253,6 +327,7 @@ TEST(ReadOnlyFailures, APathsControlBytesAreShownAsGlyphs) {
 // read-only copy of a board lists, checks and previews.
 TEST_F(ReadOnlyModes, ReadOnlyFilesListAndCheck) {
   namespace fs = std::filesystem;
+  UseCleanBase();
   for (const char* name : {"USERFILE.DAT", "USERFILE.IDX", "NETWORKS.LST", "BBS.LOG"})
     if (fs::exists(h.DataFile(name))) fs::permissions(h.DataFile(name), fs::perms(0444));
   fs::permissions(h.dir() + "/DATA", fs::perms(0555));
@@ -319,13 +394,14 @@ TEST_F(ReadOnlyModes, CheckReportsEachFindingAndExitsThree) {
 }
 
 TEST_F(ReadOnlyModes, AFreshlyAppendedRecordHasNoFinding) {
+  UseCleanBase();
   h.keys().Type("AYQ");
   ASSERT_EQ(h.Run(""), 0);
   log = h.LogLines();
   dat = h.Dat();
   idx = h.Idx();
   EXPECT_EQ(h.RunArgs({"--check"}), 0);
-  EXPECT_EQ(h.Out(), "No findings in 4 records.\n");
+  EXPECT_EQ(h.Out(), "No findings in 3 records.\n");
   ExpectUntouched("--check after append");
 }
 

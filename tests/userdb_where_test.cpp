@@ -66,7 +66,10 @@ TEST(Where, TermsMatchByTheirFieldsKind) {
       {"\"last on\"<010100", true},
       {"ACC FLAGS~c", true},
       {"# ULs=0", true},
-      {"020=15", true},  // a number as batch reads it
+      {"Color Base=200", true},  // a colour as its header names it
+      {"\"color base\"=200", true},
+      {"Base=200", true},  // and by the record screen's label, as before
+      {"020=15", true},    // a number as batch reads it
       {"+20=15", true},
       {"49=200", true},
       // texts: trimmed, upper-cased; ~ contains ignoring case
@@ -134,6 +137,7 @@ TEST(Where, RefusalsSayWhatIsWrong) {
       {"57=1", "drav2: --where: 57 is not a field (1 to 56)."},
       {"100=1", "drav2: --where: 100 is not a field (1 to 56)."},
       {"x=1", "drav2: --where: x is not a field number or label."},
+      {"Color Calls=1", "drav2: --where: Color Calls is not a field number or label."},
       {"Fwd to=x", "drav2: --where: Fwd to is not a field number or label."},
       {"Caf\xC3\xA9\xE2\x82\xAC"
        "=1",

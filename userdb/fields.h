@@ -3,6 +3,8 @@
 // record screen, the field editor, find and batch all read.
 
 #include <array>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "userdb/records.h"
@@ -137,6 +139,15 @@ inline constexpr std::array<ReadOnlyInfo, 9> kReadOnlyMembers = {{
      Member{"rsvd", um::rsvd.offset + um::rsvd.width / 2, um::rsvd.width / 2, Encoding::kText}},
 }};
 
+// The members a listing can show as columns of their own: all but the two
+// halves of rsvd, which hold nothing the board uses.
+inline constexpr std::span<const ReadOnlyInfo> kListedMembers(kReadOnlyMembers.data(), 7);
+
+// A read-only member's name as the view shows it, without the ": ": "timect".
+inline constexpr std::string_view MemberName(const ReadOnlyInfo& info) {
+  return info.label.substr(0, info.label.find(':'));
+}
+
 // The fields find searches, in the order it tests them.
 inline constexpr std::array<int, 22> kSearchedFields = {1,  3,  5,  7,  8,  9,  2,  4,  6,  19, 47,
                                                         55, 56, 11, 12, 13, 14, 15, 16, 17, 18, 46};
@@ -146,16 +157,31 @@ inline constexpr std::string_view BareLabel(std::string_view label) {
   return label.ends_with(':') ? label.substr(0, label.size() - 1) : label;
 }
 
-// The field whose bare label is `text` in any case ("last on", "# ULS"), as a
-// listing's header writes it; null when none. The labels are ASCII.
+// A field's name as the listing's header writes it: the bare label, and for the
+// seven colours "Color " in front ("Color Base"), since "Base" alone says nothing.
+inline std::string ColumnLabel(const FieldInfo& f) {
+  const std::string_view bare = BareLabel(f.label);
+  return f.kind == FieldKind::kColor ? "Color " + std::string(bare) : std::string(bare);
+}
+
+// The field whose label is `text` in any case, as a listing's header writes it
+// ("last on", "# ULS", "Color Base") or, for a colour, as the record screen
+// shows it ("Base"); null when none. The labels are ASCII.
 inline constexpr const FieldInfo* FieldByLabel(std::string_view text) {
   constexpr auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; };
+  constexpr auto same = [lower](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+  };
+  constexpr std::string_view kColor = "Color ";
   for (const FieldInfo& f : kFields) {
     const std::string_view label = BareLabel(f.label);
-    if (label.size() != text.size()) continue;
-    bool same = true;
-    for (size_t i = 0; same && i < label.size(); ++i) same = lower(label[i]) == lower(text[i]);
-    if (same) return &f;
+    if (same(label, text)) return &f;
+    if (f.kind == FieldKind::kColor && text.size() > kColor.size() &&
+        same(kColor, text.substr(0, kColor.size())) && same(label, text.substr(kColor.size())))
+      return &f;
   }
   return nullptr;
 }

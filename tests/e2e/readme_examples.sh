@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The command lines of the README's section on listing, selecting and auditing,
+# run as written on a demo board, in order (a later one may read what an earlier
+# one wrote): each ends with status 0 and says nothing on standard error. A
+# command line is one that begins with drav2 or python3 (after a "$ " prompt in
+# a sample of output, whose other lines are output); one that needs jq, sqlite3
+# or python3 is skipped where that program is missing.
+# $1 is the build directory.
+set -euo pipefail
+
+. "$(dirname "$0")/lib/common.sh"
+
+readme="$(dirname "$0")/../../README.md"
+make_board 40
+
+examples=$(awk '
+  /^### / { inside = ($0 == "### Listing, selecting and auditing") }
+  inside && /^```/ { block = !block; next }
+  inside && block { sub(/^\$ /, "") }
+  inside && block && /^(drav2|python3) / { print }
+' "$readme")
+[ "$(grep -c '^drav2 ' <<<"$examples")" -ge 5 ] || fail "the README's examples were not found"
+
+ran=0
+while IFS= read -r line; do
+  missing=""
+  for tool in jq sqlite3 python3; do
+    if grep -qw "$tool" <<<"$line" && ! command -v "$tool" >/dev/null; then missing=$tool; fi
+  done
+  if [ -n "$missing" ]; then
+    echo "skipped, no $missing: $line"
+    continue
+  fi
+  rc=0
+  (cd "$work/bbs" && PATH="$build:$PATH" LANG=C.UTF-8 bash -o pipefail -c "$line" \
+    >"$work/io/out" 2>"$work/io/err" </dev/null) || rc=$?
+  [ "$rc" = 0 ] || fail "status $rc: $line
+$(cat "$work/io/err")"
+  [ ! -s "$work/io/err" ] || fail "standard error: $line
+$(cat "$work/io/err")"
+  ran=$((ran + 1))
+done <<<"$examples"
+echo "readme examples: $ran ok"
