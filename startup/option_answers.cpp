@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kHelpHead =
     "Usage: drav2 [OPTION]... [REQUEST]\n"
     "Edits the user database of a DOS BBS, USERFILE.DAT and USERFILE.IDX, in place.\n"
-    "Run it from the board's main directory (the one holding SYSPATHS.CFG).\n"
+    "Run it from the board's main directory (the one holding SYSPATHS.CFG), or name\n"
+    "that directory with -C DIR.\n"
     "\n"
     "  drav2                 the interactive editor (it needs a terminal)\n"
     "  drav2 '?'             the batch syntax summary (quote the ?: a shell pattern)\n"
@@ -41,7 +42,11 @@ constexpr size_t kOptionColumn = 24;
 
 std::string OptionLine(const Option& option) {
   std::string line = "  ";
-  if (!option.short_name.empty()) line += std::string(option.short_name) + ", ";
+  if (!option.short_name.empty()) {
+    line += option.short_name;
+    if (option.value == OptionValue::kRequired) line += " " + std::string(option.value_name);
+    line += ", ";
+  }
   line += option.name;
   if (option.value == OptionValue::kRequired) line += "=" + std::string(option.value_name);
   line.resize(std::max(line.size() + 2, kOptionColumn), ' ');

@@ -60,6 +60,12 @@ constexpr std::array kOptions = {
              o.stats = true;
              return std::string();
            }},
+    Option{"--board", "-C", OptionValue::kRequired, "DIR",
+           "run as if started in DIR, the board's main directory",
+           [](ProgramOptions& o, std::string_view v) {
+             o.board = std::string(v);
+             return std::string();
+           }},
     Option{"--dry-run", "", OptionValue::kNone, "", "show what a request would change",
            [](ProgramOptions& o, std::string_view) {
              o.dry_run = true;
@@ -94,8 +100,9 @@ const Option* FindOption(std::string_view name) {
   return nullptr;
 }
 
-// Applies one option argument; returns the fault, empty when none.
-std::string ApplyOption(std::string_view arg, ProgramOptions& options,
+// Applies one option argument; returns the fault, empty when none. next: the
+// value of a short option that takes the next argument (-C DIR), else null.
+std::string ApplyOption(std::string_view arg, const std::string* next, ProgramOptions& options,
                         std::vector<const Option*>& given) {
   const std::string_view name = NameOf(arg);
   const Option* option = FindOption(name);
@@ -103,6 +110,7 @@ std::string ApplyOption(std::string_view arg, ProgramOptions& options,
   if (std::find(given.begin(), given.end(), option) != given.end())
     return "drav2: " + std::string(option->name) + " is given twice.";
   given.push_back(option);
+  if (next) return option->apply(options, *next);
   const size_t equals = arg.find('=');
   const bool has_value = name.size() < arg.size();
   if (option->value == OptionValue::kNone && has_value)
@@ -154,7 +162,17 @@ OptionReading ReadOptions(std::span<const std::string> args) {
       ++i;
       break;
     }
-    reading.error = ApplyOption(args[i], reading.options, given);
+    const Option* option = FindOption(NameOf(args[i]));
+    const bool takes_next =
+        option && option->value == OptionValue::kRequired && args[i] == option->short_name;
+    if (takes_next && i + 1 == args.size()) {
+      reading.error = "drav2: option " + args[i] + " needs a value: " + args[i] + " " +
+                      std::string(option->value_name);
+      return reading;
+    }
+    const std::string& arg = args[i];
+    const std::string* next = takes_next ? &args[++i] : nullptr;
+    reading.error = ApplyOption(arg, next, reading.options, given);
     if (!reading.error.empty()) return reading;
   }
   reading.request.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());

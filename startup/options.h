@@ -3,7 +3,8 @@
 // with "-" unless with a negative number, so every leading argument that begins
 // with "-" and is not a number is an option, up to a lone "--"; from the first
 // other argument on, everything is the DOS-style request. Single-dash options
-// are never bundled: "-hV" is one unknown option.
+// are never bundled: "-hV" is one unknown option. A long option's value is given
+// as --name=value; -C takes the next argument, as git -C and make -C do.
 
 #include <optional>
 #include <span>
@@ -30,9 +31,11 @@ struct ProgramOptions {
   // "Options go before the request: drav2 --dry-run ALL 20 EQU 1"; else empty.
   // A refused request adds it under its message.
   std::string misplaced;
+  std::optional<std::string> board;  // -C DIR, --board=DIR: the board's main directory
 };
 
-enum class OptionValue { kNone, kRequired };  // kRequired: given as --name=value
+// kRequired: given as --name=value, or after its short name as the next argument.
+enum class OptionValue { kNone, kRequired };
 
 // One row per option: a new option is a row here plus the member it sets.
 struct Option {

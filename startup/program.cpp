@@ -10,6 +10,7 @@
 #include "platform/glyphs.h"
 #include "platform/signals.h"
 #include "startup/banner.h"
+#include "startup/board_dir.h"
 #include "startup/board_files.h"
 #include "startup/commandline.h"
 #include "startup/failure.h"
@@ -81,6 +82,12 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   if (const auto* error = std::get_if<RunRequestError>(&read)) {
     std::fputs((error->message + "\n").c_str(), env.err);
     return EndProgram(state, 1);
+  }
+  if (options.board) {
+    if (std::optional<std::string> failure = EnterBoardDirectory(*options.board)) {
+      std::fputs((*failure + "\n").c_str(), env.err);
+      return EndProgram(state, 1);
+    }
   }
   const RunRequest& run = std::get<RunRequest>(read);
   const Where* where = run.where ? &*run.where : nullptr;

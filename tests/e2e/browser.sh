@@ -45,4 +45,10 @@ wait_for '^ready>$'
 tm send-keys -t e2e "stty -g > $work/stty.after" Enter
 wait_file "$work/stty.after"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
+
+# Started elsewhere, -C names the board.
+tm send-keys -t e2e "cd / && clear && $build/drav2 -C $work/bbs; echo status=\$?" Enter
+wait_for '^\[Record 1\] .*\[(Active |Deleted)\]'
+tm send-keys -t e2e 'q'
+wait_for '^status=0'
 echo "browser e2e: ok"
