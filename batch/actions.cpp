@@ -1,12 +1,12 @@
 #include "batch/actions.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 
 #include "batch/result_text.h"
 #include "batch/shown_value.h"
 #include "platform/ascii.h"
+#include "platform/output_channel.h"
 #include "platform/safe_text.h"
 #include "userdb/change_range.h"
 #include "userdb/fields.h"
@@ -96,7 +96,8 @@ BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchRe
 
 // Standard error, since a line-mode page is printed only at the end of the run.
 void SayStopped(int written) {
-  std::fprintf(stderr, "Stopped by signal after %d records were written.\n", written);
+  StandardError().WriteNow("Stopped by signal after " + std::to_string(written) +
+                           " records were written.\n");
 }
 
 BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values,

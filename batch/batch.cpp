@@ -82,27 +82,26 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
 }
 
 int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                        const NetworkTable& networks, const Where* where, std::FILE* out,
-                        std::FILE* err, std::string_view misplaced) {
+                        const NetworkTable& networks, const Where* where, OutputChannel& out,
+                        OutputChannel& err, std::string_view misplaced) {
   const BoardLog no_log;  // a preview logs nothing
   CheckedRequest checked = ReadCheckedRequest(commandline, count);
   if (checked.refusal) return Refuse(console, no_log, *checked.refusal, misplaced);
 
   console.Cls();  // a valid preview is its stream alone
-  bool written = true;
+  std::string shown;
   const PreviewResult result = PreviewBatchAction(
       db, networks, checked.req, checked.values, where, [&](std::string_view line) {
         // The values are the board's bytes: as glyphs, as the listing writes them,
         // so a control byte in a record never acts on the terminal.
-        std::string shown;
+        shown.clear();
         for (char byte : line) AppendGlyph(shown, static_cast<uint8_t>(byte), true);
         shown += '\n';
-        written = written && std::fwrite(shown.data(), 1, shown.size(), out) == shown.size();
+        out.Write(shown);
       });
-  written = std::fflush(out) == 0 && written;
-  if (!result.ok || !written) {
-    const std::string failure = result.ok ? "Write to standard output failed" : result.failure;
-    std::fputs(("drav2: " + failure + ".\n").c_str(), err);
+  if (!result.ok) {
+    (void)out.Flush();  // the lines before the failure first; its own failure is told at the end
+    err.WriteNow("drav2: " + result.failure + ".\n");
     return 1;
   }
   return 0;

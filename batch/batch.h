@@ -1,13 +1,13 @@
 #pragma once
 // Batch mode: one request from the command line, validated, then applied.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "board/log.h"
 #include "board/networks.h"
 #include "platform/console.h"
+#include "platform/output_channel.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
 
@@ -33,7 +33,8 @@ bool IsAllRequest(std::string_view commandline);
 // --dry-run: the command line validated as RunBatchRequest validates it, a refusal
 // printed as it prints one (status 1). A valid request clears the page and streams
 // to `out` the lines of the records it would change and the count line (status 0),
-// or a read failure to `err` (status 1). Writes nothing to the files or the log.
+// or a read failure to `err` (status 1); a failed write of `out` stays in the
+// channel for the run's end to tell. Writes nothing to the files or the log.
 int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                        const NetworkTable& networks, const Where* where, std::FILE* out,
-                        std::FILE* err, std::string_view misplaced = {});
+                        const NetworkTable& networks, const Where* where, OutputChannel& out,
+                        OutputChannel& err, std::string_view misplaced = {});

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fd_write.h"
 #include "platform/glyphs.h"
 #include "platform/renderer.h"
 #include "platform/terminal.h"
@@ -53,18 +52,21 @@ void AppendRow(const Page& page, int r, bool colors, bool utf8, std::string& out
 
 }  // namespace
 
-void PrintPageAsLines(const Page& page, int fd, bool colors) {
-  PrintPageAsLines(page, LineTargets{fd, colors, fd, colors});
+void PrintPageAsLines(const Page& page, OutputChannel& out, bool colors) {
+  PrintPageAsLines(page, LineTargets{out, colors, out, colors});
 }
 
 void PrintPageAsLines(const Page& page, const LineTargets& targets) {
   const bool utf8 = LocaleIsUtf8();
   // Rows go out in runs, each run written before the next begins, so a log that
-  // takes both streams keeps the page's order.
+  // takes both streams keeps the page's order; what the channels gathered before
+  // comes first. A failed write stays in its channel for the run's end to tell.
+  (void)targets.out.Flush();
+  (void)targets.err.Flush();
   std::string run;
   RowStream stream = RowStream::kOutput;
   auto flush_run = [&] {
-    WriteAll(stream == RowStream::kError ? targets.err_fd : targets.out_fd, run);
+    (stream == RowStream::kError ? targets.err : targets.out).WriteNow(run);
     run.clear();
   };
   for (int r = 1; r <= LastTextRow(page); ++r) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/output_channel.h"
 
 class TerminalSession {
  public:
@@ -31,16 +32,17 @@ class TerminalSession {
 };
 
 // Line mode: the rows of page, up to the last row that is not blank, as lines
-// on fd; with colours when colors is true, plain text otherwise. Every cell
+// on out; with colours when colors is true, plain text otherwise. Every cell
 // goes out as its glyph, so no control byte of a page reaches the output.
-void PrintPageAsLines(const Page& page, int fd, bool colors);
+void PrintPageAsLines(const Page& page, OutputChannel& out, bool colors);
 
 // A line-mode run's two streams, each with colours only where it is a terminal.
 struct LineTargets {
-  int out_fd = 1;
+  OutputChannel& out;
   bool out_colors = false;
-  int err_fd = 2;
+  OutputChannel& err;
   bool err_colors = false;
 };
-// As above, in the page's order, each row on its stream (Page::streams).
+// As above, in the page's order, each row on its stream (Page::streams). Each
+// run of rows is flushed before the next begins; a failed write shows in the channel.
 void PrintPageAsLines(const Page& page, const LineTargets& targets);

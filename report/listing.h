@@ -2,11 +2,11 @@
 // --list: every whole record of USERFILE.DAT that the selection matches, one
 // line each, in record order, streamed as it is read.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "board/networks.h"
+#include "platform/output_channel.h"
 #include "report/columns.h"
 #include "report/formats.h"
 #include "userdb/userfile.h"
@@ -18,13 +18,14 @@ struct ListRequest {
   Where where;
 };
 
-// failure: "Read from USERFILE.DAT failed at record 12", or a failed write to out.
+// failure: "Read from USERFILE.DAT failed at record 12".
 struct ListResult {
   bool ok = true;
   std::string failure;
 };
 
-// Reads both files in stretches; memory stays at a stretch and a buffer of
-// output whatever the files' size. REQUIRES: db.idx and db.dat open.
+// Reads both files in stretches; memory stays at a stretch and a stretch of
+// output whatever the files' size. Stops early once a write to out failed,
+// which the channel keeps for the run's end to tell. REQUIRES: db.idx and db.dat open.
 ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const ListRequest& request,
-                       std::FILE* out);
+                       OutputChannel& out);

@@ -163,7 +163,7 @@ std::string StatsJson(const UserStats& stats) {
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, std::FILE* out) {
+StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, OutputChannel& out) {
   const FileExtent extent = MeasureFiles(db);
   if (!extent.failure.ok()) return {false, FailureText(extent.failure)};
 
@@ -180,10 +180,7 @@ StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, std::F
   }
   if (!reader.failure().ok()) return {false, FailureText(reader.failure())};
 
-  const std::string text = request.json
-                               ? StatsJson(stats)
-                               : StatsPage(stats, !request.where.terms.empty(), request.utf8);
-  if (std::fputs(text.c_str(), out) == EOF || std::fflush(out) != 0)
-    return {false, "Write to standard output failed"};
+  out.Write(request.json ? StatsJson(stats)
+                         : StatsPage(stats, !request.where.terms.empty(), request.utf8));
   return {};
 }

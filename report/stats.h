@@ -4,12 +4,12 @@
 // level, video code and year, and the ten users with the most calls.
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/output_channel.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
 
@@ -51,8 +51,9 @@ std::string StatsJson(const UserStats& stats);
 
 struct StatsResult {
   bool ok = true;
-  std::string failure;  // "Read from USERFILE.DAT failed at record 12", or a failed write
+  std::string failure;  // "Read from USERFILE.DAT failed at record 12"
 };
 
+// A failed write to out stays in the channel for the run's end to tell.
 // REQUIRES: db.idx and db.dat open.
-StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, std::FILE* out);
+StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, OutputChannel& out);

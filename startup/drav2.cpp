@@ -1,8 +1,8 @@
 // Entry point of drav2: the user-database editor, run from the BBS's main directory.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/output_channel.h"
 #include "platform/terminal.h"
 #include "startup/finish.h"
 #include "startup/option_answers.h"
@@ -12,9 +12,10 @@
 namespace {
 
 int Answer(const OptionAnswer& answer) {
-  std::fputs(answer.out.c_str(), stdout);
-  std::fputs(answer.err.c_str(), stderr);
-  return std::fflush(stdout) == 0 ? answer.status : 1;
+  StandardOutput().Write(answer.out);
+  const int status = SettleOutput(answer.status, false, StandardOutput(), StandardError());
+  StandardError().WriteNow(answer.err);
+  return status;
 }
 
 }  // namespace
@@ -37,7 +38,6 @@ int main(int argc, char** argv) {
   };
 
   const int status = RunProgram(state, reading.options, commandline, env);
-  FinishRun(
-      console, status, [&] { term.Leave(); }, 1, 2);
-  return status;
+  return FinishRun(
+      console, status, state.request_applied, [&] { term.Leave(); }, *env.out, *env.err);
 }

@@ -1,17 +1,34 @@
 #include "startup/finish.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <signal.h>
 
 #include "platform/terminal.h"
 
-void FinishRun(const Console& console, int status, const std::function<void()>& restore_terminal,
-               int out_fd, int err_fd) {
+namespace {
+
+constexpr int kAppliedButUnshown = 4;
+
+}  // namespace
+
+int SettleOutput(int status, bool request_applied, OutputChannel& out, OutputChannel& err) {
+  if (out.Flush()) return status;
+  const bool applied = request_applied && status == 0;
+  // Standard error's own failures are not told: there is nowhere left to tell them.
+  err.WriteNow(applied ? "drav2: Write to standard output failed; the request was applied.\n"
+                       : "drav2: Write to standard output failed.\n");
+  return applied ? kAppliedButUnshown : 1;
+}
+
+int FinishRun(const Console& console, int status, bool request_applied,
+              const std::function<void()>& restore_terminal, OutputChannel& out,
+              OutputChannel& err) {
   const bool full_screen = console.Mode() == ConsoleMode::kFullScreen;
   restore_terminal();
-  if (status == 2 || (full_screen && status == 0)) return;
-  std::fflush(stdout);  // anything on standard output comes before the page
-  PrintPageAsLines(console.Shown(),
-                   LineTargets{out_fd, isatty(out_fd) == 1, err_fd, isatty(err_fd) == 1});
+  // A reader that went away is a failed write like any other; ended by SIGPIPE, the
+  // run could not say that its request was applied.
+  if (request_applied) signal(SIGPIPE, SIG_IGN);
+  if (status != 2 && !(full_screen && status == 0)) {
+    PrintPageAsLines(console.Shown(), LineTargets{out, out.IsTerminal(), err, err.IsTerminal()});
+  }
+  return SettleOutput(status, request_applied, out, err);
 }

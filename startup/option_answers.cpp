@@ -34,9 +34,11 @@ constexpr const char* kHelpTail =
     "\n"
     "Exit status:\n"
     "  0  Q in the editor, a batch request applied, the syntax summary or help shown\n"
-    "  1  a start-up failure, a refused or failed batch request, an unknown option\n"
+    "  1  a start-up failure, a refused or failed batch request, an unknown option,\n"
+    "     standard output could not be written\n"
     "  2  the interactive editor was started without a terminal\n"
-    "  3  --check found something wrong with the user base\n";
+    "  3  --check found something wrong with the user base\n"
+    "  4  a batch request applied, but standard output could not be written\n";
 
 constexpr size_t kOptionColumn = 24;
 

@@ -1,6 +1,5 @@
 #include "startup/program.h"
 
-#include <cstdio>
 #include <variant>
 
 #include "batch/batch.h"
@@ -80,7 +79,7 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   // The options are read and checked before the banner, and before any file is opened.
   const std::variant<RunRequest, RunRequestError> read = ReadRunRequest(options, state.commandline);
   if (const auto* error = std::get_if<RunRequestError>(&read)) {
-    std::fputs((error->message + "\n").c_str(), env.err);
+    env.err->WriteNow(error->message + "\n");
     return EndProgram(state, 1);
   }
   if (options.board) {
@@ -94,16 +93,17 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   // The selection is shown and logged in front of the request, so the board's log
   // says which users a change chose.
   const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
-  if (run.mode == RunMode::kList) return EndProgram(state, RunListMode(run.list, env.out, env.err));
-  if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(env.out, env.err));
+  if (run.mode == RunMode::kList)
+    return EndProgram(state, RunListMode(run.list, *env.out, *env.err));
+  if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(*env.out, *env.err));
   if (run.mode == RunMode::kStats) {
     StatsRequest stats = run.stats;
     stats.utf8 = LocaleIsUtf8();
-    return EndProgram(state, RunStatsMode(stats, env.out, env.err));
+    return EndProgram(state, RunStatsMode(stats, *env.out, *env.err));
   }
   if (run.mode == RunMode::kPreview) {
-    return EndProgram(state, RunPreviewMode(state.console, state.commandline, shown, where, env.out,
-                                            env.err, options.misplaced));
+    return EndProgram(state, RunPreviewMode(state.console, state.commandline, shown, where,
+                                            *env.out, *env.err, options.misplaced));
   }
 
   Console& console = state.console;
@@ -116,7 +116,7 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   // Decided before any file is read, so a run without a terminal touches nothing.
   const bool interactive = state.commandline.empty();
   if (interactive && !(env.enter_full_screen && env.enter_full_screen())) {
-    std::fputs(kNeedsTerminal, stderr);
+    env.err->WriteNow(kNeedsTerminal);
     return EndProgram(state, 2);
   }
 
@@ -130,6 +130,8 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   LogLine(state.log, CommandLineLogLine(shown));
   console.Color(15, 0);
   console.PrintLine("Command Line: " + shown);
-  return EndProgram(state, RunBatchRequest(console, state.commandline, state.db, state.browse.count,
-                                           state.networks, state.log, where, options.misplaced));
+  const int status = RunBatchRequest(console, state.commandline, state.db, state.browse.count,
+                                     state.networks, state.log, where, options.misplaced);
+  state.request_applied = status == 0;
+  return EndProgram(state, status);
 }

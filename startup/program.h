@@ -1,11 +1,11 @@
 #pragma once
 // The program from its command line to its exit status, callable in-process.
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/output_channel.h"
 #include "startup/options.h"
 #include "startup/state.h"
 
@@ -13,16 +13,18 @@
 struct Surroundings {
   // Switches the console to full screen on the terminal; false when there is no terminal.
   std::function<bool()> enter_full_screen;
-  // Where --list and --check stream their lines, and where the read-only runs'
-  // failures and the options' faults go.
-  std::FILE* out = stdout;
-  std::FILE* err = stderr;
+  // Where --list, --check and --dry-run stream their lines, and where the read-only
+  // runs' failures and the options' faults go.
+  OutputChannel* out = &StandardOutput();
+  OutputChannel* err = &StandardError();
 };
 
 // options: what the leading options asked for; raw_commandline: the request's arguments
 // joined with single blanks. Returns the exit status:
 // 0 after success, 1 after a start-up failure, a refused or failed batch request, options
 // that do not go together or an ending window error, 2 when the interactive editor has no
-// terminal, 3 when --check found something.
+// terminal, 3 when --check found something. A batch request that was applied sets
+// state.request_applied. What went to env.out may still be gathered there: the run's end
+// flushes it (SettleOutput).
 int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_view raw_commandline,
                const Surroundings& env);

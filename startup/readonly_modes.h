@@ -1,24 +1,25 @@
 #pragma once
 // --list, --check, --stats and --dry-run: the board opened read-only, no progress and no
 // log line; their lines go straight to `out` as a stream, failures as one line to
-// `err`.
+// `err`. A failed write of `out` stops a listing early and is told at the run's
+// end (SettleOutput), which also sets the status.
 
-#include <cstdio>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/output_channel.h"
 #include "startup/run_request.h"
 #include "userdb/where.h"
 
 // Exit status: 0, or 1 after a failure.
-int RunListMode(const ListRequest& request, std::FILE* out, std::FILE* err);
+int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& err);
 // Exit status: 0, or 1 after a failure.
-int RunStatsMode(const StatsRequest& request, std::FILE* out, std::FILE* err);
+int RunStatsMode(const StatsRequest& request, OutputChannel& out, OutputChannel& err);
 // Exit status: 0 when nothing was found, 3 when something was, 1 after a failure.
-int RunCheckMode(std::FILE* out, std::FILE* err);
+int RunCheckMode(OutputChannel& out, OutputChannel& err);
 // A batch request previewed: a refusal shows on the console, under the banner and
 // "Command Line: " + shown, as batch shows it, with `misplaced` under it when not
 // empty. Exit status: 0, or 1 after a refusal or a failure.
 int RunPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
-                   const Where* where, std::FILE* out, std::FILE* err,
+                   const Where* where, OutputChannel& out, OutputChannel& err,
                    std::string_view misplaced = {});

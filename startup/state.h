@@ -25,4 +25,5 @@ struct ProgramState {
   BrowseState browse;  // count and current set when the files are opened
   AppendTemplate append_template;
   BoardLog log;
+  bool request_applied = false;  // a batch request changed what it was asked to
 };

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/terminal.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/harness.h"
 #include "userdb/records.h"
 
@@ -74,19 +75,10 @@ TEST(BatchOutput, RefusalsFailuresAndWarningsAreTheRowsForStandardError) {
 TEST(BatchOutput, TheStreamsTogetherKeepThePagesOrder) {
   ProgramHarness h;
   EXPECT_EQ(h.Run("5 20 EQU 12ABC"), 1);
-  FILE* both = std::tmpfile();
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  PrintPageAsLines(h.Screen(), LineTargets{fileno(both), false, fileno(both), false});
-  PrintPageAsLines(h.Screen(), LineTargets{fileno(out), false, fileno(err), false});
-  auto read = [](FILE* f) {
-    std::rewind(f);
-    std::string text;
-    for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
-    std::fclose(f);
-    return text;
-  };
-  const std::string all = read(both), stdout_text = read(out), stderr_text = read(err);
+  CapturedOutput both, out, err;
+  PrintPageAsLines(h.Screen(), LineTargets{both.channel(), false, both.channel(), false});
+  PrintPageAsLines(h.Screen(), LineTargets{out.channel(), false, err.channel(), false});
+  const std::string all = both.Text(), stdout_text = out.Text(), stderr_text = err.Text();
   EXPECT_EQ(stderr_text, "Invalid Value1: 12ABC\n");
   const size_t at = all.find(stderr_text);
   ASSERT_NE(at, std::string::npos);

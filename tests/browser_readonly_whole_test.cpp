@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "screen/window.h"
 #include "startup/finish.h"
 #include "startup/program.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/harness.h"
 #include "userdb/fields.h"
 
@@ -110,13 +110,6 @@ TEST(ReadOnlyWhole, DoesNothingWithoutRecords) {
   EXPECT_TRUE(h.Dat().empty());
 }
 
-std::string ReadAll(FILE* file) {
-  std::rewind(file);
-  std::string out;
-  for (int ch; (ch = std::fgetc(file)) != EOF;) out += static_cast<char>(ch);
-  return out;
-}
-
 // No key can make R's window fail, since it always fits; seven windows left
 // open over page 0, as nested windows would leave them, take every page.
 TEST(ReadOnlyWhole, AnEndingWindowErrorEndsTheRunAndIsPrintedAfterTheTerminalIsBack) {
@@ -147,19 +140,17 @@ TEST(ReadOnlyWhole, AnEndingWindowErrorEndsTheRunAndIsPrintedAfterTheTerminalIsB
   EXPECT_EQ(h.Dat(), dat);
   EXPECT_EQ(h.Idx(), idx);
 
-  FILE* out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
+  CapturedOutput out;
   int restored = 0;
-  FinishRun(
-      console, status,
-      [&] {
-        ++restored;
-        std::fputs("<terminal restored>\n", out);
-        std::fflush(out);
-      },
-      fileno(out), fileno(out));
-  const std::string printed = ReadAll(out);
-  std::fclose(out);
+  EXPECT_EQ(FinishRun(
+                console, status, false,
+                [&] {
+                  ++restored;
+                  out.channel().WriteNow("<terminal restored>\n");
+                },
+                out.channel(), out.channel()),
+            1);
+  const std::string printed = out.Text();
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(printed.rfind("<terminal restored>\n", 0), 0u) << printed;
   EXPECT_TRUE(printed.ends_with("\n" + message + "\n")) << printed;

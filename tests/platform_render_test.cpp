@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "platform/renderer.h"
 #include "platform/terminal.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -464,13 +465,9 @@ class LineMode : public ::testing::Test {
   }
   std::string Print(const char* locale, bool colors) {
     setenv("LC_ALL", locale, 1);
-    FILE* file = std::tmpfile();
-    PrintPageAsLines(h_.console.Shown(), fileno(file), colors);
-    std::rewind(file);
-    std::string out;
-    for (int ch; (ch = std::fgetc(file)) != EOF;) out += static_cast<char>(ch);
-    std::fclose(file);
-    return out;
+    CapturedOutput out;
+    PrintPageAsLines(h_.console.Shown(), out.channel(), colors);
+    return out.Text();
   }
   HeadlessConsole h_;
   bool had_ = false;
@@ -480,16 +477,6 @@ class LineMode : public ::testing::Test {
 TEST_F(LineMode, PlainTextHasNoEscapeCodes) {
   EXPECT_EQ(Print("C.UTF-8", false), "Hello\n\n ☺← ╔\n");
   EXPECT_EQ(Print("C", false), "Hello\n\n o< +\n");
-}
-
-// Two tmpfiles stand for standard output and standard error; both streams are one file
-// when they are the same, as with 2>&1.
-std::string ReadBack(FILE* file) {
-  std::rewind(file);
-  std::string out;
-  for (int ch; (ch = std::fgetc(file)) != EOF;) out += static_cast<char>(ch);
-  std::fclose(file);
-  return out;
 }
 
 TEST(LineModeStreams, FailureRowsGoToStandardErrorInThePagesOrder) {
@@ -507,16 +494,17 @@ TEST(LineModeStreams, FailureRowsGoToStandardErrorInThePagesOrder) {
   c.Color(7, 0);
   c.PrintLine("summary");
 
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  PrintPageAsLines(c.Shown(), LineTargets{fileno(out), false, fileno(err), true});
-  EXPECT_EQ(ReadBack(out), "result\nsummary\n");
-  EXPECT_EQ(ReadBack(err),
+  // Two files stand for standard output and standard error; both streams are one
+  // file when they are the same, as with 2>&1.
+  CapturedOutput out, err;
+  PrintPageAsLines(c.Shown(), LineTargets{out.channel(), false, err.channel(), true});
+  EXPECT_EQ(out.Text(), "result\nsummary\n");
+  EXPECT_EQ(err.Text(),
             "\x1b[91;40m" + std::string(80, 'x') + "\x1b[0m\n\x1b[91;40mxxxxx\x1b[0m\n");
 
-  FILE* both = std::tmpfile();
-  PrintPageAsLines(c.Shown(), LineTargets{fileno(both), false, fileno(both), false});
-  EXPECT_EQ(ReadBack(both), "result\n" + std::string(80, 'x') + "\nxxxxx\nsummary\n");
+  CapturedOutput both;
+  PrintPageAsLines(c.Shown(), LineTargets{both.channel(), false, both.channel(), false});
+  EXPECT_EQ(both.Text(), "result\n" + std::string(80, 'x') + "\nxxxxx\nsummary\n");
 
   // The marks move with their rows when the page scrolls, and a clear drops them.
   for (int i = 0; i < 21; ++i) c.PrintLine("more");    // one scroll

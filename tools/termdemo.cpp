@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   Console console(term.keys(), term.display());
   DrawSample(console);
   if (argc > 1 && std::string(argv[1]) == "--lines") {
-    PrintPageAsLines(console.Shown(), 1, isatty(1));
-    return 0;
+    PrintPageAsLines(console.Shown(), StandardOutput(), StandardOutput().IsTerminal());
+    return StandardOutput().Flush() ? 0 : 1;
   }
   if (!TerminalSession::Available()) {
     std::fputs("termdemo: needs a terminal; --lines prints without one\n", stderr);

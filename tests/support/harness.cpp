@@ -72,9 +72,12 @@ int ProgramHarness::RunArgs(const std::vector<std::string>& args) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
-  env.out = out;
-  env.err = err;
+  OutputChannel out_channel(fileno(out));
+  OutputChannel err_channel(fileno(err));
+  env.out = &out_channel;
+  env.err = &err_channel;
   const int status = RunProgram(*state_, reading.options, JoinRequest(reading.request), env);
+  if (!out_channel.Flush() || !err_channel.Flush()) throw std::runtime_error("tmpfile not written");
   out_ = StreamText(out);
   err_ = StreamText(err);
   return status;

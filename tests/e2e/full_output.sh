@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The real binary with standard output on /dev/full, or closed: every kind of run
+# says that its output was lost, on standard error, status 1; a batch request that
+# was applied says so too, with status 4, so a script does not make the change
+# again. $1 is the build directory.
+set -euo pipefail
+
+. "$(dirname "$0")/lib/common.sh"
+
+make_board 40
+lost='drav2: Write to standard output failed.'
+applied='drav2: Write to standard output failed; the request was applied.'
+
+# Runs drav2 in the board with standard output on /dev/full, or closed when
+# $closed is 1; sets rc and err.
+closed=0
+run_lost() {
+  rc=0
+  if [ "$closed" = 1 ]; then
+    (cd "$work/bbs" && "$build/drav2" "$@" </dev/null >&- 2>"$work/io/err") || rc=$?
+  else
+    (cd "$work/bbs" && "$build/drav2" "$@" </dev/null >/dev/full 2>"$work/io/err") || rc=$?
+  fi
+  err=$(cat "$work/io/err")
+}
+# Field 20 (Security) of record $1, as the listing shows it.
+security() { (cd "$work/bbs" && "$build/drav2" --list --fields=20 | awk -F'\t' -v n="$1" '$1 == n { print $3 }'); }
+files() { cat "$work/bbs"/DATA/USERFILE.* | md5sum; }
+
+before=$(files)
+for args in '?' --help --version --list '--list --format=json' --check --stats '--dry-run 12 20 EQU 50'; do
+  # shellcheck disable=SC2086  # the words of each case are its arguments
+  run_lost $args
+  [ "$rc" = 1 ] || fail "$args: exit status $rc"
+  [ "$err" = "$lost" ] || fail "$args: standard error: $err"
+done
+[ "$(files)" = "$before" ] || fail "a run that changes nothing changed the board's files"
+
+# A refused request keeps its reason on standard error, then says the output was lost.
+run_lost 12 20 EQU
+[ "$rc" = 1 ] || fail "a refusal: exit status $rc"
+grep -q '^Missing Value1 for EQU$' <<<"$err" || fail "a refusal lost its reason: $err"
+[ "$(tail -1 <<<"$err")" = "$lost" ] || fail "a refusal: $err"
+
+for closed in 0 1; do
+  value=$((60 + closed))
+  run_lost 12 20 EQU "$value"
+  [ "$rc" = 4 ] || fail "12 20 EQU $value, closed=$closed: exit status $rc"
+  [ "$err" = "$applied" ] || fail "12 20 EQU $value, closed=$closed: $err"
+  [ "$(security 12)" = "$value" ] || fail "12 20 EQU $value was not applied: $(security 12)"
+done
+run_lost ALL 20 EQU 70
+[ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "ALL 20 EQU 70: status $rc, $err"
+[ "$(security 1)" = 70 ] || fail "ALL 20 EQU 70 was not applied"
+echo "full_output: ok"
