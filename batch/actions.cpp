@@ -102,8 +102,9 @@ void SayStopped(int written) {
 
 BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values,
                    const Where* where) {
-  int skipped = 0;
-  int unmatched = 0;
+  AllCounts counts;
+  if (where) counts.unmatched = 0;
+  int matched = 0;
   RangeReports reports;
   reports.stopping = SayStopped;
   const RangeResult result = ChangeUserRange(
@@ -111,24 +112,25 @@ BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues
       [&](int, UserRecord& user, IndexRecord& entry) {
         // ALL never changes or revives a deleted user.
         if (IsDeleted(entry)) {
-          ++skipped;
+          ++counts.skipped;
           return;
         }
         // The selection reads the fresh copy of the stretch, as the change does.
         if (where && !where->Matches(user.bytes, false)) {
-          ++unmatched;
+          ++*counts.unmatched;
           return;
         }
+        ++matched;
         ApplyAction(req, values, user, entry);
       },
       reports);
   if (result.status.fault == ChangeFault::kSyncFailed)
     return {false, SyncFailure(result.status, result.written)};
   if (!result.status.ok()) return {false, Failure(result.status, result.written, true)};
-  const std::optional<int> not_matched = where ? std::optional<int>(unmatched) : std::nullopt;
-  return {
-      true,
-      {{kResultColor, AllResultText(ChangeTense::kChanged, result.written, skipped, not_matched)}}};
+  // A matched record whose bytes the change left as they were was not written.
+  counts.changed = result.written;
+  counts.held = matched - result.written;
+  return {true, {{kResultColor, AllResultText(ChangeTense::kChanged, counts)}}};
 }
 
 }  // namespace

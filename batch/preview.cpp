@@ -38,7 +38,8 @@ PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
   if (last > extent.records)
     return {false, FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd))};
 
-  int changed = 0, skipped = 0, unmatched = 0;
+  AllCounts counts;
+  if (where) counts.unmatched = 0;
   UserRecord user;
   IndexRecord entry;
   StretchReader reader(db, extent, first, last);
@@ -46,12 +47,12 @@ PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
     const RecordStretch& stretch = reader.stretch();
     for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
       if (req.allusers && stretch.Deleted(n)) {
-        ++skipped;
+        ++counts.skipped;
         continue;
       }
       const std::span<const uint8_t> bytes = stretch.User(n);
       if (where && !where->Matches(bytes, false)) {
-        ++unmatched;
+        ++*counts.unmatched;
         continue;
       }
       std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
@@ -59,13 +60,13 @@ PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
       std::copy(entry_bytes.begin(), entry_bytes.end(), entry.bytes.begin());
       if (std::optional<std::string> text = Preview(req, values, networks, n, user, entry)) {
         line(*text);
-        ++changed;
+        ++counts.changed;
+      } else {
+        ++counts.held;
       }
     }
   }
   if (!reader.failure().ok()) return {false, FailureText(reader.failure())};
-  std::optional<int> counted;
-  if (where) counted = unmatched;
-  line(AllResultText(ChangeTense::kWouldChange, changed, skipped, counted));
+  line(AllResultText(ChangeTense::kWouldChange, counts));
   return {};
 }

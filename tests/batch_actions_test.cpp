@@ -260,8 +260,9 @@ TEST_F(BatchRun, AllCountsOnlyRecordsWhoseBytesChanged) {
   for (int n = 1; n <= kUsers; ++n) {
     if (n != kDeleted && GetInt(UserAt(dat_, n), um::pagelen) == 24) ++already;
   }
-  EXPECT_EQ(RowText(10),
-            std::to_string(kUsers - 1 - already) + " records changed, 1 deleted records skipped.");
+  EXPECT_EQ(RowText(10), std::to_string(kUsers - 1 - already) + " records changed, " +
+                             std::to_string(already) +
+                             " records already held it, 1 deleted records skipped.");
 }
 
 // A failed write or sync stops the run and says how far it got; what reached the

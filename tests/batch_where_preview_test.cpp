@@ -61,6 +61,38 @@ TEST_F(WherePreview, WhereWithAllChangesOnlyTheMatchingActiveRecords) {
   EXPECT_EQ(h.RowTrimmed(7), "Command Line: --where=\"19<010125 and 20>=20\" ALL 24 PLUS 1");
 }
 
+// Every record is counted once: changed, already holding the value, deleted or
+// not matched; a clause for those already holding it only when there are some.
+TEST_F(WherePreview, TheResultLineAddsUpToEveryRecord) {
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{"--dry-run", "--where=20<=30", "ALL", "20", "EQU", "20"},
+       "2 records would change, 1 records already hold it, 1 deleted records skipped, 1 records "
+       "did not match."},
+      {{"--dry-run", "--where=20<=30", "ALL", "20", "EQU", "99"},
+       "3 records would change, 1 deleted records skipped, 1 records did not match."},
+      {{"--where=20<=30", "ALL", "20", "EQU", "20"},
+       "2 records changed, 1 records already held it, 1 deleted records skipped, 1 records did "
+       "not match."},
+      // Records 1 and 3 were set to 20 by the run before.
+      {{"ALL", "20", "EQU", "20"},
+       "1 records changed, 3 records already held it, 1 deleted records skipped."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    EXPECT_EQ(h.RunArgs(c.args), 0);
+    // A line wider than the screen goes on into row 11.
+    std::string last = h.Out();
+    if (c.args[0] != "--dry-run") {
+      last = h.Row(10) + h.RowTrimmed(11);
+      last = last.substr(0, last.find_last_not_of(' ') + 1) + "\n";
+    }
+    EXPECT_TRUE(last.ends_with(std::string(c.line) + "\n")) << last;
+  }
+}
+
 // The log is the board's, in its code page, as the request's own values are.
 TEST_F(WherePreview, TheLoggedSelectionIsInTheBoardsCodePage) {
   EXPECT_EQ(h.RunArgs({"--where=7=Z\xC3\xBCrich", "ALL", "24", "PLUS", "1"}), 0);
@@ -87,7 +119,7 @@ TEST_F(WherePreview, DryRunShowsWhatWouldChangeAndChangesNothing) {
             "Record 1, Security: 10 -> 20\n"
             "Record 3, Security: 30 -> 20\n"
             "Record 5, Security: 50 -> 20\n"
-            "3 records would change, 1 deleted records skipped.\n");
+            "3 records would change, 1 records already hold it, 1 deleted records skipped.\n");
   ExpectUntouched("--dry-run ALL");
 
   EXPECT_EQ(h.RunArgs({"--dry-run", "4", "6", "EQU", "SECRET"}), 0);
