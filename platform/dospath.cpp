@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/files.h"
 
@@ -57,16 +58,41 @@ std::vector<std::string_view> Components(std::string_view path) {
   return parts;
 }
 
+// The drive letter "X:" a path begins with, upper-cased.
+std::optional<char> DriveOf(std::string_view dospath) {
+  if (dospath.size() < 2 || dospath[1] != ':') return std::nullopt;
+  const char letter = dospath[0];
+  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
+  return static_cast<char>(letter & ~0x20);
+}
+
+std::string DriveVariable(char drive) {
+  return std::string("DRAV_DRIVE_") + drive;
+}
+
+// $DRAV_DRIVE_X, or null when it is unset or empty.
+const char* DriveRoot(char drive) {
+  const char* root = std::getenv(DriveVariable(drive).c_str());
+  return root != nullptr && *root != '\0' ? root : nullptr;
+}
+
 }  // namespace
+
+std::string DriveMapping(std::string_view dospath) {
+  const std::optional<char> drive = DriveOf(dospath.substr(0, dospath.find('\0')));
+  if (!drive) return "";
+  const std::string name = std::string(1, *drive) + ":";
+  if (const char* root = DriveRoot(*drive))
+    return name + " is " + root + ", from " + DriveVariable(*drive);
+  return DriveVariable(*drive) + " is not set, so " + name + " is /";
+}
 
 std::string MapDosPath(std::string_view dospath) {
   dospath = dospath.substr(0, dospath.find('\0'));
   std::string out;
-  if (dospath.size() >= 2 && dospath[1] == ':' &&
-      ((dospath[0] >= 'A' && dospath[0] <= 'Z') || (dospath[0] >= 'a' && dospath[0] <= 'z'))) {
-    char drive = static_cast<char>(dospath[0] & ~0x20);
-    const char* root = std::getenv((std::string("DRAV_DRIVE_") + drive).c_str());
-    out = root != nullptr && *root != '\0' ? root : "/";
+  if (const std::optional<char> drive = DriveOf(dospath)) {
+    const char* root = DriveRoot(*drive);
+    out = root != nullptr ? root : "/";
     if (out.back() != '/') out += '/';
     dospath.remove_prefix(2);
     while (!dospath.empty() && (dospath.front() == '\\' || dospath.front() == '/'))

@@ -10,6 +10,9 @@
 
 // The Linux form of a DOS path, without looking at the disk.
 std::string MapDosPath(std::string_view dospath);
+// How the path's drive maps, for a message: "DRAV_DRIVE_C is not set, so C: is /"
+// or "C: is /srv/bbs, from DRAV_DRIVE_C"; empty for a path without a drive.
+std::string DriveMapping(std::string_view dospath);
 
 struct ResolvedPath {
   enum Status { kFound, kMissing, kAmbiguous } status = kMissing;

@@ -44,7 +44,8 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
   for (size_t at = 0; at < step.failure.size(); at += kCols)
     console.PrintLine(std::string_view(step.failure).substr(at, kCols));
   console.Color(7, 0);
-  if (!step.detail.empty()) console.PrintLine(step.detail);
+  for (size_t at = 0; at < step.detail.size(); at += kCols)
+    console.PrintLine(std::string_view(step.detail).substr(at, kCols));
   console.SetRowStream(RowStream::kOutput);
   return EndProgram(state, 1);
 }

@@ -160,7 +160,9 @@ TEST_F(WherePreview, ARefusedPreviewPrintsAsTodayAndTheFilesStay) {
 TEST_F(WherePreview, APreviewOpensTheFilesAsTheReadOnlyModesDo) {
   std::filesystem::remove(h.DataFile("USERFILE.IDX"));
   EXPECT_EQ(h.RunArgs({"--dry-run", "ALL", "20", "PLUS", "5"}), 1);
-  EXPECT_EQ(h.Err(), "drav2: DATA\\USERFILE.IDX not found.\n");
+  EXPECT_EQ(h.Err(),
+            "drav2: DATA\\USERFILE.IDX not found. (looked for DATA/USERFILE.IDX in the current "
+            "directory)\n");
   EXPECT_EQ(h.RowTrimmed(1), "");
   EXPECT_FALSE(std::filesystem::exists(h.DataFile("USERFILE.IDX")));
   EXPECT_TRUE(h.LogLines().empty());

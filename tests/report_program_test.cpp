@@ -295,7 +295,10 @@ TEST_F(ReadOnlyModes, AMissingIndexIsAFailureNeverRebuilt) {
   std::filesystem::remove(h.DataFile("USERFILE.IDX"));
   for (const Args& args : {Args{"--list"}, Args{"--check"}, Args{"--stats"}}) {
     EXPECT_EQ(h.RunArgs(args), 1) << args[0];
-    EXPECT_EQ(h.Err(), "drav2: DATA\\USERFILE.IDX not found.\n") << args[0];
+    EXPECT_EQ(h.Err(),
+              "drav2: DATA\\USERFILE.IDX not found. (looked for DATA/USERFILE.IDX in the current "
+              "directory)\n")
+        << args[0];
     EXPECT_EQ(h.Out(), "") << args[0];
     EXPECT_FALSE(std::filesystem::exists(h.DataFile("USERFILE.IDX"))) << args[0];
     EXPECT_EQ(h.LogLines(), log) << args[0];
@@ -319,7 +322,10 @@ TEST(ReadOnlyFailures, APathsControlBytesAreShownAsGlyphs) {
   for (const Args& args :
        {Args{"--list"}, Args{"--check"}, Args{"--dry-run", "1", "20", "EQU", "5"}}) {
     EXPECT_EQ(h.RunArgs(args), 1) << args[0];
-    EXPECT_EQ(h.Err(), "drav2: D\u2190[2J\\USERFILE.IDX not found.\n") << args[0];
+    EXPECT_EQ(h.Err(),
+              "drav2: D\u2190[2J\\USERFILE.IDX not found. (looked for D\u2190[2J/USERFILE.IDX in "
+              "the current directory)\n")
+        << args[0];
   }
 }
 

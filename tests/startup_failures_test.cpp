@@ -8,8 +8,10 @@
 #include <map>
 #include <string>
 
+#include "board/config.h"
 #include "platform/files.h"
 #include "tests/support/harness.h"
+#include "userdb/records.h"
 
 namespace {
 
@@ -108,6 +110,53 @@ TEST(StartupFailures, EachStopsOnRowSevenInRedWithNothingLoggedOrCreated) {
       EXPECT_EQ(Snapshot(h.dir()), before) << c.what;  // no log, no index, nothing else
       EXPECT_FALSE(h.state().db.idx.IsOpen()) << c.what;
     }
+  }
+}
+
+// Under the line the start-up always showed: the Linux path it looked for and how
+// the drive maps; a data directory that is not there is said to be missing.
+TEST(StartupFailures, AMissingFileSaysWhereItWasLookedFor) {
+  const struct {
+    const char* what;
+    std::string datapath;
+    const char* drive;  // DRAV_DRIVE_C, or null for unset
+    bool remove_data;
+    std::string row7, row8;
+  } cases[] = {
+      {"a relative data directory", "DATA", nullptr, false,
+       "DATA\\NETWORKS.LST not found. Program aborted.",
+       "(looked for DATA/NETWORKS.LST in the current directory)"},
+      {"a data directory that is not there", "DATA", nullptr, true,
+       "Data directory DATA not found. Program aborted.",
+       "(looked for DATA in the current directory)"},
+      {"a drive that is not mapped", "C:\\DRAV2-NO-SUCH-BOARD", nullptr, false,
+       "Data directory C:\\DRAV2-NO-SUCH-BOARD not found. Program aborted.",
+       "(looked for /DRAV2-NO-SUCH-BOARD; DRAV_DRIVE_C is not set, so C: is /)"},
+      {"a mapped drive", "C:\\DATA", "", false,
+       "C:\\DATA\\NETWORKS.LST not found. Program aborted.",
+       "(looked for {dir}/DATA/NETWORKS.LST; C: is {dir}, from DRAV_DRIVE_C)"},
+  };
+  for (const auto& c : cases) {
+    ProgramHarness h;
+    const std::string dir = h.dir();
+    std::vector<uint8_t> syspaths = ReadFileBytes(dir + "/SYSPATHS.CFG");
+    SetText(syspaths, cfg::datapath, c.datapath);
+    WriteFileBytes(dir + "/SYSPATHS.CFG", syspaths);
+    if (c.drive) {
+      ASSERT_EQ(setenv("DRAV_DRIVE_C", dir.c_str(), 1), 0);
+      fs::create_directory(dir + "/DATA");
+    } else {
+      ASSERT_EQ(unsetenv("DRAV_DRIVE_C"), 0);
+    }
+    if (c.remove_data) fs::remove_all(dir + "/DATA");
+    fs::remove(h.DataFile("NETWORKS.LST"));
+    EXPECT_EQ(h.Run("1 1 equ x"), 1) << c.what;
+    unsetenv("DRAV_DRIVE_C");
+    std::string row8 = c.row8;
+    for (size_t at; (at = row8.find("{dir}")) != std::string::npos;) row8.replace(at, 5, dir);
+    EXPECT_EQ(h.RowTrimmed(7), c.row7) << c.what;
+    EXPECT_EQ(h.RowTrimmed(8) + h.RowTrimmed(9), row8) << c.what;
+    EXPECT_TRUE(h.LogLines().empty()) << c.what;
   }
 }
 
