@@ -49,6 +49,6 @@ rm DATA/USERFILE.IDX
 rc=0
 "$build/drav2" --check >"$work/out" 2>"$work/err" || rc=$?
 [ "$rc" = 1 ] && [ ! -s "$work/out" ] || fail "missing index: status $rc"
-[ "$(cat "$work/err")" = 'drav2: DATA\USERFILE.IDX not found.' ] || fail "missing index message"
+[ "$(cat "$work/err")" = 'drav2: DATA\USERFILE.IDX not found. (looked for DATA/USERFILE.IDX in the current directory)' ] || fail "missing index message"
 [ ! -e DATA/USERFILE.IDX ] || fail "the index was rebuilt"
 echo "reports: ok"
