@@ -85,7 +85,7 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   }
   if (options.board) {
     if (std::optional<std::string> failure = EnterBoardDirectory(*options.board)) {
-      std::fputs((*failure + "\n").c_str(), env.err);
+      env.err->WriteNow(*failure + "\n");
       return EndProgram(state, 1);
     }
   }
