@@ -23,20 +23,6 @@ void AppendInteger(int64_t value, std::string& out) {
   out.append(digits, res.ptr);
 }
 
-// RFC 4180: a value holding a comma, a quote or a line end is quoted, its quotes doubled.
-void AppendCsvValue(std::string_view value, std::string& out) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += value;
-    return;
-  }
-  out += '"';
-  for (char ch : value) {
-    if (ch == '"') out += '"';
-    out += ch;
-  }
-  out += '"';
-}
-
 // A spreadsheet runs a cell that begins with one of these as a formula; the
 // quote that marks a cell as text is guarded too, so the guard can be undone.
 bool NeedsFormulaGuard(std::string_view value) {
@@ -138,6 +124,19 @@ class JsonSink : public RowSink {
 };
 
 }  // namespace
+
+void AppendCsvValue(std::string_view value, std::string& out) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += value;
+    return;
+  }
+  out += '"';
+  for (char ch : value) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
+}
 
 ListWriter::ListWriter(ListFormat format, std::span<const Column> columns)
     : format_(format), columns_(columns) {

@@ -12,6 +12,9 @@
 #include "report/list_format.h"
 #include "userdb/records.h"
 
+// RFC 4180: a value holding a comma, a quote or a line end is quoted, its quotes doubled.
+void AppendCsvValue(std::string_view value, std::string& out);
+
 // Writes a record's line as its cells are read, with no copy of them between.
 class RowSink;
 

@@ -96,7 +96,8 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
   if (run.mode == RunMode::kList)
     return EndProgram(state, RunListMode(run.list, *env.out, *env.err));
-  if (run.mode == RunMode::kCheck) return EndProgram(state, RunCheckMode(*env.out, *env.err));
+  if (run.mode == RunMode::kCheck)
+    return EndProgram(state, RunCheckMode(run.check_format, *env.out, *env.err));
   if (run.mode == RunMode::kStats) {
     StatsRequest stats = run.stats;
     stats.utf8 = LocaleIsUtf8();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/batch.h"
+#include "report/findings.h"
 #include "startup/banner.h"
 #include "startup/open_readonly.h"
 #include "userdb/audit.h"
@@ -38,16 +39,23 @@ int RunStatsMode(const StatsRequest& request, OutputChannel& out, OutputChannel&
   return 0;
 }
 
-int RunCheckMode(OutputChannel& out, OutputChannel& err) {
+int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
-  const AuditResult result = AuditDatabase(board.db, [&](std::string_view line) {
-    out.Write(line);
-    out.Write("\n");
+  const FindingsWriter writer(format);
+  std::string text;
+  writer.AppendHeader(text);
+  out.Write(text);
+  const AuditResult result = AuditDatabase(board.db, [&](const Finding& finding) {
+    text.clear();
+    writer.AppendFinding(finding, text);
+    out.Write(text);
   });
   if (!result.ok) return Failed(out, err, "drav2: " + result.failure + ".");
-  out.Write(AuditSummaryLine(result) + "\n");
+  text.clear();
+  writer.AppendSummary(result, text);
+  out.Write(text);
   return result.findings == 0 ? 0 : kFindings;
 }
 

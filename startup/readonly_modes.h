@@ -16,7 +16,8 @@ int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& e
 // Exit status: 0, or 1 after a failure.
 int RunStatsMode(const StatsRequest& request, OutputChannel& out, OutputChannel& err);
 // Exit status: 0 when nothing was found, 3 when something was, 1 after a failure.
-int RunCheckMode(OutputChannel& out, OutputChannel& err);
+// format: rows of findings in that form, else lines and the summary.
+int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputChannel& err);
 // A batch request previewed: a refusal shows on the console, under the banner and
 // "Command Line: " + shown, as batch shows it, with `misplaced` under it when not
 // empty. Exit status: 0, or 1 after a refusal or a failure.

@@ -27,7 +27,8 @@ std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view co
   }
   if (!reports.empty() && !commandline.empty())
     return "drav2: " + std::string(reports[0]) + " takes no batch request.";
-  if (o.format && !o.list && !o.stats) return "drav2: --format needs --list or --stats.";
+  if (o.format && !o.list && !o.check && !o.stats)
+    return "drav2: --format needs --list, --check or --stats.";
   if (o.stats && o.format && *o.format != ListFormat::kJson)
     return "drav2: --stats writes its page, or with --format=json one object.";
   if (o.fields && !o.list) return "drav2: --fields needs --list.";
@@ -47,7 +48,10 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
 
   RunRequest run;
   if (options.list) run.mode = RunMode::kList;
-  if (options.check) run.mode = RunMode::kCheck;
+  if (options.check) {
+    run.mode = RunMode::kCheck;
+    run.check_format = options.format;
+  }
   if (options.stats) run.mode = RunMode::kStats;
   if (options.dry_run) run.mode = RunMode::kPreview;
   if (options.where) {

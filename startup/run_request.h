@@ -22,9 +22,10 @@ enum class RunMode {
 
 struct RunRequest {
   RunMode mode = RunMode::kProgram;
-  ListRequest list;            // kList: its format, columns and selection
-  StatsRequest stats;          // kStats: its form and selection
-  std::optional<Where> where;  // kProgram, kPreview: the selection of an ALL request
+  ListRequest list;                        // kList: its format, columns and selection
+  StatsRequest stats;                      // kStats: its form and selection
+  std::optional<ListFormat> check_format;  // kCheck: rows in this form; nullopt: lines
+  std::optional<Where> where;              // kProgram, kPreview: the selection of an ALL request
 };
 
 // The fault, "drav2: ...", when the options do not go together or do not read.

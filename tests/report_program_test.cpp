@@ -22,6 +22,7 @@ UserRecord Named(const std::string& name, const std::string& handle) {
   SetText(u.bytes, um::name, name);
   SetText(u.bytes, um::handle, handle);
   SetText(u.bytes, um::laston, "010124");
+  SetText(u.bytes, um::password, "PW");
   return u;
 }
 
@@ -263,7 +264,7 @@ TEST_F(ReadOnlyModes, OptionFaultsAreOneLineOnStandardErrorBeforeAnythingIsOpene
        "drav2: --where: the value of field 20 (Security) is not a number.\n"},
       {{"--list", "--check"}, "drav2: --list and --check cannot be given together.\n"},
       {{"--list", "5", "20", "EQU", "1"}, "drav2: --list takes no batch request.\n"},
-      {{"--format=csv"}, "drav2: --format needs --list or --stats.\n"},
+      {{"--format=csv"}, "drav2: --format needs --list, --check or --stats.\n"},
       {{"--stats", "--format=csv"},
        "drav2: --stats writes its page, or with --format=json one object.\n"},
       {{"--stats", "--fields=1"}, "drav2: --fields needs --list.\n"},
@@ -357,46 +358,115 @@ TEST_F(ReadOnlyModes, ReadOnlyFilesListAndCheck) {
   ExpectUntouched("read-only files");
 }
 
-TEST_F(ReadOnlyModes, CheckReportsEachFindingAndExitsThree) {
+// One finding of each kind a whole run can show, values as glyphs.
+TEST_F(ReadOnlyModes, CheckReportsEachFindingWithItsValuesAndASummary) {
   std::vector<UserRecord> users;
-  for (int i = 1; i <= 8; ++i)
+  for (int i = 1; i <= 10; ++i)
     users.push_back(Named("User " + std::to_string(i), "H" + std::to_string(i)));
-  SetText(users[1].bytes, um::name, "user 1");
+  SetText(users[0].bytes, um::name, "Z\x81rich");
+  SetText(users[1].bytes, um::name, "z\x81RICH");
   SetText(users[2].bytes, um::handle, "h1");
   users[3].bytes[um::zip.offset] = '\x07';
   SetInt(users[4].bytes, um::video, 9);
   SetText(users[5].bytes, um::expdate, "022923");
   SetText(users[6].bytes, um::name, "");
+  SetInt(users[8].bytes, um::calls, -2);
+  SetReal(users[8].bytes, um::ldcost, std::nanf(""));
+  SetText(users[9].bytes, um::password, "");
+  SetInt(users[9].bytes, um::bday, 5);
+  SetInt(users[9].bytes, um::byear, 1990);
   h.WriteBase(users);
   IndexRecord entry = h.Entry(8);
   SetText(entry.bytes, im::name, "Stale Name");
   SetText(entry.bytes, im::handle, "Stale");
   SetInt(entry.bytes, im::recno, 80);
   h.PutEntry(8, entry);
-  h.PutEntry(9, entry);  // one entry too many
-  std::vector<uint8_t> partial(30, 'x');
+  h.PutEntry(11, entry);  // one entry too many
   std::vector<uint8_t> bytes = h.Dat();
-  bytes.insert(bytes.end(), partial.begin(), partial.end());
+  bytes.insert(bytes.end(), 30, 'x');
   WriteFileBytes(h.DataFile("USERFILE.DAT"), bytes);
   dat = h.Dat();
   idx = h.Idx();
 
   EXPECT_EQ(h.RunArgs({"--check"}), 3);
   EXPECT_EQ(h.Out(),
-            "USERFILE.IDX holds 9 entries for 8 records.\n"
-            "USERFILE.DAT ends in a partial record of 30 bytes.\n"
-            "Record 2: same name as record 1.\n"
-            "Record 3: same handle as record 1.\n"
-            "Record 4: control byte in Zip.\n"
+            "USERFILE.IDX holds 11 entries for 10 records.\n"
+            "USERFILE.DAT ends in a partial record of 30 bytes after 10 whole records.\n"
+            "Record 2: same name as record 1 (\"z\u00fcRICH\").\n"
+            "Record 3: same handle as record 1 (\"h1\").\n"
+            "Record 4: control byte in Zip (\"\u2022\").\n"
             "Record 5: Video code 9 is out of range.\n"
-            "Record 6: Exp. Date is not a date.\n"
+            "Record 6: Exp. Date \"022923\" is not a date.\n"
             "Record 7: active user without a name.\n"
-            "Record 8: index name differs from the record.\n"
-            "Record 8: index handle differs from the record.\n"
-            "Record 8: index record number is 80.\n"
-            "11 findings in 8 records.\n");
+            "Record 8: the index name \"Stale Name\" differs from the record's \"User 8\".\n"
+            "Record 8: the index handle \"Stale\" differs from the record's \"H8\".\n"
+            "Record 8: the index entry's record number is 80, not 8.\n"
+            "Record 9: Calls is negative (-2).\n"
+            "Record 9: LD cost is not a finite number (NaN).\n"
+            "Record 10: active, and has no password.\n"
+            "Record 10: Birth month 0 is not 1 to 12.\n"
+            "    1 index with more or fewer entries than records\n"
+            "    1 partial record at the end of the user file\n"
+            "    1 index name differs from the record\n"
+            "    1 index handle differs from the record\n"
+            "    1 index record number differs\n"
+            "    1 same name\n"
+            "    1 same handle\n"
+            "    1 active user without a name\n"
+            "    1 active user without a password\n"
+            "    1 control byte in a text\n"
+            "    1 video or listings code out of range\n"
+            "    1 date that is not a date\n"
+            "    1 negative count\n"
+            "    1 real that is not finite\n"
+            "    1 birth date that cannot be\n"
+            "15 findings in 10 records.\n");
   EXPECT_EQ(h.Err(), "");
   ExpectUntouched("--check");
+}
+
+// A row per finding and nothing else; Record and Field empty (JSON null) where
+// there is none; the statuses as without --format.
+TEST_F(ReadOnlyModes, CheckWritesRowsOfFindingsInEachFormat) {
+  UserRecord a = Named("Ann, Lee", "Ann");
+  UserRecord b = Named("ann, lee", "Bee");
+  b.bytes[um::zip.offset] = '\x07';
+  h.WriteBase({a, b});
+  std::vector<uint8_t> bytes = h.Dat();
+  bytes.insert(bytes.end(), 30, 'x');
+  WriteFileBytes(h.DataFile("USERFILE.DAT"), bytes);
+  dat = h.Dat();
+  idx = h.Idx();
+  const std::string partial =
+      "USERFILE.DAT ends in a partial record of 30 bytes after 2 whole records.";
+  const struct {
+    std::string format;
+    std::string out;
+  } cases[] = {
+      {"tsv", "Record\tKind\tField\tDetail\n\tpartial-record\t\t" + partial +
+                  "\n2\tsame-name\t1\tsame name as record 1 (\"ann, lee\").\n"
+                  "2\tcontrol-byte\t9\tcontrol byte in Zip (\"\u2022\").\n"},
+      {"csv", "Record,Kind,Field,Detail\r\n,partial-record,," + partial +
+                  "\r\n2,same-name,1,\"same name as record 1 (\"\"ann, lee\"\").\"\r\n"
+                  "2,control-byte,9,\"control byte in Zip (\"\"\u2022\"\").\"\r\n"},
+      {"json", "{\"Record\":null,\"Kind\":\"partial-record\",\"Field\":null,\"Detail\":\"" +
+                   partial +
+                   "\"}\n{\"Record\":2,\"Kind\":\"same-name\",\"Field\":1,\"Detail\":\"same name "
+                   "as record 1 (\\\"ann, lee\\\").\"}\n{\"Record\":2,\"Kind\":\"control-byte\","
+                   "\"Field\":9,\"Detail\":\"control byte in Zip (\\\"\u2022\\\").\"}\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.RunArgs({"--check", "--format=" + c.format}), 3) << c.format;
+    EXPECT_EQ(h.Out(), c.out) << c.format;
+    EXPECT_EQ(h.Err(), "") << c.format;
+  }
+  ExpectUntouched("--check --format");
+
+  UseCleanBase();
+  EXPECT_EQ(h.RunArgs({"--check", "--format=tsv"}), 0);
+  EXPECT_EQ(h.Out(), "Record\tKind\tField\tDetail\n");
+  EXPECT_EQ(h.RunArgs({"--check", "--format=json"}), 0);
+  EXPECT_EQ(h.Out(), "");
 }
 
 TEST_F(ReadOnlyModes, AFreshlyAppendedRecordHasNoFinding) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,20 +10,25 @@
 namespace {
 
 using testdb::EntryFor;
-using testdb::User;
+// A user as the board makes one, with a password: only what a test sets is a finding.
+UserRecord User(const std::string& name, const std::string& handle) {
+  UserRecord u = testdb::User(name, handle);
+  SetText(u.bytes, um::password, "PW");
+  return u;
+}
 
 class Audit : public testdb::FilesFixture {
  protected:
   AuditResult Run() {
     lines.clear();
-    return AuditDatabase(db, [&](std::string_view line) { lines.emplace_back(line); });
+    return AuditDatabase(db, [&](const Finding& f) { lines.push_back(FindingText(f)); });
   }
   std::vector<std::string> lines;
 };
 
 TEST_F(Audit, ReportsEveryKindOfFindingInRecordOrder) {
   std::vector<UserRecord> users;
-  for (int i = 1; i <= 9; ++i) {
+  for (int i = 1; i <= 13; ++i) {
     UserRecord u = User("User " + std::to_string(i), "Handle " + std::to_string(i));
     SetText(u.bytes, um::laston, "010125");
     users.push_back(u);
@@ -45,39 +51,78 @@ TEST_F(Audit, ReportsEveryKindOfFindingInRecordOrder) {
   SetText(users[7].bytes, um::name, "");                // 8: active without a name
   SetText(users[7].bytes, um::handle, "");              // a blank handle is not compared
   SetText(users[8].bytes, um::name, "User 1");          // 9: past the index, active
+  SetInt(users[9].bytes, um::calls, -3);                // 10: negative counts
+  SetInt(users[9].bytes, um::timebank, -1);
+  SetInt(users[9].bytes, um::credits, 0);               // 0 is fine
+  SetReal(users[10].bytes, um::ldcost, std::nanf(""));  // 11: reals not finite
+  SetReal(users[10].bytes, um::ldtotal, -INFINITY);
+  SetInt(users[11].bytes, um::birthmonth, 13);  // 12: a birth date that cannot be
+  SetInt(users[11].bytes, um::byear, 12345);
+  SetText(users[12].bytes, um::password, "");  // 13: active without a password
   entries[7] = EntryFor(users[7], 8);
   entries[3] = EntryFor(users[3], 4);
-  entries.pop_back();  // the index is one entry short, and a partial record ends the file
+  entries.resize(8);  // the index is short, and a partial record ends the file
   WriteRaw(testdb::Join(users) + std::string(100, 'x'), testdb::Join(entries));
 
   const AuditResult result = Run();
   ASSERT_TRUE(result.ok) << result.failure;
+  // The values as the record holds them; the report gives them as glyphs.
   const std::vector<std::string> expected = {
-      "USERFILE.IDX holds 8 entries for 9 records.",
-      "USERFILE.DAT ends in a partial record of 100 bytes.",
-      "Record 1: index name differs from the record.",
-      "Record 2: index handle differs from the record.",
-      "Record 3: index record number is 7.",
-      "Record 4: same name as record 1.",
-      "Record 4: same handle as record 2.",
-      "Record 5: control byte in City.",
-      "Record 5: control byte in Comments.",
+      "USERFILE.IDX holds 8 entries for 13 records.",
+      "USERFILE.DAT ends in a partial record of 100 bytes after 13 whole records.",
+      "Record 1: the index name \"Someone Else\" differs from the record's \"User 1\".",
+      "Record 2: the index handle \"Other\" differs from the record's \"Handle 2\".",
+      "Record 3: the index entry's record number is 7, not 3.",
+      "Record 4: same name as record 1 (\"user 1\").",
+      "Record 4: same handle as record 2 (\"HANDLE 2\").",
+      "Record 5: control byte in City (\"\t\").",
+      "Record 5: control byte in Comments (\"\x1B\").",
       "Record 6: Video code 4 is out of range.",
       "Record 6: Listings code -1 is out of range.",
-      "Record 7: Last On is not a date.",
-      "Record 7: Exp. Date is not a date.",
+      "Record 7: Last On \"133199\" is not a date.",
+      "Record 7: Exp. Date \"12 31\" is not a date.",
       "Record 8: active user without a name.",
-      "Record 9: same name as record 1.",
+      "Record 9: same name as record 1 (\"User 1\").",
+      "Record 10: Calls is negative (-3).",
+      "Record 10: Timebank is negative (-1).",
+      "Record 11: LD cost is not a finite number (NaN).",
+      "Record 11: LD total is not a finite number (-Inf).",
+      "Record 12: Birth month 13 is not 1 to 12.",
+      "Record 12: B. day 0 is not 1 to 31.",
+      "Record 12: B. year 12345 is not 0 to 9999.",
+      "Record 13: active, and has no password.",
   };
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(result.findings, static_cast<int>(expected.size()));
-  EXPECT_EQ(result.records, 9);
-  EXPECT_EQ(AuditSummaryLine(result), "15 findings in 9 records.");
+  EXPECT_EQ(result.records, 13);
+  EXPECT_EQ(AuditKindLines(result),
+            "    1 index with more or fewer entries than records\n"
+            "    1 partial record at the end of the user file\n"
+            "    1 index name differs from the record\n"
+            "    1 index handle differs from the record\n"
+            "    1 index record number differs\n"
+            "    2 same name\n"
+            "    1 same handle\n"
+            "    1 active user without a name\n"
+            "    1 active user without a password\n"
+            "    2 control byte in a text\n"
+            "    2 video or listings code out of range\n"
+            "    2 date that is not a date\n"
+            "    2 negative count\n"
+            "    2 real that is not finite\n"
+            "    3 birth date that cannot be\n");
+  EXPECT_EQ(AuditSummaryLine(result), "23 findings in 13 records.");
 }
 
+// A deleted user is compared with no one and may lack a password; a birth date
+// never given (all three 0) is no finding, nor is a birth date that can be.
 TEST_F(Audit, DeletedUsersAreNotComparedAndUnsetDatesAreFine) {
   UserRecord a = User("Same", "Same");
+  SetInt(a.bytes, um::birthmonth, 12);
+  SetInt(a.bytes, um::bday, 31);
+  SetInt(a.bytes, um::byear, 1970);
   UserRecord b = User("same", "SAME");
+  SetText(b.bytes, um::password, "");
   std::string unset(6, '\0');
   unset[2] = ' ';
   SetText(b.bytes, um::laston, unset);
@@ -99,8 +144,8 @@ TEST_F(Audit, OnlyCaseMakesTwoNamesTheSame) {
   for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
   Write(users);
   Run();
-  const std::vector<std::string> expected = {"Record 5: same name as record 1.",
-                                             "Record 5: same handle as record 1."};
+  const std::vector<std::string> expected = {"Record 5: same name as record 1 (\"a@b\").",
+                                             "Record 5: same handle as record 1 (\"x[1\")."};
   EXPECT_EQ(lines, expected);
 }
 
@@ -126,9 +171,11 @@ TEST_F(Audit, AccentedLetterPairsMakeTwoNamesTheSame) {
   for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
   Write(users);
   Run();
-  const std::vector<std::string> expected = {"Record 2: same name as record 1.",
-                                             "Record 2: same handle as record 1.",
-                                             "Record 4: same handle as record 3."};
+  const std::vector<std::string> expected = {
+      "Record 2: same name as record 1 (\"REN\x90"
+      "E\").",
+      "Record 2: same handle as record 1 (\"Z\x9ARICH\").",
+      "Record 4: same handle as record 3 (\"\xE5X\")."};
   EXPECT_EQ(lines, expected);
 }
 
@@ -141,7 +188,8 @@ TEST_F(Audit, EveryControlByteAndOnlyThoseIsFound) {
     u.bytes[um::address.offset + b % 40] = static_cast<uint8_t>(b);
     users.push_back(u);
     if ((b >= 1 && b < 32) || b == 127)
-      expected.push_back("Record " + std::to_string(b + 1) + ": control byte in Address.");
+      expected.push_back("Record " + std::to_string(b + 1) + ": control byte in Address (\"" +
+                         std::string(1, static_cast<char>(b)) + "\").");
   }
   Write(users);
   Run();
@@ -155,9 +203,16 @@ TEST_F(Audit, APartialIndexEntryAndALongIndexAreReported) {
   Run();
   const std::vector<std::string> expected = {
       "USERFILE.IDX holds 2 entries for 1 records.",
-      "USERFILE.IDX ends in a partial entry of 3 bytes.",
+      "USERFILE.IDX ends in a partial entry of 3 bytes after 2 whole entries.",
   };
   EXPECT_EQ(lines, expected);
+
+  // As many whole entries as records: the partial entry alone, and no count.
+  WriteRaw(testdb::Join(std::vector<UserRecord>{a}),
+           testdb::Join(std::vector<IndexRecord>{EntryFor(a, 1)}) + std::string(40, 'x'));
+  Run();
+  EXPECT_EQ(lines, std::vector<std::string>{"USERFILE.IDX ends in a partial entry of 40 bytes "
+                                            "after 1 whole entries."});
 }
 
 TEST_F(Audit, AFailedReadEndsThePassAndNamesTheRecord) {

@@ -2,23 +2,68 @@
 // --check: one read-only pass over USERFILE.IDX and USERFILE.DAT that reports
 // every finding, where Verify stops at the first disagreement. It repairs nothing.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "userdb/userfile.h"
 
+// What a finding is about, in the order the summary counts them.
+enum class FindingKind {
+  kIndexLength,    // the index holds more or fewer whole entries than records
+  kPartialEntry,   // the index ends in part of an entry
+  kPartialRecord,  // the user file ends in part of a record
+  kIndexName,      // an entry's name is not its record's
+  kIndexHandle,    // an active entry's handle is not its record's
+  kIndexRecno,     // an entry's record number is not its place
+  kSameName,       // an earlier active user has the name
+  kSameHandle,     // an earlier active user has the handle
+  kNoName,         // an active user without a name
+  kNoPassword,     // an active user without a password
+  kControlByte,    // a control byte in a text field
+  kCode,           // a video or listings code without a word
+  kDate,           // a date field that holds no date
+  kNegative,       // a count below 0
+  kNotFinite,      // a real that is not a number or infinite
+  kBirthDate,      // a month, day or year of birth that cannot be
+};
+inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kBirthDate) + 1;
+
+// The kind's fixed word in a machine-readable report ("same-name").
+std::string_view FindingKindWord(FindingKind kind);
+
+// One finding. The detail's values are CP437 bytes, as the record holds them
+// (trimmed); whoever writes the finding out gives them as glyphs.
+struct Finding {
+  int record = 0;  // 0: a finding about a whole file
+  FindingKind kind = FindingKind::kIndexLength;
+  int field = 0;  // the field the finding is about; 0: none
+  // A record's: the text after "Record N: ", "same name as record 1 ("SMITH")."
+  // A file's: its whole line, "USERFILE.DAT ends in a partial record of ...".
+  std::string_view detail;
+};
+
 struct AuditResult {
   bool ok = true;
   std::string failure;  // when !ok: "Read from USERFILE.DAT failed at record 12"
   int findings = 0;
+  std::array<int, kFindingKinds> by_kind{};
   int records = 0;  // whole records of USERFILE.DAT; a partial one is a finding
 };
 
-// Each finding goes to `report` as one line, as it is found: the two files'
-// lengths first, then record by record. Reads in stretches; memory grows only
-// with the names and handles it has seen. REQUIRES: db.idx and db.dat open.
-AuditResult AuditDatabase(UserDatabase& db, const std::function<void(std::string_view)>& report);
+// Each finding goes to `report` as it is found: the two files' lengths first,
+// then record by record. Reads in stretches; memory grows only with the names
+// and handles it has seen. REQUIRES: db.idx and db.dat open.
+AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Finding&)>& report);
+
+// A finding as one line of the report: "Record 7: " and the detail, or a file's
+// detail alone; its values still CP437.
+std::string FindingText(const Finding& finding);
+
+// The summary by kind, a line for each kind found, in the kinds' order, its count
+// first: "    3 same name".
+std::string AuditKindLines(const AuditResult& result);
 
 // "K findings in N records." or "No findings in N records."
 std::string AuditSummaryLine(const AuditResult& result);

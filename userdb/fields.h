@@ -148,6 +148,12 @@ inline constexpr std::string_view MemberName(const ReadOnlyInfo& info) {
   return info.label.substr(0, info.label.find(':'));
 }
 
+// The fields that count something (calls, time, posts, emails, uploads,
+// downloads, time bank, credits): a value below 0 is a fault.
+inline constexpr std::array<int, 10> kCountFields = {24, 25, 34, 35, 36, 37, 42, 43, 44, 45};
+// The three fields of the birth date: month, day and year.
+inline constexpr int kBirthMonthField = 29, kBirthDayField = 30, kBirthYearField = 31;
+
 // The fields find searches, in the order it tests them.
 inline constexpr std::array<int, 22> kSearchedFields = {1,  3,  5,  7,  8,  9,  2,  4,  6,  19, 47,
                                                         55, 56, 11, 12, 13, 14, 15, 16, 17, 18, 46};

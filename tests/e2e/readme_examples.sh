@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command lines of the README's section on listing, selecting and auditing,
 # run as written on a demo board, in order (a later one may read what an earlier
-# one wrote): each ends with status 0 and says nothing on standard error. A
+# one wrote): each ends with status 0 (or 3, --check's "found something", where
+# it runs --check) and says nothing on standard error. A
 # command line is one that begins with drav2 or python3 (after a "$ " prompt in
 # a sample of output, whose other lines are output); one that needs jq, sqlite3
 # or python3 is skipped where that program is missing.
@@ -34,7 +35,7 @@ while IFS= read -r line; do
   rc=0
   (cd "$work/bbs" && PATH="$build:$PATH" LANG=C.UTF-8 bash -o pipefail -c "$line" \
     >"$work/io/out" 2>"$work/io/err" </dev/null) || rc=$?
-  [ "$rc" = 0 ] || fail "status $rc: $line
+  [ "$rc" = 0 ] || { [ "$rc" = 3 ] && grep -q -- '--check' <<<"$line"; } || fail "status $rc: $line
 $(cat "$work/io/err")"
   [ ! -s "$work/io/err" ] || fail "standard error: $line
 $(cat "$work/io/err")"
