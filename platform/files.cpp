@@ -374,12 +374,14 @@ IoResult AppendLine(const std::string& path, std::string_view text) {
   return result;
 }
 
-IoResult MoveNoReplace(const std::string& from, const std::string& to) {
+IoResult MoveNoReplace(const std::string& from, const std::string& to, bool* from_left) {
+  if (from_left != nullptr) *from_left = false;
   // link() never replaces an existing name; then the temporary name goes.
   int err = fault::Check(FileOp::kLink, to);
   if (err == 0 && link(from.c_str(), to.c_str()) != 0) err = errno != 0 ? errno : EIO;
   if (err == 0) {
-    RemoveFile(from);
+    const bool removed = RemoveFile(from).ok();
+    if (from_left != nullptr) *from_left = !removed;
     return {};
   }
   if (err == EEXIST) return IoResult{err};
@@ -394,4 +396,17 @@ IoResult RemoveFile(const std::string& path) {
   if (int err = fault::Check(FileOp::kRemove, path)) return IoResult{err};
   if (unlink(path.c_str()) != 0) return Errno();
   return {};
+}
+
+IoResult SyncDirectoryOf(const std::string& path) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  if (int err = fault::Check(FileOp::kSync, dir)) return IoResult{err};
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Errno();
+  IoResult result;
+  // A file system with nothing to sync in a directory says EINVAL.
+  if (fsync(fd) != 0 && errno != EINVAL) result = Errno();
+  close(fd);
+  return result;
 }

@@ -133,6 +133,10 @@ IoResult AppendLine(const std::string& path, std::string_view text);
 
 // Moves `from` to `to` without ever replacing an existing `to` (EEXIST then):
 // link and unlink, or, where the file system has no hard links,
-// renameat2(RENAME_NOREPLACE). A failed unlink leaves `from` as a second name.
-IoResult MoveNoReplace(const std::string& from, const std::string& to);
+// renameat2(RENAME_NOREPLACE). A failed unlink leaves `from` as a second name;
+// from_left, when given, says so.
+IoResult MoveNoReplace(const std::string& from, const std::string& to, bool* from_left = nullptr);
 IoResult RemoveFile(const std::string& path);
+// Syncs the directory that holds path, so that a name just made or removed there
+// lasts. The seam sees it as a sync of the directory's path.
+IoResult SyncDirectoryOf(const std::string& path);

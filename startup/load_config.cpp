@@ -17,7 +17,9 @@ StepResult ReadConfigRecord(Console& console, int row, const std::string& name,
   RecordFile file;
   if (!file.Open(lookup.path, false).ok() || !file.ReadAt(0, bytes).ok())
     return Aborted(name, " cannot be read.");
-  if (file.Length() < bytes_used) return Aborted(name, " is too short.");
+  const int64_t length = file.Length();
+  if (length < 0) return Aborted(name, " cannot be read.");
+  if (length < bytes_used) return Aborted(name, " is too short.");
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "startup/open_files.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,34 @@ StepResult OpenFailure(OpenResult result, const std::string& dospath) {
       return Aborted(dospath, " could not be rebuilt.");
   }
   return {};
+}
+
+// The full name, so it can be found whatever directory the reader is in.
+std::string Where(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
+std::string RebuiltIndexLeft(const std::string& path) {
+  return "The rebuilt index " + Where(path) + " is left behind.";
+}
+
+// What a rebuild made and could not remove, and where.
+std::string LeftBehind(const RebuildReport& report) {
+  switch (report.left) {
+    case RebuildReport::Left::kNothing:
+      return "";
+    case RebuildReport::Left::kTemporaryFile:
+      return "The temporary file " + Where(report.left_path) + " is left behind.";
+    case RebuildReport::Left::kRebuiltIndex:
+      return RebuiltIndexLeft(report.left_path);
+  }
+  return "";
+}
+
+std::string Joined(const std::string& a, const std::string& b) {
+  return a.empty() ? b : b.empty() ? a : a + "  " + b;
 }
 
 }  // namespace
@@ -69,14 +98,29 @@ StepResult OpenUserDatabase(ProgramState& state) {
     console.Color(14, 0);
     console.PrintLine("Re-building index file. Please stand by.");
     console.Flush();
-    if (StepResult failed = OpenFailure(RebuildIndex(state.db, count, idx.path), paths.idxpath);
-        !failed.ok())
+    RebuildReport report;
+    const OpenResult rebuilt = RebuildIndex(state.db, count, idx.path, &report);
+    if (StepResult failed = OpenFailure(rebuilt, paths.idxpath); !failed.ok()) {
+      if (report.directory_not_synced) failed.detail = "The data directory could not be synced.";
+      failed.detail = Joined(failed.detail, LeftBehind(report));
       return failed;
+    }
     // The board may have made a case variant meanwhile (userfile.idx): then the
     // two programs would go on with different indexes.
     if (std::vector<std::string> names = NamesIgnoringCase(idx.path); names.size() > 1) {
-      RemoveRebuiltIndex(state.db, idx.path);
-      return LookupFailure({FileLookup::kAmbiguous, "", names}, paths.idxpath);
+      const bool removed = RemoveRebuiltIndex(state.db, idx.path);
+      StepResult failed = LookupFailure({FileLookup::kAmbiguous, "", names}, paths.idxpath);
+      if (!removed) failed.detail = Joined(failed.detail, RebuiltIndexLeft(idx.path));
+      failed.detail = Joined(failed.detail, LeftBehind(report));
+      return failed;
+    }
+    // The index is whole and in place; a second name of it is said, and the start-up goes on.
+    if (report.left != RebuildReport::Left::kNothing) {
+      console.Color(12, 0);
+      console.SetRowStream(RowStream::kError);
+      console.PrintLine(LeftBehind(report));
+      console.SetRowStream(RowStream::kOutput);
+      console.Color(7, 0);
     }
     LogLine(state.log, IndexRebuiltLine());
   }

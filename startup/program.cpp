@@ -8,6 +8,7 @@
 #include "browser/loop.h"
 #include "platform/glyphs.h"
 #include "platform/signals.h"
+#include "screen/primitives.h"
 #include "startup/banner.h"
 #include "startup/board_dir.h"
 #include "startup/board_files.h"
@@ -44,8 +45,13 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
   for (size_t at = 0; at < step.failure.size(); at += kCols)
     console.PrintLine(std::string_view(step.failure).substr(at, kCols));
   console.Color(7, 0);
-  for (size_t at = 0; at < step.detail.size(); at += kCols)
+  // Row 8 may still hold the rebuild's notice, longer than the detail.
+  for (size_t at = 0; at < step.detail.size(); at += kCols) {
+    const int row = console.Row();
+    console.Print(kBlankLine);
+    console.Locate(row, 1);
     console.PrintLine(std::string_view(step.detail).substr(at, kCols));
+  }
   console.SetRowStream(RowStream::kOutput);
   return EndProgram(state, 1);
 }

@@ -64,6 +64,9 @@ TEST(StartupFailures, EachStopsOnRowSevenInRedWithNothingLoggedOrCreated) {
        "SYSPATHS.CFG is too short. Program aborted.", 0, ""},
       {"short MAIN.CFG", [](ProgramHarness& h) { Resize(h.dir() + "/MAIN.CFG", 301); },
        "MAIN.CFG is too short. Program aborted.", 0, ""},
+      {"the size of MAIN.CFG cannot be read: not taken for a short file",
+       [](ProgramHarness&) { fault::Arm(FileOp::kLength, "MAIN.CFG"); },
+       "MAIN.CFG cannot be read. Program aborted.", 0, ""},
       {"SYSPATHS.CFG is a directory",
        [](ProgramHarness& h) {
          fs::remove(h.dir() + "/SYSPATHS.CFG");

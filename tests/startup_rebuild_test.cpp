@@ -35,6 +35,12 @@ std::vector<std::string> DataNames(const ProgramHarness& h) {
   return names;
 }
 
+// The program names the data directory relative to the board's main directory.
+bool IsDirectory(const std::string& path, const std::string& dir) {
+  std::error_code ec;
+  return fs::is_directory(path, ec) && fs::equivalent(path, dir, ec);
+}
+
 class StartupRebuild : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,6 +177,92 @@ TEST_F(StartupRebuild, FallsBackWhereTheFileSystemCannot) {
   }
 }
 
+// The directory sync that follows the naming, whichever way the index was named.
+TEST_F(StartupRebuild, TheDataDirectoryIsSyncedOnceTheNewNameIsInPlace) {
+  const struct {
+    const char* what;
+    std::vector<Refusal> refusals;
+    FileOp last;  // the last change of a name in the data directory
+  } cases[] = {
+      {"an unnamed file linked", {}, FileOp::kLink},
+      {"a temporary file linked, its name removed", {{FileOp::kOpen, EOPNOTSUPP}}, FileOp::kRemove},
+      {"a temporary file renamed",
+       {{FileOp::kOpen, EOPNOTSUPP}, {FileOp::kLink, EPERM}},
+       FileOp::kRename},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramHarness h(WithoutIndex());
+    ArmAll(c.refusals);
+    std::vector<std::string> seen;
+    const std::string data = fs::path(h.DataFile("x")).parent_path().string();
+    fault::Observe([&](FileOp op, const std::string& path) {
+      if (op == c.last && path.find("USERFILE.IDX") != std::string::npos) seen.push_back("named");
+      if (op == FileOp::kSync && IsDirectory(path, data)) seen.push_back("synced");
+      if (op == FileOp::kOpen && path.find("BBS.LOG") != std::string::npos) seen.push_back("log");
+    });
+    EXPECT_EQ(h.Run("5 20 equal 10"), 0);
+    fault::Clear();
+    ASSERT_FALSE(seen.empty());
+    // From the last naming to the first line of the log.
+    seen.erase(seen.begin(), std::find(seen.rbegin(), seen.rend(), "named").base() - 1);
+    seen.erase(std::find(seen.begin(), seen.end(), "log") + 1, seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"named", "synced", "log"}));
+  }
+}
+
+// A failed directory sync stops the start-up: the new index is taken back, and what
+// cannot be taken back is named with its place, as is a temporary file left behind.
+TEST_F(StartupRebuild, WhatAFailedRebuildLeavesIsSaid) {
+  const struct {
+    const char* what;
+    bool fail_dir_sync;
+    std::vector<Refusal> refusals;
+    std::string detail;  // $DATA stands for the data directory
+    std::vector<std::string> left;
+  } cases[] = {
+      {"the directory sync", true, {}, "The data directory could not be synced.", {}},
+      {"the directory sync, the index's removal failing",
+       true,
+       {{FileOp::kRemove, EIO}},
+       "The data directory could not be synced.  The rebuilt index $DATA/USERFILE.IDX is left "
+       "behind.",
+       {"USERFILE.IDX"}},
+      {"a write to the temporary file, its removal failing",
+       false,
+       {{FileOp::kOpen, EOPNOTSUPP}, {FileOp::kWrite, EIO}, {FileOp::kRemove, EIO}},
+       "The temporary file $DATA/USERFILE.IDX.$PID.tmp is left behind.",
+       {"USERFILE.IDX.$PID.tmp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramHarness h(WithoutIndex());
+    const std::string data = fs::path(h.DataFile("x")).parent_path().string();
+    auto expand = [&](std::string text) {
+      for (const auto& [from, to] :
+           {std::pair<std::string, std::string>{"$DATA", data}, {"$PID", std::to_string(getpid())}})
+        for (size_t at; (at = text.find(from)) != std::string::npos;)
+          text.replace(at, from.size(), to);
+      return text;
+    };
+    ArmAll(c.refusals);
+    // The rule is armed as the directory's sync is seen, so it fails that very call.
+    fault::Observe([&](FileOp op, const std::string& path) {
+      if (c.fail_dir_sync && op == FileOp::kSync && IsDirectory(path, data))
+        fault::Arm(FileOp::kSync, path);
+    });
+    EXPECT_EQ(h.Run("1 1 equ x"), 1);
+    fault::Clear();
+    EXPECT_EQ(h.RowTrimmed(7), "DATA\\USERFILE.IDX could not be rebuilt. Program aborted.");
+    const std::string detail = expand(c.detail);
+    EXPECT_EQ(detail.size() > 80 ? h.Row(8) + h.RowTrimmed(9) : h.RowTrimmed(8), detail);
+    std::vector<std::string> names = {"NETWORKS.LST", "USERFILE.DAT"};
+    for (const std::string& left : c.left) names.push_back(expand(left));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(DataNames(h), names);
+  }
+}
+
 // The new index has no name until it is whole: a kill mid-way leaves nothing.
 TEST_F(StartupRebuild, AKilledRebuildLeavesNoFile) {
   ProgramHarness h(WithoutIndex());
@@ -191,16 +283,21 @@ TEST_F(StartupRebuild, AKilledRebuildLeavesNoFile) {
 }
 
 // Where only a named temporary file works, a failed unlink after the link leaves
-// it as a second name of the index; the next open removes such a name, and only such.
+// it as a second name of the index, which the start-up says and goes on; the next
+// open removes such a name, and only such.
 TEST_F(StartupRebuild, ASecondNameOfTheIndexIsRemovedAndNothingElse) {
   ProgramHarness h(WithoutIndex());
-  ArmAll({{FileOp::kOpen, EOPNOTSUPP}, {FileOp::kRemove, EIO}, {FileOp::kRemove, EIO}});
+  ArmAll({{FileOp::kOpen, EOPNOTSUPP}, {FileOp::kRemove, EIO}});
   EXPECT_EQ(h.Run("5 20 equal 10"), 0);
   fault::Clear();
   std::vector<std::string> names = DataNames(h);
   ASSERT_EQ(names.size(), 5u);
   const std::string leftover = names[4];
   EXPECT_TRUE(leftover.starts_with("USERFILE.IDX.") && leftover.ends_with(".tmp")) << leftover;
+  const std::string said = "The temporary file " + fs::current_path().string() + "/DATA/" +
+                           leftover + " is left behind.";
+  EXPECT_EQ(said.size() > 80 ? h.Row(9) + h.RowTrimmed(10) : h.RowTrimmed(9), said);
+  EXPECT_EQ(h.At(9, 1).fg(), 12);
   WriteFileBytes(h.DataFile("USERFILE.IDX.999999.tmp"), {1, 2, 3});  // a killed rebuild's
 
   EXPECT_EQ(h.Run("5 20 equal 11"), 0);
@@ -222,9 +319,27 @@ TEST_F(StartupRebuild, ACaseVariantMadeMeanwhileStopsTheStartUp) {
   fault::Clear();
   EXPECT_EQ(h.RowTrimmed(7), "DATA\\USERFILE.IDX matches more than one file. Program aborted.");
   EXPECT_NE(h.RowTrimmed(8).find("userfile.idx"), std::string::npos) << h.RowTrimmed(8);
+  EXPECT_EQ(h.RowTrimmed(8).find("stand by"), std::string::npos) << h.RowTrimmed(8);
   EXPECT_EQ(DataNames(h),
             (std::vector<std::string>{"NETWORKS.LST", "USERFILE.DAT", "userfile.idx"}));
   EXPECT_EQ(ReadFileBytes(variant), (std::vector<uint8_t>{7, 7}));
+
+  // The rebuilt index cannot be taken back: the message says where it is.
+  ASSERT_TRUE(fs::remove(variant));
+  fault::Observe([&variant](FileOp op, const std::string& path) {
+    if (op == FileOp::kLink && path.find("USERFILE.IDX") != std::string::npos)
+      WriteFileBytes(variant, {7, 7});
+  });
+  fault::Arm(FileOp::kRemove, "USERFILE.IDX");
+  EXPECT_EQ(h.Run("1 1 equ x"), 1);
+  fault::Clear();
+  const std::string rows = h.Row(8) + h.Row(9) + h.Row(10);
+  EXPECT_NE(rows.find("The rebuilt index " + fs::current_path().string() +
+                      "/DATA/USERFILE.IDX is left behind."),
+            std::string::npos)
+      << rows;
+  EXPECT_EQ(DataNames(h), (std::vector<std::string>{"NETWORKS.LST", "USERFILE.DAT", "USERFILE.IDX",
+                                                    "userfile.idx"}));
 }
 
 TEST_F(StartupRebuild, NeverReplacesAnIndexThatAppearedMeanwhile) {

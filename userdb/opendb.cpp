@@ -6,7 +6,9 @@
 
 OpenResult OpenIndexFile(UserDatabase& db, const std::string& path) {
   if (!db.idx.Open(path, true).ok()) return OpenResult::kNotWritable;
-  RemoveSecondNames(db.idx, path);
+  // A second name is only clutter: its removal need not last, so a failed sync
+  // of the directory after it stops nothing.
+  if (RemoveSecondNames(db.idx, path)) (void)SyncDirectoryOf(path);
   return OpenResult::kOk;
 }
 

@@ -41,17 +41,20 @@ Attempt RebuildUnnamed(UserDatabase& db, int count, const std::string& path) {
   return linked.err == EEXIST ? Attempt::kFailed : Attempt::kNotHere;
 }
 
-Attempt RebuildNamed(UserDatabase& db, int count, const std::string& path) {
+Attempt RebuildNamed(UserDatabase& db, int count, const std::string& path, RebuildReport* report) {
   const std::string temp = TemporaryIndexName(path);
   RecordFile out;
   if (!out.Create(temp).ok()) return Attempt::kFailed;
   const bool written = WriteEntries(db, count, out);
   out.Close();
-  if (!written || !MoveNoReplace(temp, path).ok()) {
-    RemoveFile(temp);
-    return Attempt::kFailed;
+  bool temp_left = false;
+  if (written && MoveNoReplace(temp, path, &temp_left).ok()) {
+    // The index is whole and in place; the temporary name is only a second name of it.
+    if (temp_left) *report = {RebuildReport::Left::kTemporaryFile, temp, false};
+    return Attempt::kDone;
   }
-  return Attempt::kDone;
+  if (!RemoveFile(temp).ok()) *report = {RebuildReport::Left::kTemporaryFile, temp, false};
+  return Attempt::kFailed;
 }
 
 // "USERFILE.IDX.<digits>.tmp" for the index named name.
@@ -72,28 +75,54 @@ std::string TemporaryIndexName(const std::string& path) {
   return path + "." + std::to_string(getpid()) + ".tmp";
 }
 
-OpenResult RebuildIndex(UserDatabase& db, int count, const std::string& path) {
+OpenResult RebuildIndex(UserDatabase& db, int count, const std::string& path,
+                        RebuildReport* report) {
+  RebuildReport ignored;
+  if (report == nullptr) report = &ignored;
+  *report = {};
   // An ending signal waits for the naming or the clean-up, so no temporary file is left.
   HeldSignals held;
   Attempt attempt = RebuildUnnamed(db, count, path);
-  if (attempt == Attempt::kNotHere) attempt = RebuildNamed(db, count, path);
+  if (attempt == Attempt::kNotHere) attempt = RebuildNamed(db, count, path, report);
   if (attempt != Attempt::kDone) return OpenResult::kRebuildFailed;
-  return OpenIndexFile(db, path) == OpenResult::kOk ? OpenResult::kOk : OpenResult::kRebuildFailed;
+  if (!db.idx.Open(path, true).ok()) {
+    report->left = RebuildReport::Left::kRebuiltIndex;
+    report->left_path = path;
+    return OpenResult::kRebuildFailed;
+  }
+  // A delete made right after the start-up must not vanish with the new name in a
+  // power cut: the directory holds the name, and the temporary one's removal, first.
+  if (!SyncDirectoryOf(path).ok()) {
+    report->directory_not_synced = true;
+    if (!RemoveRebuiltIndex(db, path)) {
+      report->left = RebuildReport::Left::kRebuiltIndex;
+      report->left_path = path;
+    }
+    return OpenResult::kRebuildFailed;
+  }
+  return OpenResult::kOk;
 }
 
-void RemoveSecondNames(const RecordFile& index, const std::string& path) {
+bool RemoveSecondNames(const RecordFile& index, const std::string& path) {
   const fs::path index_path(path);
   const fs::path dir = index_path.has_parent_path() ? index_path.parent_path() : fs::path(".");
   const std::string name = index_path.filename().string();
   std::error_code ec;
+  bool removed = false;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
     const std::string candidate = entry.path().filename().string();
     if (IsTemporaryName(candidate, name) && index.IsNamedBy(entry.path().string()))
-      RemoveFile(entry.path().string());
+      removed = RemoveFile(entry.path().string()).ok() || removed;
   }
+  return removed;
 }
 
-void RemoveRebuiltIndex(UserDatabase& db, const std::string& path) {
-  if (db.idx.IsNamedBy(path)) RemoveFile(path);
+bool RemoveRebuiltIndex(UserDatabase& db, const std::string& path) {
+  bool removed = true;
+  if (db.idx.IsNamedBy(path)) {
+    removed = RemoveFile(path).ok();
+    if (removed) (void)SyncDirectoryOf(path);  // at worst the next start finds it whole
+  }
   db.idx.Close();
+  return removed;
 }

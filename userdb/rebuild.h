@@ -13,7 +13,9 @@ std::string TemporaryIndexName(const std::string& path);
 
 // A temporary name that a failed unlink left as a second name of the open index
 // is removed; any other file of that form (a killed rebuild's) is left alone.
-void RemoveSecondNames(const RecordFile& index, const std::string& path);
+// True when a name was removed.
+bool RemoveSecondNames(const RecordFile& index, const std::string& path);
 
-// Takes back a rebuilt index: removes path when it still names db.idx, and closes it.
-void RemoveRebuiltIndex(UserDatabase& db, const std::string& path);
+// Takes back a rebuilt index: removes path when it still names db.idx, syncs the
+// directory, and closes it. False when the name could not be removed.
+bool RemoveRebuiltIndex(UserDatabase& db, const std::string& path);
