@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/output_channel.h"
 #include "platform/safe_text.h"
+#include "platform/signals.h"
 #include "userdb/change_range.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
@@ -78,8 +79,20 @@ Message SyncFailure(const WriteStatus& status, int written) {
                               " records were written; they may not all be on the disk."}};
 }
 
+std::string StopText(int written) {
+  return "Stopped by signal after " + std::to_string(written) + " records were written.";
+}
+
+Message StopLine(int written) {
+  return {{kFailureColor, StopText(written)}};
+}
+
+// The signals are held around the change and its report: one that comes meanwhile
+// ends the program as the hold is lifted, after a change done, never before a
+// failure is told.
 BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchRequest& req,
                    const ActionValues& values) {
+  HeldSignals held;
   std::string old_text;
   std::string new_text;
   const WriteStatus status = ChangeUser(db, req.user, [&](UserRecord& user, IndexRecord& entry) {
@@ -87,50 +100,61 @@ BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchRe
     ApplyAction(req, values, user, entry);
     new_text = ShownValue(user, req.field, networks);
   });
-  if (!status.ok()) return {false, Failure(status, 0, false)};
-  return {true,
-          {{kResultColor, "Record " + std::to_string(req.user) + ", " +
-                              std::string(Field(req.field).label) + " " + old_text + " -> " +
-                              new_text}}};
+  if (!status.ok()) {
+    BatchResult failed{false, {Failure(status, 0, false)}};
+    if (TakePendingEndingSignals() != 0) failed.lines.push_back(StopLine(0));
+    return failed;
+  }
+  const Message line{{kResultColor, "Record " + std::to_string(req.user) + ", " +
+                                        std::string(Field(req.field).label) + " " + old_text +
+                                        " -> " + new_text}};
+  return {true, {line}};
 }
 
-// Standard error, since a line-mode page is printed only at the end of the run.
-void SayStopped(int written) {
-  StandardError().WriteNow("Stopped by signal after " + std::to_string(written) +
-                           " records were written.\n");
+// A run that failed tells the failure, then the stop, in the order they came.
+BatchResult StoppedAfterFailure(const RangeResult& result) {
+  TakePendingEndingSignals();
+  if (result.status.fault == ChangeFault::kSyncFailed)
+    return {false, {StopLine(result.written), SyncFailure(result.status, result.written)}};
+  return {false, {Failure(result.status, result.written, true), StopLine(result.written)}};
 }
 
 BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values,
                    const Where* where) {
+  HeldSignals held;
   AllCounts counts;
   if (where) counts.unmatched = 0;
   int matched = 0;
-  RangeReports reports;
-  reports.stopping = SayStopped;
-  const RangeResult result = ChangeUserRange(
-      db, req.firstuser, req.lastuser,
-      [&](int, UserRecord& user, IndexRecord& entry) {
-        // ALL never changes or revives a deleted user.
-        if (IsDeleted(entry)) {
-          ++counts.skipped;
-          return;
-        }
-        // The selection reads the fresh copy of the stretch, as the change does.
-        if (where && !where->Matches(user.bytes, false)) {
-          ++*counts.unmatched;
-          return;
-        }
-        ++matched;
-        ApplyAction(req, values, user, entry);
-      },
-      reports);
+  const NumberedChange change = [&](int, UserRecord& user, IndexRecord& entry) {
+    // ALL never changes or revives a deleted user.
+    if (IsDeleted(entry)) {
+      ++counts.skipped;
+      return;
+    }
+    // The selection reads the fresh copy of the stretch, as the change does.
+    if (where && !where->Matches(user.bytes, false)) {
+      ++*counts.unmatched;
+      return;
+    }
+    ++matched;
+    ApplyAction(req, values, user, entry);
+  };
+  const RangeResult result = ChangeUserRange(db, req.firstuser, req.lastuser, change);
+  if (result.stopped && !result.status.ok()) return StoppedAfterFailure(result);
+  if (result.stopped) {
+    // Now, since a line-mode page is printed only at the end of the run, which the
+    // signal ends as the hold is lifted.
+    StandardError().WriteNow(StopText(result.written) + "\n");
+    return {false, {}};
+  }
   if (result.status.fault == ChangeFault::kSyncFailed)
-    return {false, SyncFailure(result.status, result.written)};
-  if (!result.status.ok()) return {false, Failure(result.status, result.written, true)};
+    return {false, {SyncFailure(result.status, result.written)}};
+  if (!result.status.ok()) return {false, {Failure(result.status, result.written, true)}};
   // A matched record whose bytes the change left as they were was not written.
   counts.changed = result.written;
   counts.held = matched - result.written;
-  return {true, {{kResultColor, AllResultText(ChangeTense::kChanged, counts)}}};
+  const Message line{{kResultColor, AllResultText(ChangeTense::kChanged, counts)}};
+  return {true, {line}};
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
 
   const BatchResult result = RunBatchAction(db, networks, checked.req, checked.values, where);
   GoToMessageRow(console);
-  PrintMessage(console, result.line, result.ok ? RowStream::kOutput : RowStream::kError);
+  for (const Message& line : result.lines)
+    PrintMessage(console, line, result.ok ? RowStream::kOutput : RowStream::kError);
   console.Color(7, 0);
   WarnIfLogFailed(console, log);
   return result.ok ? 0 : 1;

@@ -1,11 +1,15 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -272,6 +276,7 @@ IoResult RecordFile::Sync() {
 // where a file system that keeps pages stable while they are written would make
 // the next write wait for the disk.
 void RecordFile::StartWriteBack(int64_t from, int64_t to) {
+  if (fault::Check(FileOp::kWriteBack, path_) != 0) return;
   static const int64_t page = sysconf(_SC_PAGESIZE);
   from = from / page * page;
   to = to / page * page;
@@ -287,11 +292,14 @@ IoResult RecordFile::Truncate(int64_t length) {
   return {};
 }
 
+// The file's end as lseek finds it: a change reads the length before each of its
+// writes, and a stat, besides costing more, that reads the times would make each of
+// those writes stamp the file with a fine-grained time. Reads and writes take their
+// offsets, so the file position is free.
 int64_t RecordFile::Length() const {
   if (fd_ < 0 || fault::Check(FileOp::kLength, path_) != 0) return -1;
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
+  const off_t end = lseek(fd_, 0, SEEK_END);
+  return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
 RecordFile::Naming RecordFile::CheckNaming() const {
@@ -316,6 +324,104 @@ bool RecordFile::IsNamedBy(const std::string& path) const {
   struct stat open;
   if (fd_ < 0 || lstat(path.c_str(), &named) != 0 || fstat(fd_, &open) != 0) return false;
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+namespace {
+
+// A store that faults jumps back here; one program thread stores at a time.
+sigjmp_buf store_fault;
+volatile sig_atomic_t storing = 0;
+int windows = 0;
+struct sigaction before_windows;
+
+void OnStoreFault(int) {
+  if (storing) {
+    storing = 0;
+    siglongjmp(store_fault, 1);
+  }
+  // Not a store: the action there was before, when the faulting access runs again.
+  sigaction(SIGBUS, &before_windows, nullptr);
+}
+
+// NODEFER: the jump leaves the handler, and SIGBUS must not stay blocked after it.
+void CatchStoreFaults() {
+  if (windows++ > 0) return;
+  struct sigaction catcher = {};
+  catcher.sa_handler = OnStoreFault;
+  catcher.sa_flags = SA_NODEFER;
+  sigemptyset(&catcher.sa_mask);
+  sigaction(SIGBUS, &catcher, &before_windows);
+}
+
+void StopCatchingStoreFaults() {
+  if (--windows > 0) return;
+  sigaction(SIGBUS, &before_windows, nullptr);
+}
+
+// False when a page of [to, to + size) is past the file's end.
+bool GuardedCopy(uint8_t* to, const uint8_t* from, size_t size) {
+  if (sigsetjmp(store_fault, 0) != 0) return false;
+  storing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to, from, size);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  storing = 0;
+  return true;
+}
+
+int64_t PageSize() {
+  static const int64_t page = sysconf(_SC_PAGESIZE);
+  return page;
+}
+
+}  // namespace
+
+IoResult StoreWindow::Map(RecordFile& file, int64_t offset, int64_t length) {
+  Unmap();
+  if (file.fd_ < 0 || length <= 0) return IoResult{EINVAL};
+  const int64_t page = PageSize();
+  const int64_t first = offset / page * page;
+  const int64_t end = (offset + length + page - 1) / page * page;
+  void* at = mmap(nullptr, static_cast<size_t>(end - first), PROT_READ | PROT_WRITE, MAP_SHARED,
+                  file.fd_, first);
+  if (at == MAP_FAILED) return Errno();
+  CatchStoreFaults();
+  file_ = &file;
+  base_ = static_cast<uint8_t*>(at);
+  base_offset_ = first;
+  mapped_ = static_cast<size_t>(end - first);
+  from_ = offset;
+  to_ = offset + length;
+  return {};
+}
+
+void StoreWindow::Unmap() {
+  if (base_ == nullptr) return;
+  munmap(base_, mapped_);
+  StopCatchingStoreFaults();
+  base_ = nullptr;
+  file_ = nullptr;
+}
+
+bool StoreWindow::Covers(int64_t offset, size_t size) const {
+  return base_ != nullptr && offset >= from_ && offset + static_cast<int64_t>(size) <= to_;
+}
+
+// Page by page, so that `landed` is what reached the file before a page past its end.
+IoResult StoreWindow::StoreAt(int64_t offset, std::span<const uint8_t> data, size_t* landed) {
+  if (landed != nullptr) *landed = 0;
+  if (int err = fault::Check(FileOp::kWrite, file_->path_)) return IoResult{err};
+  const int64_t page = PageSize();
+  size_t done = 0;
+  while (done < data.size()) {
+    const int64_t at = offset + static_cast<int64_t>(done);
+    const size_t chunk = std::min(data.size() - done, static_cast<size_t>(page - at % page));
+    if (!GuardedCopy(base_ + (at - base_offset_), data.data() + done, chunk)) break;
+    done += chunk;
+  }
+  if (landed != nullptr) *landed = done;
+  if (done > 0) NoteWrite(file_->path_, offset, static_cast<int64_t>(done));
+  return done == data.size() ? IoResult{} : IoResult{ENXIO};
 }
 
 IoResult ForEachTextLine(const std::string& path, size_t max_line, const LineVisitor& visit) {

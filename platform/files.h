@@ -32,6 +32,7 @@ enum class FileOp {
   kRemove,
   kLength,
   kStat,
+  kWriteBack,  // StartWriteBack; when it fails, no pages are handed to the disk
 };
 namespace fault {
 // The call `op` on a path containing `path_part` fails with `err` after `skip`
@@ -59,6 +60,8 @@ enum class EntryState {
 };
 // Opens non-blocking, so a FIFO never hangs.
 EntryState ProbeEntry(const std::string& path);
+
+class StoreWindow;
 
 class RecordFile {
  public:
@@ -112,6 +115,7 @@ class RecordFile {
   bool IsNamedBy(const std::string& path) const;
 
  private:
+  friend class StoreWindow;
   int fd_ = -1;
   std::string path_;
   int64_t length_left_ = 0;
@@ -120,6 +124,35 @@ class RecordFile {
   mutable bool identity_known_ = false;
   mutable dev_t dev_ = 0;
   mutable ino_t ino_ = 0;
+};
+
+// A shared mapping of part of a RecordFile, for stores that never lengthen it: a store
+// to a page the file no longer reaches (cut meanwhile, by any process) fails with
+// ENXIO, where a pwrite past the end would extend the file with zeros; a store past
+// the end within the file's last page is dropped by the kernel. Each store goes
+// through the seam as a write does. While a window is mapped, SIGBUS is caught.
+class StoreWindow {
+ public:
+  StoreWindow() = default;
+  StoreWindow(const StoreWindow&) = delete;
+  StoreWindow& operator=(const StoreWindow&) = delete;
+  ~StoreWindow() { Unmap(); }
+
+  // Maps [offset, offset + length) of the open file, which may reach past its end.
+  // On a failure nothing is mapped, and Covers is false for every store.
+  IoResult Map(RecordFile& file, int64_t offset, int64_t length);
+  void Unmap();
+  bool Covers(int64_t offset, size_t size) const;
+  // REQUIRES: Covers(offset, data.size()). `landed` as for RecordFile::WriteAt.
+  IoResult StoreAt(int64_t offset, std::span<const uint8_t> data, size_t* landed = nullptr);
+
+ private:
+  RecordFile* file_ = nullptr;
+  uint8_t* base_ = nullptr;  // the first mapped page
+  int64_t base_offset_ = 0;  // its offset in the file
+  size_t mapped_ = 0;
+  int64_t from_ = 0;  // what was asked for
+  int64_t to_ = 0;
 };
 
 // Reads a DOS text file a piece at a time and hands each line to visit: CRLF and

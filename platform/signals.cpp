@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -162,7 +163,7 @@ void IgnoreFileSizeSignal() {
 // from outside waits too, so no change stays half-written while the job is stopped.
 HeldSignals::HeldSignals() {
   if (depth++ > 0) return;
-  static const sigset_t held = [] {  // ALL holds them once per stretch
+  static const sigset_t held = [] {
     sigset_t set = EndingSet();
     sigaddset(&set, SIGTSTP);
     return set;
@@ -238,6 +239,19 @@ int PendingEndingSignal() {
     if (sigismember(&pending, sig) == 1 && !Ignored(sig)) return sig;
   }
   return 0;
+}
+
+int TakePendingEndingSignals() {
+  int first = 0;
+  const timespec now = {0, 0};
+  for (int sig; (sig = PendingEndingSignal()) != 0;) {
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    if (sigtimedwait(&just, nullptr, &now) != sig) break;
+    if (first == 0) first = sig;
+  }
+  return first;
 }
 
 const std::vector<int>& EndingSignals() {

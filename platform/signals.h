@@ -29,6 +29,10 @@ class HeldSignals {
 // The ending signal that came during a hold and will end the program when the
 // hold is lifted; 0 when none (an ignored one does not count).
 int PendingEndingSignal();
+// Takes every ending signal pending during a hold, so that lifting it ends nothing;
+// the first one taken, or 0. For a run that must still tell a failure before it
+// ends by itself. REQUIRES: the signals held (HeldSignals).
+int TakePendingEndingSignals();
 // The held set, in the order above.
 const std::vector<int>& EndingSignals();
 

@@ -69,6 +69,38 @@ TEST_F(FilesTest, AFailedWriteCallIsReportedAtOnce) {
   EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A file cut after its window was mapped is never lengthened by a store: one to a page
+// the file no longer reaches fails with ENXIO, one past the end in its last page is
+// dropped; each store goes through the seam as a write does.
+TEST_F(FilesTest, AStoreWindowNeverLengthensAFileCutUnderIt) {
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  WriteFileBytes(Path("f"), std::vector<uint8_t>(static_cast<size_t>(3 * page), 7));
+  RecordFile file;
+  ASSERT_TRUE(file.Open(Path("f"), true).ok());
+  StoreWindow window;
+  ASSERT_TRUE(window.Map(file, 10, 3 * page - 10).ok());
+  EXPECT_FALSE(window.Covers(5, 2));
+  const std::vector<uint8_t> data = {1, 2};
+  ASSERT_TRUE(window.StoreAt(10, data).ok());
+  ASSERT_EQ(truncate(Path("f").c_str(), page + 100), 0);
+
+  EXPECT_TRUE(window.StoreAt(page + 200, data).ok()) << "dropped in the last page";
+  size_t landed = 99;
+  EXPECT_EQ(window.StoreAt(2 * page + 8, data, &landed).err, 6 /* ENXIO */);
+  EXPECT_EQ(landed, 0u);
+  // Across the last page into one the file no longer reaches: the first part lands.
+  EXPECT_EQ(window.StoreAt(2 * page - 1, data, &landed).err, 6 /* ENXIO */);
+  EXPECT_EQ(landed, 1u);
+  fault::Arm(FileOp::kWrite, "f", 0, 28 /* ENOSPC */);
+  EXPECT_EQ(window.StoreAt(12, data).err, 28);
+  window.Unmap();
+
+  std::vector<uint8_t> want(static_cast<size_t>(page + 100), 7);
+  want[10] = 1;
+  want[11] = 2;
+  EXPECT_EQ(ReadFileBytes(Path("f")), want);
+}
+
 TEST_F(FilesTest, TheSeamCoversLengthRemovalLinkAndRename) {
   WriteFileBytes(Path("f"), {1, 2, 3});
   RecordFile file;

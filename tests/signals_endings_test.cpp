@@ -19,34 +19,84 @@
 namespace {
 
 struct Ended {
-  int signal = 0;  // 0 when the child was not ended by a signal
+  int signal = 0;   // 0 when the child was not ended by a signal
+  int status = -1;  // its exit status when it was not
   std::string stderr_text;
+  std::vector<std::string> rows;  // from row 10, as the run left them when it returned
 };
 
-// Runs the program in a child that sends itself sig at the n-th write (from 1)
-// to a file whose path holds path_part.
-Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig,
-                     const std::string& path_part, int n) {
+constexpr std::string_view kRowsFollow = "\n<rows>\n";
+
+// A rule armed in the file seam for the run.
+struct Fault {
+  FileOp op;
+  const char* file;
+  int skip = 0;
+};
+
+// Runs the program in a child that sends itself sig at the n-th call op (from 1)
+// of the file seam on a path that holds path_part, with the faults armed.
+Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, FileOp op,
+                     const std::string& path_part, int n, const std::vector<Fault>& faults = {}) {
   ChildRun run;
   RunInChild(
       [&](int err) {
         dup2(err, 2);
-        int writes = 0;
-        fault::Observe([&](FileOp op, const std::string& path) {
-          if (op == FileOp::kWrite && path.find(path_part) != std::string::npos && ++writes == n)
+        int calls = 0;
+        fault::Observe([&](FileOp seen, const std::string& path) {
+          if (seen == op && path.find(path_part) != std::string::npos && ++calls == n)
             kill(getpid(), sig);
         });
+        for (const Fault& f : faults) fault::Arm(f.op, f.file, f.skip);
+        int status = 99;
         try {
-          h.Run(commandline);
+          status = h.Run(commandline);
         } catch (const KeysExhausted&) {
           _exit(3);
         }
+        std::string rows(kRowsFollow);
+        for (int row = 10; row <= 15; ++row) rows += h.RowTrimmed(row) + "\n";
+        ssize_t ignored = write(err, rows.data(), rows.size());
+        (void)ignored;
+        _exit(status);
       },
       &run);
   Ended ended;
-  ended.stderr_text = run.out;
+  const size_t rows_at = run.out.find(kRowsFollow);
+  ended.stderr_text = run.out.substr(0, rows_at);
+  if (rows_at != std::string::npos) {
+    std::string rows = run.out.substr(rows_at + kRowsFollow.size());
+    for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+      ended.rows.push_back(rows.substr(at, end - at));
+    while (!ended.rows.empty() && ended.rows.back().empty()) ended.rows.pop_back();
+  }
   if (WIFSIGNALED(run.status)) ended.signal = WTERMSIG(run.status);
+  if (WIFEXITED(run.status)) ended.status = WEXITSTATUS(run.status);
   return ended;
+}
+
+Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig,
+                     const std::string& path_part, int n) {
+  return RunSignalledAt(h, commandline, sig, FileOp::kWrite, path_part, n);
+}
+
+// The rows these lines take on the page, each cut at column 80 onto the next row.
+std::vector<std::string> RowsOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    for (size_t at = 0; at < line.size(); at += kCols) {
+      std::string row = line.substr(at, kCols);
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+int LiveUpTo(int last, uint32_t seed) {
+  int live = 0;
+  for (int n = 1; n <= last; ++n) live += IsGeneratedDeleted(n, seed) ? 0 : 1;
+  return live;
 }
 
 TEST(SignalEndings, ASignalAfterTheIndexWriteWaitsForTheRecord) {
@@ -97,6 +147,93 @@ TEST(SignalEndings, ASignalInTheLastStretchStillSaysHowFar) {
   EXPECT_EQ(ended.signal, SIGUSR2);
   EXPECT_EQ(ended.stderr_text,
             "Stopped by signal after " + std::to_string(live) + " records were written.\n");
+}
+
+// Every 16 stretches the pages written are handed to the disk; a signal then stops
+// the run there, synced and told, as at any other moment of the run.
+TEST(SignalEndings, ASignalDuringTheWriteBackStopsAllAfterItsStretch) {
+  BbsOptions options;
+  options.users = 1100;
+  constexpr int kDone = 16 * (64 * 1024 / kUserRecordSize);
+  ProgramHarness h(options);
+  const std::vector<uint8_t> before = h.Dat();
+  const Ended ended =
+      RunSignalledAt(h, "ALL 20 EQU 77", SIGTERM, FileOp::kWriteBack, "USERFILE.DAT", 1);
+  EXPECT_EQ(ended.signal, SIGTERM);
+  EXPECT_EQ(ended.stderr_text, "Stopped by signal after " +
+                                   std::to_string(LiveUpTo(kDone, options.seed)) +
+                                   " records were written.\n");
+  const std::vector<uint8_t> after = h.Dat();
+  ASSERT_EQ(after.size(), before.size());
+  for (int n = 1; n <= options.users; ++n) {
+    const bool changed = n <= kDone && !IsGeneratedDeleted(n, options.seed);
+    ASSERT_EQ(GetInt(RecordOf<UserRecord>(after, n), um::security) == 77, changed) << n;
+  }
+}
+
+// A failure is told before the stop that a pending signal makes, and the run ends
+// with status 1, the signal taken: nothing a put-back or a sync left is hidden.
+TEST(SignalEndings, AFailureIsToldBeforeTheStop) {
+  BbsOptions options;
+  options.users = 150;
+  std::vector<int> live;
+  for (int n = 1; n <= options.users; ++n)
+    if (!IsGeneratedDeleted(n, options.seed)) live.push_back(n);
+  const std::string in_two_stretches = std::to_string(LiveUpTo(124, options.seed));
+  struct Case {
+    const char* commandline;
+    const char* signalled_file;  // the signal comes at its first write
+    int signalled_write;
+    std::vector<Fault> faults;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The third user's flags A and C are two runs: the second fails, then the
+      // put-back of the first.
+      {"ALL 40 FLAG AC ON",
+       "USERFILE.DAT",
+       2,
+       {{FileOp::kWrite, "USERFILE.DAT", 5}, {FileOp::kWrite, "USERFILE.DAT", 5}},
+       {"Write to USERFILE.DAT failed at record " + std::to_string(live[2]) +
+            "; USERFILE.DAT not put back; 2 records were written before it.",
+        "Stopped by signal after 2 records were written."}},
+      {"2 1 EQU NEWNAME",
+       "USERFILE.IDX",
+       1,
+       {{FileOp::kSync, "USERFILE.DAT"}, {FileOp::kWrite, "USERFILE.IDX", 1}},
+       {"Write to USERFILE.DAT failed at record 2; USERFILE.IDX not put back; 0 records were "
+        "written before it.",
+        "Stopped by signal after 0 records were written."}},
+      {"2 1 EQU NEWNAME",
+       "USERFILE.IDX",
+       1,
+       {{FileOp::kSync, "USERFILE.DAT"}},
+       {"Write to USERFILE.DAT failed at record 2; 0 records were written before it.",
+        "Stopped by signal after 0 records were written."}},
+      // The signal stops the run after the second stretch; its final sync fails.
+      {"ALL 24 PLUS 1",
+       "USERFILE.DAT",
+       110,
+       {{FileOp::kSync, "USERFILE.DAT"}},
+       {"Stopped by signal after " + in_two_stretches + " records were written.",
+        "Sync of USERFILE.DAT failed after " + in_two_stretches +
+            " records were written; they may not all be on the disk."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandline);
+    ProgramHarness h(options);
+    for (int n = 1; n <= 10; ++n) {
+      UserRecord user = h.User(n);
+      SetText(user.bytes, um::flags, "");
+      h.PutUser(n, user);
+    }
+    const Ended ended = RunSignalledAt(h, c.commandline, SIGTERM, FileOp::kWrite, c.signalled_file,
+                                       c.signalled_write, c.faults);
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.stderr_text, "") << "the lines are the page's, in order";
+    EXPECT_EQ(ended.rows, RowsOf(c.lines));
+  }
 }
 
 }  // namespace

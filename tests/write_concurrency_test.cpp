@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +223,125 @@ TEST(BoardWritesMeanwhile, TheBoardAppendingDuringAKeepsItsUser) {
       EXPECT_EQ(GetInt(entry, im::recno), n) << n << " delay " << delay_us;
     }
     EXPECT_EQ(boards, 1) << "delay " << delay_us;
+  }
+}
+
+// A second process, as the board is, that cuts the user file to `length` once it
+// is told to go and `delay_us` have passed, then says it is done.
+class BoardCutter {
+ public:
+  BoardCutter(const std::string& path, off_t length, long delay_us) {
+    if (pipe(go_) != 0 || pipe(done_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      close(go_[1]);
+      close(done_[0]);
+      char byte = 0;
+      if (read(go_[0], &byte, 1) == 1) {
+        const timespec delay{0, delay_us * 1000};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &delay, nullptr);
+        if (truncate(path.c_str(), length) != 0) _exit(1);
+        if (write(done_[1], &byte, 1) != 1) _exit(1);
+      }
+      _exit(0);
+    }
+    close(go_[0]);
+    close(done_[1]);
+  }
+  ~BoardCutter() {
+    Go();
+    close(done_[0]);
+    waitpid(pid_, nullptr, 0);
+  }
+  void Go() {
+    if (go_[1] < 0) return;
+    char byte = 1;
+    ssize_t ignored = write(go_[1], &byte, 1);
+    (void)ignored;
+    close(go_[1]);
+    go_[1] = -1;
+  }
+  // True once the file has been cut.
+  bool WaitDone() {
+    char byte = 0;
+    return read(done_[0], &byte, 1) == 1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_[2] = {-1, -1};
+  int done_[2] = {-1, -1};
+};
+
+// The board cuts the user file at a random moment of ALL, to a random length. Nothing
+// is written past the new end, no record turns to zeros, each record is as it was or
+// changed, and the message counts exactly the changed records still in the file.
+// A few runs here; the stress run repeats the test (--gtest_repeat) with fresh seeds.
+TEST(BoardCutsTheFileMeanwhile, AllNeverGrowsItBackNorCountsWhatWasCut) {
+  constexpr int kUsers = 2000;
+  constexpr int kRuns = 3;
+  constexpr long kSpanUs = 10000;  // about as long as the run takes to write every record
+  std::random_device seeds;
+  for (int run = 0; run < kRuns; ++run) {
+    const uint32_t seed = seeds();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    BbsOptions options;
+    options.users = kUsers;
+    ProgramHarness h(options);
+    const std::vector<uint8_t> dat = h.Dat();
+    const std::vector<uint8_t> idx = h.Idx();
+    off_t cut = std::uniform_int_distribution<off_t>(0, static_cast<off_t>(dat.size()))(rng);
+    if (rng() % 2 == 0) cut -= cut % kUserRecordSize;  // now and then a partial record is left
+    const long delay = std::uniform_int_distribution<long>(0, kSpanUs)(rng);
+
+    BoardCutter board(h.DataFile("USERFILE.DAT"), cut, delay);
+    bool cut_seen = false;
+    // The clock starts at ALL's first write; the final sync waits for the cut, so it
+    // always comes while the run is on.
+    fault::Observe([&](FileOp op, const std::string& path) {
+      if (path.find("USERFILE.DAT") == std::string::npos) return;
+      if (op == FileOp::kWrite) board.Go();
+      if (op == FileOp::kSync && !cut_seen) cut_seen = board.WaitDone();
+    });
+    const int status = h.Run("ALL 24 PLUS 1");
+    fault::Clear();
+    ASSERT_TRUE(cut_seen);
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+
+    const std::vector<uint8_t> after = h.Dat();
+    ASSERT_EQ(after.size(), static_cast<size_t>(cut)) << "the file grew back";
+    EXPECT_TRUE(h.Idx() == idx);
+    int changed = 0;
+    const int whole = static_cast<int>(cut / kUserRecordSize);
+    for (int n = 1; n <= whole + 1; ++n) {
+      const size_t from = static_cast<size_t>(n - 1) * kUserRecordSize;
+      const size_t size = std::min<size_t>(kUserRecordSize, after.size() - from);
+      if (size == 0) break;
+      const UserRecord was = RecordOf<UserRecord>(dat, n);
+      UserRecord now_wanted = was;
+      if (!IsGeneratedDeleted(n, options.seed))
+        SetInt(now_wanted.bytes, um::calls, GetInt(was, um::calls) + 1);
+      const auto got = after.begin() + static_cast<std::ptrdiff_t>(from);
+      const bool as_was =
+          std::equal(got, got + static_cast<std::ptrdiff_t>(size), was.bytes.begin());
+      const bool as_changed =
+          !(now_wanted == was) &&
+          std::equal(got, got + static_cast<std::ptrdiff_t>(size), now_wanted.bytes.begin());
+      ASSERT_TRUE(as_was || as_changed) << "record " << n << " is neither as it was nor changed";
+      if (as_changed && size == kUserRecordSize) ++changed;
+    }
+
+    const std::string message = h.RowTrimmed(10) + h.RowTrimmed(11);
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(message, count,
+                                  std::regex("^Record [0-9]+ is past the end of USERFILE\\.DAT; "
+                                             "([0-9]+) records were written before it\\.$|"
+                                             "^([0-9]+) records changed, ")))
+        << message;
+    const std::string said = count[1].matched ? count[1].str() : count[2].str();
+    EXPECT_EQ(said, std::to_string(changed)) << message;
   }
 }
 

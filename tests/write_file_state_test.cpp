@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "tests/support/child.h"
+#include "tests/support/file_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -184,6 +185,71 @@ TEST(FileState, AllStopsAtARecordCutFromTheFileUnderIt) {
       SetInt(want.bytes, um::calls, GetInt(want, um::calls) + 1);
     EXPECT_TRUE(h.User(n) == want) << n;
   }
+}
+
+int LiveUpTo(int last, uint32_t seed) {
+  int live = 0;
+  for (int n = 1; n <= last; ++n) live += IsGeneratedDeleted(n, seed) ? 0 : 1;
+  return live;
+}
+
+// The board cuts the user file after ALL has read a stretch: each write reads the
+// file's length right before it, so nothing lands past the new end, and the message
+// counts only the records still in the file.
+TEST(FileState, AllWritesNothingPastAFileCutAfterItsStretchWasRead) {
+  BbsOptions options;
+  options.users = 150;
+  constexpr int kFrom = 70;  // the cut comes after the first write at or after it, in stretch 2
+  for (const int cut_to : {0 /* the record just written */, 50}) {
+    SCOPED_TRACE(cut_to);
+    ProgramHarness h(options);
+    const std::vector<uint8_t> dat = h.Dat();
+    int cut_after = 0;
+    fault::ObserveWrites([&](const std::string& path, int64_t offset, int64_t) {
+      if (cut_after != 0 || path.find("USERFILE.DAT") == std::string::npos ||
+          offset < (kFrom - 1) * kUserRecordSize)
+        return;
+      cut_after = static_cast<int>(offset / kUserRecordSize) + 1;
+      const int keep = cut_to != 0 ? cut_to : cut_after;
+      ASSERT_EQ(truncate(h.DataFile("USERFILE.DAT").c_str(), keep * kUserRecordSize), 0);
+    });
+    EXPECT_EQ(h.Run("ALL 24 PLUS 1"), 1);
+    fault::Clear();
+    ASSERT_GE(cut_after, kFrom);
+    const int keep = cut_to != 0 ? cut_to : cut_after;
+    int next = keep + 1;  // the first user the run changed that the file no longer holds
+    while (IsGeneratedDeleted(next, options.seed)) ++next;
+    EXPECT_EQ(h.RowTrimmed(10) + h.RowTrimmed(11),
+              "Record " + std::to_string(next) + " is past the end of USERFILE.DAT; " +
+                  std::to_string(LiveUpTo(keep, options.seed)) +
+                  " records were written before it.");
+    const std::vector<uint8_t> after = h.Dat();
+    ASSERT_EQ(after.size(), static_cast<size_t>(keep) * kUserRecordSize)
+        << "nothing written past the end";
+    for (int n = 1; n <= keep; ++n) {
+      UserRecord want = RecordOf<UserRecord>(dat, n);
+      if (!IsGeneratedDeleted(n, options.seed))
+        SetInt(want.bytes, um::calls, GetInt(want, um::calls) + 1);
+      EXPECT_TRUE(RecordOf<UserRecord>(after, n) == want) << n;
+    }
+  }
+}
+
+TEST(FileState, AChangeWritesNoRecordPastAFileCutAfterItsEntryWasWritten) {
+  ProgramHarness h;
+  const std::vector<uint8_t> dat = h.Dat();
+  const std::vector<uint8_t> idx = h.Idx();
+  bool cut = false;
+  fault::ObserveWrites([&](const std::string& path, int64_t, int64_t size) {
+    if (cut || size < 0 || path.find("USERFILE.IDX") == std::string::npos) return;
+    cut = true;
+    ASSERT_EQ(truncate(h.DataFile("USERFILE.DAT").c_str(), 3 * kUserRecordSize), 0);
+  });
+  EXPECT_EQ(h.Run("5 1 EQU NEWNAME"), 1);
+  fault::Clear();
+  EXPECT_EQ(h.RowTrimmed(10), "Record 5 is past the end of USERFILE.DAT.");
+  EXPECT_TRUE(h.Dat() == Prefix(dat, 3 * kUserRecordSize)) << "nothing past the end";
+  EXPECT_TRUE(h.Idx() == idx) << "the entry is put back";
 }
 
 TEST(FileState, AFileNoLongerAtItsNameIsAFailureNeverASilentSuccess) {

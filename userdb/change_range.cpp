@@ -41,7 +41,7 @@ WriteStatus ReadStretch(UserDatabase& db, Stretch& s) {
 
 // What the run has written and not yet synced.
 struct Written {
-  int records = 0;
+  std::vector<int> records;  // in the order written, which is rising
   bool index = false;
   bool user = false;
 };
@@ -63,23 +63,32 @@ class RangeRun {
         written_back_(first),
         last_batch_(first) {}
 
-  // Reads the stretch at `first` and changes its records, the ending signals held.
+  // Reads the stretch at `first` and changes its records.
   WriteStatus RunStretch(int first) {
-    HeldSignals held;
     const WriteStatus status = ChangeStretch(first);
-    SayIfStopping();
     if (status.ok()) StartWriteBack(first + stretch_.count);
     return status;
   }
 
-  // Before the hold is lifted on a signal that came meanwhile.
-  void SayIfStopping() {
-    if (PendingEndingSignal() == 0) return;
-    SyncWritten(db_, written_);
-    if (reports_.stopping) reports_.stopping(written_.records);
-  }
-
   const Written& written() const { return written_; }
+
+  // The board may have cut USERFILE.DAT under the run. A record cut away is not one
+  // the run changed, and where one is, the run failed there: the records written that
+  // are still wholly in the file, and the status with the first record that is not.
+  int WrittenInFile(WriteStatus* status) const {
+    const std::vector<int>& records = written_.records;
+    const int64_t length = db_.dat.Length();
+    if (length < 0) return static_cast<int>(records.size());
+    const auto whole = static_cast<int>(std::min<int64_t>(length / kUserRecordSize, kMaxRecords));
+    const auto gone = std::upper_bound(records.begin(), records.end(), whole);
+    if (gone != records.end()) {
+      const bool later = status->fault == ChangeFault::kPastTheEnd && status->file == kDatName &&
+                         status->not_put_back.empty() && *gone < status->recno;
+      if (status->ok()) *status = FailedAt(kDatName, *gone, ChangeFault::kPastTheEnd);
+      if (later) status->recno = *gone;
+    }
+    return static_cast<int>(gone - records.begin());
+  }
 
  private:
   // The records before `next` are done.
@@ -97,6 +106,7 @@ class RangeRun {
     stretch_.first = first;
     stretch_.count = std::min(kStretchRecords, last_ - first + 1);
     if (WriteStatus read = ReadStretch(db_, stretch_); !read.ok()) return read;
+    MapWindows();
     index_end_ = IndexOffset(first) + static_cast<int64_t>(stretch_.entries_got);
     // With no entry of the stretch there, the index may end well before it.
     if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, first, 0, &index_end_))
@@ -104,6 +114,15 @@ class RangeRun {
     for (int n = first; n < first + stretch_.count; ++n)
       if (WriteStatus status = ChangeRecord(n); !status.ok()) return status;
     return {};
+  }
+
+  // The stretch's writes are stores through shared mappings, so that a file the board
+  // cuts under the run is never lengthened again. Where a mapping cannot be made,
+  // nothing is mapped and they are pwrites, each after a check of the file's length.
+  void MapWindows() {
+    const int64_t count = stretch_.count;
+    (void)user_window_.Map(db_.dat, UserOffset(stretch_.first), count * kUserRecordSize);
+    (void)entry_window_.Map(db_.idx, IndexOffset(stretch_.first), count * kIndexRecordSize);
   }
 
   WriteStatus ChangeRecord(int n) {
@@ -128,14 +147,20 @@ class RangeRun {
     std::copy(was_entry.begin(), was_entry.end(), entry.bytes.begin());
     change_(n, user, entry);
 
-    const RecordEdit edit{n,         was_user,    user.bytes,
-                          was_entry, entry.bytes, short_index ? index_end_ : -1};
+    const RecordEdit edit{n,
+                          was_user,
+                          user.bytes,
+                          was_entry,
+                          entry.bytes,
+                          short_index ? index_end_ : -1,
+                          &user_window_,
+                          &entry_window_};
     const WriteStatus status = WriteEdit(db_, edit, SyncMode::kByCaller);
     if (!status.ok()) return status;
     if (!status.wrote_index && !status.wrote_user) return {};  // the change changed nothing
     // An entry written past the end of a short index has lengthened it.
     if (short_index && status.wrote_index) index_end_ = std::max(index_end_, db_.idx.LengthLeft());
-    ++written_.records;
+    written_.records.push_back(n);
     written_.index = written_.index || status.wrote_index;
     written_.user = written_.user || status.wrote_user;
     if (reports_.changed) {
@@ -154,6 +179,8 @@ class RangeRun {
   // The copies each record's change works on, made once: every record overwrites them.
   UserRecord user_;
   IndexRecord entry_;
+  StoreWindow user_window_;
+  StoreWindow entry_window_;
   int64_t index_end_ = 0;  // where the index ends, as far as this stretch knows
   Written written_;
   int stretches_ = 0;
@@ -165,17 +192,21 @@ class RangeRun {
 
 RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const NumberedChange& change,
                             const RangeReports& reports) {
+  // Held for the whole run, so there is no moment between stretches where a signal
+  // ends it unsynced; one that came is acted on after its stretch and the write-back.
+  HeldSignals held;
   RangeRun run(db, first, last, change, reports);
   RangeResult result;
-  for (int at = first; at <= last && result.status.ok(); at += kStretchRecords)
+  for (int at = first; at <= last; at += kStretchRecords) {
     result.status = run.RunStretch(at);
-  result.written = run.written().records;
+    if (!result.status.ok() || PendingEndingSignal() != 0) break;
+  }
   // Before anything claims the records written: on a failure too, so the count
   // the message gives is on the disk.
-  HeldSignals held;
   const WriteStatus synced = SyncWritten(db, run.written());
   if (result.status.ok()) result.status = synced;
-  run.SayIfStopping();
+  result.written = run.WrittenInFile(&result.status);
+  result.stopped = PendingEndingSignal() != 0;
   if (!result.status.ok()) db.change_failed = true;
   return result;
 }

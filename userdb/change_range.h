@@ -12,25 +12,32 @@
 // Gets record n's fresh copies and changes them, or leaves them as they are.
 using NumberedChange = std::function<void(int n, UserRecord& user, IndexRecord& entry)>;
 
-// What a run reports as it goes; either may be empty.
+// What a run reports as it goes; may be empty.
 struct RangeReports {
   // Each record whose changed bytes were written: the copy read, the copy written.
   std::function<void(int n, const UserRecord& was, const UserRecord& now)> changed;
-  // An ending signal came during a stretch; it ends the program as the hold is
-  // lifted, right after this. What was written is synced before; gets its count.
-  std::function<void(int written)> stopping;
 };
 
 struct RangeResult {
   // The failure that ended the run; ok() when every record was done and both files synced.
   WriteStatus status;
-  int written = 0;  // records whose changed bytes were written, before any failure
+  // Records whose changed bytes were written, before any failure, and that are still
+  // wholly in USERFILE.DAT at the end.
+  int written = 0;
+  // An ending signal came during the run: it stopped after the stretch it came in,
+  // what was written synced. The signal is still pending.
+  bool stopped = false;
 };
 
 // REQUIRES: 1 <= first, last <= 32767. A partial last record is not a user and is
-// skipped; a record that is no longer wholly in USERFILE.DAT ends the run
-// (kPastTheEnd), as do a failed read, write or files check. Memory is one stretch
-// whatever the file's size. The ending signals are held one stretch at a time. A
-// failed final sync is kSyncFailed: what was written stays written.
+// skipped; a record that is no longer wholly in USERFILE.DAT, when its stretch is read,
+// when it is written or at the end, ends the run (kPastTheEnd at the first such record
+// the run changed), as do a failed read, write or files check. The stretch is written
+// through shared mappings (platform/files.h: StoreWindow), so a file cut under the run
+// is never lengthened again. Memory is one stretch whatever the file's size. A failed
+// final sync is kSyncFailed: what was written stays written.
+// The ending signals are held for the whole run. The caller holds them too
+// (HeldSignals) around the call and its report of the outcome: a signal that stopped
+// the run would otherwise end the program, unreported, as the run returns.
 RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const NumberedChange& change,
                             const RangeReports& reports = {});

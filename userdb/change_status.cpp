@@ -6,17 +6,8 @@ constexpr std::string_view kPressAnyKey = " Press any key to resume.";
 std::string Number(int n) {
   return std::to_string(n);
 }
-}  // namespace
 
-WriteStatus FailedAt(std::string_view file, int n, ChangeFault fault) {
-  WriteStatus status;
-  status.fault = fault;
-  status.file = file;
-  status.recno = n;
-  return status;
-}
-
-std::string FailureText(const WriteStatus& status) {
+std::string FaultClause(const WriteStatus& status) {
   const std::string file(status.file);
   switch (status.fault) {
     case ChangeFault::kReadFailed:
@@ -32,7 +23,20 @@ std::string FailureText(const WriteStatus& status) {
     case ChangeFault::kNone:
       break;
   }
-  std::string text = "Write to " + file + " failed at record " + Number(status.recno);
+  return "Write to " + file + " failed at record " + Number(status.recno);
+}
+}  // namespace
+
+WriteStatus FailedAt(std::string_view file, int n, ChangeFault fault) {
+  WriteStatus status;
+  status.fault = fault;
+  status.file = file;
+  status.recno = n;
+  return status;
+}
+
+std::string FailureText(const WriteStatus& status) {
+  std::string text = FaultClause(status);
   if (!status.not_put_back.empty())
     text += "; " + std::string(status.not_put_back) + " not put back";
   return text;

@@ -10,7 +10,8 @@ inline constexpr std::string_view kIdxName = "USERFILE.IDX";
 enum class ChangeFault {
   kNone,
   kReadFailed,      // a read failed; nothing was written
-  kPastTheEnd,      // the record is not wholly in USERFILE.DAT; nothing was written
+  kPastTheEnd,      // the record (or entry) is no longer wholly in its file; what the
+                    // change wrote was put back
   kNotTheOpenFile,  // the file's name no longer names the open file; nothing was written
   kStatFailed,      // the file's length or identity could not be read; nothing more was written
   kWriteFailed,     // a write or sync failed; what the change wrote was put back
@@ -35,8 +36,8 @@ WriteStatus FailedAt(std::string_view file, int n, ChangeFault fault = ChangeFau
 // The failure as one clause without an ending: "Write to USERFILE.DAT failed at record
 // 12", "Read from ...", "Record 5 is past the end of USERFILE.DAT", "USERFILE.IDX is no
 // longer the file that was opened", "Status of USERFILE.DAT could not be read at record
-// 5", "Write to ... failed at record 7; USERFILE.IDX not put back". REQUIRES: !ok() and not
-// kSyncFailed.
+// 5", "Write to ... failed at record 7; USERFILE.IDX not put back" (the put-back's clause
+// after any of them). REQUIRES: !ok() and not kSyncFailed.
 std::string FailureText(const WriteStatus& status);
 // For the StatusLine: FailureText + ". Press any key to resume.", or, when the
 // put-back failed too, "Write failed at record N; files may disagree! ...".

@@ -1,6 +1,7 @@
 #include "userdb/change_write.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "userdb/byte_runs.h"
 #include "userdb/index_gap.h"
@@ -12,7 +13,22 @@ struct Part {
   RecordFile& file;
   int64_t base;
   std::span<const uint8_t> was;
-  std::span<const uint8_t> now;
+  std::span<const uint8_t> now;  // bytes that were in the file when it was read
+  // The board may cut a file at any moment, and a pwrite past its end would lengthen
+  // it with zeros: each pwrite reads the file's length right before it and is made only
+  // while the part is wholly in. A store through the window needs no such check: past
+  // the end, the kernel refuses it (a page the file no longer reaches) or drops it (the
+  // rest of the last page), and never lengthens the file.
+  StoreWindow* window;
+
+  bool Stores(int64_t at, size_t size) const {
+    return window != nullptr && window->Covers(at, size);
+  }
+  // One write: a store through the window where it covers the bytes.
+  IoResult Put(int64_t at, std::span<const uint8_t> bytes, size_t* landed = nullptr) const {
+    if (Stores(at, bytes.size())) return window->StoreAt(at, bytes, landed);
+    return file.WriteAt(at, bytes, landed);
+  }
 
   ByteRun First() const { return NextDifferingRun(was, now, 0); }
   ByteRun After(const ByteRun& run) const {
@@ -20,18 +36,31 @@ struct Part {
   }
 };
 
+// kPastTheEnd once the part is no longer wholly in its file; kStatFailed when its
+// length cannot be read.
+ChangeFault StillInFile(const Part& part) {
+  const int64_t length = part.file.Length();
+  if (length < 0) return ChangeFault::kStatFailed;
+  if (length < part.base + static_cast<int64_t>(part.now.size())) return ChangeFault::kPastTheEnd;
+  return ChangeFault::kNone;
+}
+
 // `reached` counts the bytes of the part's runs, in order, that reached the file,
 // also when a write failed part of the way: what a put-back has to undo. Inline, so
 // that ALL returns through a frame fewer after each write's system call.
-inline IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
+inline ChangeFault WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
   for (ByteRun run = first; run.length > 0; run = part.After(run)) {
+    const int64_t at = part.base + run.offset;
+    if (!part.Stores(at, run.length)) {
+      if (const ChangeFault gone = StillInFile(part); gone != ChangeFault::kNone) return gone;
+    }
     size_t done = 0;
-    const IoResult result =
-        part.file.WriteAt(part.base + run.offset, part.now.subspan(run.offset, run.length), &done);
+    const IoResult result = part.Put(at, part.now.subspan(run.offset, run.length), &done);
     *reached += static_cast<int64_t>(done);
-    if (!result.ok()) return result;
+    if (result.err == ENXIO) return ChangeFault::kPastTheEnd;  // a store the file was cut under
+    if (!result.ok()) return ChangeFault::kWriteFailed;
   }
-  return {};
+  return ChangeFault::kNone;
 }
 
 // The first `reached` bytes of the part's runs as they were, and, with cut_at >= 0,
@@ -39,10 +68,22 @@ inline IoResult WriteRuns(const Part& part, ByteRun first, int64_t* reached) {
 bool PutBackRuns(const Part& part, int64_t reached, int64_t cut_at) {
   bool put_back = true;
   for (ByteRun run = part.First(); run.length > 0 && reached > 0; run = part.After(run)) {
-    const int64_t length = std::min<int64_t>(run.length, reached);
+    const int64_t at = part.base + run.offset;
+    int64_t length = std::min<int64_t>(run.length, reached);
     reached -= length;
+    // Bytes the board has cut away since are gone: nothing is put back past the end,
+    // and a store to a page cut away holds nothing to put back.
+    if (!part.Stores(at, static_cast<size_t>(length))) {
+      const int64_t end = part.file.Length();
+      if (end < 0) {
+        put_back = false;
+        continue;
+      }
+      length = std::clamp<int64_t>(end - at, 0, length);
+      if (length == 0) continue;
+    }
     const auto was = part.was.subspan(run.offset, static_cast<size_t>(length));
-    if (!part.file.WriteAt(part.base + run.offset, was).ok()) put_back = false;
+    if (const IoResult back = part.Put(at, was); !back.ok() && back.err != ENXIO) put_back = false;
   }
   if (cut_at >= 0 && !part.file.Truncate(cut_at).ok()) put_back = false;
   return part.file.Sync().ok() && put_back;
@@ -53,9 +94,10 @@ bool PutBackRuns(const Part& part, int64_t reached, int64_t cut_at) {
 // in zeros or in part of an entry. *lengthened once anything went past the end.
 WriteStatus WriteEntry(UserDatabase& db, const RecordEdit& edit, const Part& entry,
                        int64_t* reached, bool* lengthened) {
-  if (const ByteRun first = entry.First();
-      first.length > 0 && !WriteRuns(entry, first, reached).ok())
-    return FailedAt(kIdxName, edit.n);
+  if (const ByteRun first = entry.First(); first.length > 0) {
+    if (const ChangeFault fault = WriteRuns(entry, first, reached); fault != ChangeFault::kNone)
+      return FailedAt(kIdxName, edit.n, fault);
+  }
   if (edit.short_index_length < 0) return {};
   *lengthened = true;
   if (WriteStatus gap = FillIndexGap(db, edit.short_index_length, edit.n); !gap.ok()) return gap;
@@ -74,8 +116,9 @@ WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
                              ? kIndexRecordSize
                              : static_cast<size_t>(std::clamp<int64_t>(
                                    edit.short_index_length - entry_base, 0, kIndexRecordSize));
-  const Part entry{db.idx, entry_base, edit.was_entry.first(in_file), edit.entry.first(in_file)};
-  const Part user{db.dat, UserOffset(edit.n), edit.was_user, edit.user};
+  const Part entry{db.idx, entry_base, edit.was_entry.first(in_file), edit.entry.first(in_file),
+                   edit.entry_window};
+  const Part user{db.dat, UserOffset(edit.n), edit.was_user, edit.user, edit.user_window};
   int64_t entry_reached = 0;
   int64_t user_reached = 0;
   bool lengthened = false;
@@ -102,8 +145,9 @@ WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
   }
   // One pass over the record: the search for the first run is the test for a change.
   if (const ByteRun first = user.First(); first.length > 0) {
-    if (!WriteRuns(user, first, &user_reached).ok() || !synced(db.dat))
-      return failed(FailedAt(kDatName, edit.n));
+    ChangeFault fault = WriteRuns(user, first, &user_reached);
+    if (fault == ChangeFault::kNone && !synced(db.dat)) fault = ChangeFault::kWriteFailed;
+    if (fault != ChangeFault::kNone) return failed(FailedAt(kDatName, edit.n, fault));
     status.wrote_user = true;
   }
   return status;

@@ -20,9 +20,19 @@ struct RecordEdit {
   // out to its end, the entries between as the rebuild makes them, and a put-back
   // cuts the index back to this length.
   int64_t short_index_length = -1;
+  // Where given and covering the part, its stores go through these mappings instead
+  // of pwrite (ALL maps each stretch), so a file cut under the change is never
+  // lengthened again, however the cut and the store fall.
+  StoreWindow* user_window = nullptr;
+  StoreWindow* entry_window = nullptr;
 };
 
 // Writes the entry's runs, then the record's, syncing each file written unless the
-// caller syncs. When a write or sync fails, every byte this change put in either file
-// is put back as it was and synced; status.not_put_back names a file where that failed.
+// caller syncs. Nothing is written past a file's end as it is at the moment of the
+// write (but for what lengthens a short index on purpose): a pwrite comes right after a
+// read of the length, and only while the record (or entry) is wholly in the file; a
+// store through a window is refused by the kernel past the end. kPastTheEnd otherwise.
+// When a write or sync fails, or a part is no longer in its file, every byte this
+// change put in either file is put back as it was (none past the file's end) and
+// synced; status.not_put_back names a file where that failed.
 WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync);
