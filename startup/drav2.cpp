@@ -39,5 +39,6 @@ int main(int argc, char** argv) {
 
   const int status = RunProgram(state, reading.options, commandline, env);
   return FinishRun(
-      console, status, state.request_applied, [&] { term.Leave(); }, *env.out, *env.err);
+      console, status, state.request_applied, [&] { term.Leave(); }, *env.out, *env.err,
+      reading.options.color);
 }

@@ -20,15 +20,16 @@ int SettleOutput(int status, bool request_applied, OutputChannel& out, OutputCha
 }
 
 int FinishRun(const Console& console, int status, bool request_applied,
-              const std::function<void()>& restore_terminal, OutputChannel& out,
-              OutputChannel& err) {
+              const std::function<void()>& restore_terminal, OutputChannel& out, OutputChannel& err,
+              ColorWhen color) {
   const bool full_screen = console.Mode() == ConsoleMode::kFullScreen;
   restore_terminal();
   // A reader that went away is a failed write like any other; ended by SIGPIPE, the
   // run could not say that its request was applied.
   if (request_applied) signal(SIGPIPE, SIG_IGN);
   if (status != 2 && !(full_screen && status == 0)) {
-    PrintPageAsLines(console.Shown(), LineTargets{out, out.IsTerminal(), err, err.IsTerminal()});
+    PrintPageAsLines(console.Shown(),
+                     LineTargets{out, ColorsFor(color, out.fd()), err, ColorsFor(color, err.fd())});
   }
   return SettleOutput(status, request_applied, out, err);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/colors.h"
 #include "platform/console.h"
 #include "platform/output_channel.h"
 
@@ -17,10 +18,10 @@ int SettleOutput(int status, bool request_applied, OutputChannel& out, OutputCha
 
 // Calls restore_terminal, then prints the shown page as lines, the rows that hold
 // a refusal, failure or warning on err and the rest on out (each in colour
-// when it is a terminal): always after a line-mode run, and after a full-screen
-// run only when it failed, since leaving the alternate screen hides its message.
-// Status 2 (no terminal for the editor) has said all it has to on standard error.
-// Returns the status as SettleOutput leaves it.
+// as color says: with auto when it is a terminal and NO_COLOR is unset or empty): always after a
+// line-mode run, and after a full-screen run only when it failed, since leaving the alternate
+// screen hides its message. Status 2 (no terminal for the editor) has said all it has to on
+// standard error. Returns the status as SettleOutput leaves it.
 int FinishRun(const Console& console, int status, bool request_applied,
-              const std::function<void()>& restore_terminal, OutputChannel& out,
-              OutputChannel& err);
+              const std::function<void()>& restore_terminal, OutputChannel& out, OutputChannel& err,
+              ColorWhen color = ColorWhen::kAuto);

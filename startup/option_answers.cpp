@@ -30,6 +30,7 @@ constexpr const char* kHelpTail =
     "Environment:\n"
     "  DRAV_DRIVE_X          the directory that DOS drive X: stands for (default /)\n"
     "  ESCDELAY              ms that Esc waits for the rest of a key (default 100)\n"
+    "  NO_COLOR              set and not empty: no colour unless --color=always\n"
     "  LC_ALL, LC_CTYPE, LANG  a UTF-8 locale shows the board's glyphs, others ASCII\n"
     "\n"
     "Exit status:\n"

@@ -66,6 +66,20 @@ constexpr std::array kOptions = {
              o.board = std::string(v);
              return std::string();
            }},
+    Option{"--color", "", OptionValue::kRequired, "WHEN",
+           "line mode's colours: auto (default), always, never",
+           [](ProgramOptions& o, std::string_view v) {
+             if (v == "auto") {
+               o.color = ColorWhen::kAuto;
+             } else if (v == "always") {
+               o.color = ColorWhen::kAlways;
+             } else if (v == "never") {
+               o.color = ColorWhen::kNever;
+             } else {
+               return std::string("drav2: --color must be auto, always or never.");
+             }
+             return std::string();
+           }},
     Option{"--dry-run", "", OptionValue::kNone, "", "show what a request would change",
            [](ProgramOptions& o, std::string_view) {
              o.dry_run = true;

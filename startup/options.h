@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/colors.h"
 #include "report/list_format.h"
 
 // What the options asked for, handed on to the rest of the run.
@@ -31,7 +32,8 @@ struct ProgramOptions {
   // "Options go before the request: drav2 --dry-run ALL 20 EQU 1"; else empty.
   // A refused request adds it under its message.
   std::string misplaced;
-  std::optional<std::string> board;  // -C DIR, --board=DIR: the board's main directory
+  std::optional<std::string> board;    // -C DIR, --board=DIR: the board's main directory
+  ColorWhen color = ColorWhen::kAuto;  // line mode's colours
 };
 
 // kRequired: given as --name=value, or after its short name as the next argument.

@@ -47,4 +47,22 @@ has_colored "$pane" 91 "Invalid User number" ||
   fail "the refusal is not light red on the terminal: $(cat -v <<<"$pane")"
 if grep -q $'\e' "$work/piped"; then fail "escape codes in the redirected standard output"; fi
 grep -q '^Syntax for DRAV2 Batch Mode:$' "$work/piped" || fail "no summary in the redirected output"
+
+# 6. --color and NO_COLOR: never and NO_COLOR keep the terminal plain, always
+#    colours a pipe, and always wins over NO_COLOR.
+for how in "--color=never" "NO_COLOR=1"; do
+  if [ "$how" = NO_COLOR=1 ]; then pane_env=$how; set --; else pane_env=; set -- "$how"; fi
+  run_in_pane "$work/bbs" "$@" 0 20 PLUS 5
+  [ "$status" = 1 ] || fail "$how: exit status $status"
+  grep -q 'Invalid User number' <<<"$pane" || fail "$how: no refusal: $pane"
+  if grep -q $'\e\[[0-9;]*9[0-7]' <<<"$pane"; then fail "$how: colours on the terminal"; fi
+done
+pane_env=NO_COLOR=
+run_in_pane "$work/bbs" 0 20 PLUS 5
+has_colored "$pane" 91 "Invalid User number" || fail "an empty NO_COLOR took the colours away"
+pane_env=
+rc=0
+(cd "$work/bbs" && NO_COLOR=1 "$build/drav2" --color=always 0 20 PLUS 5 >"$work/piped" 2>&1) || rc=$?
+[ "$rc" = 1 ] || fail "--color=always: exit status $rc"
+grep -q $'\e\[91;40mInvalid User number' "$work/piped" || fail "--color=always: no colours in the pipe"
 echo "line mode: ok"

@@ -70,7 +70,8 @@ run() {
 }
 
 # Runs drav2 with the given arguments (words of a shell command line) in dir
-# inside an 80 x 25 pane and waits for it to end; sets status and pane (the
+# inside an 80 x 25 pane, with the variables of pane_env (NAME=value words) when
+# it is set, and waits for it to end; sets status and pane (the
 # screen with its colours, and what scrolled off).
 run_in_pane() {
   local dir=$1
@@ -83,7 +84,7 @@ run_in_pane() {
   # is sometimes never filled in on a busy machine, although the pane is dead.
   rm -f "$work/status"
   tm respawn-pane -k -t e2e \
-    "cd '$dir' && LANG=C.UTF-8 TERM=xterm-256color '$build/drav2' $*; echo \$? >'$work/status.tmp' && mv '$work/status.tmp' '$work/status'"
+    "cd '$dir' && LANG=C.UTF-8 TERM=xterm-256color ${pane_env:-} '$build/drav2' $*; echo \$? >'$work/status.tmp' && mv '$work/status.tmp' '$work/status'"
   for _ in $(seq 600); do
     [ -s "$work/status" ] && break
     sleep 0.05
