@@ -125,14 +125,14 @@ BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues
   AllCounts counts;
   if (where) counts.unmatched = 0;
   int matched = 0;
-  const NumberedChange change = [&](int, UserRecord& user, IndexRecord& entry) {
+  const NumberedChange change = [&](int n, UserRecord& user, IndexRecord& entry) {
     // ALL never changes or revives a deleted user.
     if (IsDeleted(entry)) {
       ++counts.skipped;
       return;
     }
     // The selection reads the fresh copy of the stretch, as the change does.
-    if (where && !where->Matches(user.bytes, false)) {
+    if (where && !where->Matches(n, user.bytes, false)) {
       ++*counts.unmatched;
       return;
     }

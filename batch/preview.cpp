@@ -51,7 +51,7 @@ PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
         continue;
       }
       const std::span<const uint8_t> bytes = stretch.User(n);
-      if (where && !where->Matches(bytes, false)) {
+      if (where && !where->Matches(n, bytes, false)) {
         ++*counts.unmatched;
         continue;
       }

@@ -21,7 +21,7 @@ ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const Lis
     for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
       const bool deleted = stretch.Deleted(n);
       const std::span<const uint8_t> bytes = stretch.User(n);
-      if (!request.where.Matches(bytes, deleted)) continue;
+      if (!request.where.Matches(n, bytes, deleted)) continue;
       std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
       line.clear();
       writer.AppendRow(n, user, deleted, networks, line);

@@ -175,7 +175,7 @@ StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, Output
     for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
       const bool deleted = stretch.Deleted(n);
       const std::span<const uint8_t> user = stretch.User(n);
-      if (request.where.Matches(user, deleted)) stats.Add(n, user, deleted);
+      if (request.where.Matches(n, user, deleted)) stats.Add(n, user, deleted);
     }
   }
   if (!reader.failure().ok()) return {false, FailureText(reader.failure())};

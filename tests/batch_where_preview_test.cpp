@@ -93,6 +93,31 @@ TEST_F(WherePreview, TheResultLineAddsUpToEveryRecord) {
   }
 }
 
+// ALL never changes a deleted user, so Status=deleted selects nothing there;
+// Record and the grammar choose as they do for --list.
+TEST_F(WherePreview, AllLeavesTheDeletedOutWhateverTheSelection) {
+  const struct {
+    std::string where;
+    const char* line;
+  } cases[] = {
+      {"Status=deleted",
+       "0 records would change, 1 deleted records skipped, 4 records did not "
+       "match."},
+      {"Record>=4 or not Status=active",
+       "1 records would change, 1 deleted records skipped, 3 "
+       "records did not match."},
+      {"19=blank or (19=invalid and Record=3)",
+       "2 records would change, 1 deleted records "
+       "skipped, 2 records did not match."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.RunArgs({"--dry-run", "--where=" + c.where, "ALL", "20", "PLUS", "1"}), 0)
+        << c.where;
+    EXPECT_TRUE(h.Out().ends_with(std::string(c.line) + "\n")) << c.where << ": " << h.Out();
+  }
+  ExpectUntouched("--dry-run");
+}
+
 // The log is the board's, in its code page, as the request's own values are.
 TEST_F(WherePreview, TheLoggedSelectionIsInTheBoardsCodePage) {
   EXPECT_EQ(h.RunArgs({"--where=7=Z\xC3\xBCrich", "ALL", "24", "PLUS", "1"}), 0);

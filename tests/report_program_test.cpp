@@ -234,8 +234,8 @@ TEST(WhereProgram, TermsSelectTheirRecords) {
       {"19>=2000-01-01", "2"},  // and the YYYY-MM-DD form
       {"19!=010100", "1 3 4"},  // the not-dates match only !=
       {"19=133199 ",
-       "refused: drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY or "
-       "YYYY-MM-DD).\n"},
+       "refused: drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY, "
+       "YYYY-MM-DD, blank or invalid).\n"},
       {"3~\"K AND R\"", "1"},  // a quoted value holds blanks and the word and
       {"3=\"bo\"", "2"},
       {"1>BOB RAY", "3 4"},
@@ -245,6 +245,66 @@ TEST(WhereProgram, TermsSelectTheirRecords) {
       {"DELETED", "4"},
       {"6~A", "refused: drav2: --where cannot test field 6 (Password).\n"},
       {"39<Single", "refused: drav2: --where: field 39 (Listings) takes = and != only.\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Selected(h, c.where), c.records) << c.where;
+}
+
+// The grammar: or, and, not (tightest first: not, and, or), parentheses, Record
+// and Status as the listing's first two columns, blank and invalid dates, labels.
+TEST(WhereProgram, TheGrammarJoinsTermsByPrecedence) {
+  ProgramHarness h;
+  std::vector<UserRecord> users = {Named("Ann Lee", "Rock and Roll"), Named("Bob Ray", "Bo"),
+                                   Named("Cy Young", "Cy"), Named("Di Dee", "Di")};
+  const char* laston[] = {"123199", "010100", "133199", "      "};
+  for (size_t i = 0; i < users.size(); ++i) {
+    SetText(users[i].bytes, um::laston, laston[i]);
+    SetInt(users[i].bytes, um::security, static_cast<int>(10 * (i + 1)));
+    SetInt(users[i].bytes, um::listings, static_cast<int>(i));
+  }
+  h.WriteBase(users, {false, false, false, true});
+  const std::string refused = "refused: drav2: --where: ";
+  const struct {
+    std::string where;
+    std::string records;
+  } cases[] = {
+      {"20<20 or 20>30", "1 4"},
+      {"20=10 or 20=20 and 20=30", "1"},  // and before or
+      {"(20=10 or 20=20) and 20=30", ""},
+      {"(20=10 or 20=20) and not 20=10", "2"},
+      {"not 20=10 and 20<30", "2"},  // not before and
+      {"not (20=10 and 20<30)", "2 3 4"},
+      {"not not 20=10", "1"},
+      {"NOT(20=10)OR(20=20)", "2 3 4"},
+      {"((20=10))", "1"},
+      {"(19<010125 or 19=blank) and not 20>=30", "1 2"},
+      {"Record>=3", "3 4"},
+      {"record<2 or \"RECORD\"=4", "1 4"},
+      {"Status=deleted", "4"},
+      {"status!=deleted", "1 2 3"},
+      {"Status=Active and Record>1", "2 3"},
+      {"19=blank", "4"},
+      {"19=invalid", "3"},
+      {"19!=blank", "1 2 3"},
+      {"19=BLANK or 19=Invalid", "3 4"},
+      {"19<010101", "1 2"},  // blank and invalid dates match no ordering
+      {"Last On!=invalid and Security>=20", "2 4"},
+      {"Security>20 or \"Listings\"=Double", "1 3 4"},
+      {"3=\"rock and roll\" or 3=\"bo\"", "1 2"},
+      {"3=\"a (b) or c\" or 3=Cy", "3"},  // parentheses and or inside quotes are the value's
+      {"19<blank", refused + "field 19 (Last On) takes = and != only with blank.\n"},
+      {"(20=10", refused + "a ( is not closed.\n"},
+      {"20=10)", refused + "a ) has no ( before it.\n"},
+      {"20=10 or", refused + "a dangling or.\n"},
+      {"or 20=10", refused + "a dangling or.\n"},
+      {"20=10 and not", refused + "a dangling not.\n"},
+      {"20=10 and ()", refused + "the parentheses ( ) hold no term.\n"},
+      {"(20=10) (20=20)", refused + "term 2 follows the one before it without and or or.\n"},
+      {"Status<active", refused + "Status takes = and != only.\n"},
+      {"Status=gone", refused + "the value of Status is not active or deleted.\n"},
+      {"Record=x", refused + "the value of Record is not a number.\n"},
+      {"Record~1", refused + "~ tests text fields only; Record is not one.\n"},
+      {std::string(101, '(') + "20=10" + std::string(101, ')'),
+       refused + "parentheses nest more than 100 deep.\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Selected(h, c.where), c.records) << c.where;
 }

@@ -30,13 +30,14 @@ UserRecord Sample() {
   return u;
 }
 
+// The record is record 5 of its file.
 bool Matches(const std::string& expression, const UserRecord& u, bool deleted = false) {
   auto read = ReadWhere(expression);
   if (auto* error = std::get_if<WhereError>(&read)) {
     ADD_FAILURE() << expression << ": " << error->message;
     return false;
   }
-  return std::get<Where>(read).Matches(u.bytes, deleted);
+  return std::get<Where>(read).Matches(5, u.bytes, deleted);
 }
 
 TEST(Where, TermsMatchByTheirFieldsKind) {
@@ -154,9 +155,11 @@ TEST(Where, RefusalsSayWhatIsWrong) {
       {"19~99", "drav2: --where: ~ tests text fields only; field 19 (Last On) is not one."},
       {"10~y", "drav2: --where: ~ tests text fields only; field 10 (Fwd) is not one."},
       {"19<133199",
-       "drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY or YYYY-MM-DD)."},
+       "drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY, YYYY-MM-DD, blank "
+       "or invalid)."},
       {"19<2001-02-29",
-       "drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY or YYYY-MM-DD)."},
+       "drav2: --where: the value of field 19 (Last On) is not a date (MMDDYY, YYYY-MM-DD, blank "
+       "or invalid)."},
       {"23<ANSI", "drav2: --where: field 23 (Video) takes = and != only."},
       {"21>=Yes", "drav2: --where: field 21 (Sort files) takes = and != only."},
       {"23=X",
@@ -196,14 +199,28 @@ TEST(Where, RefusalsSayWhatIsWrong) {
 // value: the password's value never reaches a message.
 TEST(Where, NoRefusalEchoesThePassword) {
   const std::string password_refusal = "drav2: --where cannot test field 6 (Password).";
-  const std::string field6[] = {"6=hunter2",           "6~hunter2",
-                                "006=hunter2",         "+6=hunter2",
-                                "\t6=hunter2",         " 6 = hunter2",
-                                "6.0=hunter2",         "5.5<hunter2",
-                                "6e0=hunter2",         "6 x hunter2",
-                                "06hunter2",           "Password=hunter2",
-                                "password~hunter2",    "\"PASSWORD\"=hunter2",
-                                "20=1 and +06=hunter2"};
+  const std::string field6[] = {"6=hunter2",
+                                "6~hunter2",
+                                "006=hunter2",
+                                "+6=hunter2",
+                                "\t6=hunter2",
+                                " 6 = hunter2",
+                                "6.0=hunter2",
+                                "5.5<hunter2",
+                                "6e0=hunter2",
+                                "6 x hunter2",
+                                "06hunter2",
+                                "Password=hunter2",
+                                "password~hunter2",
+                                "\"PASSWORD\"=hunter2",
+                                "20=1 and +06=hunter2",
+                                "(6=hunter2)",
+                                "not 6=hunter2",
+                                "20=1 or 6=hunter2",
+                                "(20=1 or 6=hunter2",
+                                "6=hunt or er2~x",
+                                "6=hun) or (ter2",
+                                "6=hun)ter2"};
   for (const std::string& e : field6) {
     auto read = ReadWhere(e);
     ASSERT_TRUE(std::holds_alternative<WhereError>(read)) << e;

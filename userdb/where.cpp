@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr std::string_view kJoiner = " AND ";
+// Parentheses may nest this deep: a selection is written by hand, and the reader
+// recurses once per level.
+constexpr int kMostNesting = 100;
 constexpr std::string_view kOperatorBytes = "!<>=~";
 constexpr std::string_view kOperatorList = "=, !=, <, <=, >, >= or ~";
 
@@ -31,22 +33,6 @@ WhereError PasswordRefusal() {
 // "field 23 (Video)", as the messages name a field.
 std::string Named(const FieldInfo& f) {
   return "field " + std::to_string(f.number) + " (" + std::string(BareLabel(f.label)) + ")";
-}
-
-// Splits at " and " in any case, except inside a double-quoted value.
-std::vector<std::string_view> SplitTerms(std::string_view expression) {
-  std::vector<std::string_view> terms;
-  bool quoted = false;
-  size_t start = 0;
-  for (size_t i = 0; i < expression.size(); ++i) {
-    if (expression[i] == '"') quoted = !quoted;
-    if (quoted || UpperAscii(expression.substr(i, kJoiner.size())) != kJoiner) continue;
-    terms.push_back(expression.substr(start, i - start));
-    start = i + kJoiner.size();
-    i = start - 1;
-  }
-  terms.push_back(expression.substr(start));
-  return terms;
 }
 
 std::string_view SkipBlanks(std::string_view text) {
@@ -196,8 +182,16 @@ std::optional<WhereError> ReadTypedValue(std::string_view value, WhereTerm& term
       return std::nullopt;
     }
     case WhereTest::kDate: {
+      const std::string word = UpperAscii(value);
+      if (word == "BLANK" || word == "INVALID") {
+        if (term.op != WhereOp::kEq && term.op != WhereOp::kNe)
+          return Refusal(Named(*term.field) + " takes = and != only with " +
+                         (word == "BLANK" ? "blank." : "invalid."));
+        term.word = word == "BLANK" ? DateWord::kBlank : DateWord::kInvalid;
+        return std::nullopt;
+      }
       const std::optional<DateKey> date = DateValue(value);
-      if (!date) return Refusal(of + " is not a date (MMDDYY or YYYY-MM-DD).");
+      if (!date) return Refusal(of + " is not a date (MMDDYY, YYYY-MM-DD, blank or invalid).");
       term.date = *date;
       return std::nullopt;
     }
@@ -234,6 +228,47 @@ std::variant<std::string_view, WhereError> ReadValue(std::string_view text, cons
   return text.substr(1, close - 1);
 }
 
+// The listing's first two columns, Record and Status, named in any case, quoted or not.
+enum class Column { kNone, kRecord, kStatus };
+Column ColumnNamed(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    text = Stripped(text.substr(1, text.size() - 2));
+  const std::string upper = UpperAscii(text);
+  if (upper == "RECORD") return Column::kRecord;
+  if (upper == "STATUS") return Column::kStatus;
+  return Column::kNone;
+}
+
+// Record OP number, or Status = or != active or deleted.
+std::variant<WhereTerm, WhereError> ReadColumnTerm(Column column, WhereOp op,
+                                                   std::string_view rest) {
+  const std::string_view name = column == Column::kRecord ? "Record" : "Status";
+  WhereTerm out;
+  out.op = op;
+  if (op == WhereOp::kContains)
+    return Refusal("~ tests text fields only; " + std::string(name) + " is not one.");
+  std::string_view value = SkipBlanks(rest);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
+  if (column == Column::kRecord) {
+    const NumberText n = ReadNumber(value);
+    if (value.empty() || n.length != value.size() || !std::isfinite(n.value))
+      return Refusal("the value of Record is not a number.");
+    out.test = WhereTest::kRecord;
+    out.number = n.value;
+    return out;
+  }
+  if (op != WhereOp::kEq && op != WhereOp::kNe) return Refusal("Status takes = and != only.");
+  const std::string word = UpperAscii(value);
+  if (word != "ACTIVE" && word != "DELETED")
+    return Refusal("the value of Status is not active or deleted.");
+  // Status!=active is Status=deleted: the two states are all there are.
+  const bool active = (word == "ACTIVE") == (op == WhereOp::kEq);
+  out.test = active ? WhereTest::kActive : WhereTest::kDeleted;
+  out.op = WhereOp::kEq;
+  return out;
+}
+
 // n: the term's place, counted from 1, for a term whose text is not echoed.
 std::variant<WhereTerm, WhereError> ReadTerm(std::string_view raw, size_t n) {
   const std::string term = Trim(raw);
@@ -259,6 +294,8 @@ std::variant<WhereTerm, WhereError> ReadTerm(std::string_view raw, size_t n) {
     return Refusal(std::string(1, term[op_at]) + " is not an operator (" +
                    std::string(kOperatorList) + ").");
   }
+  if (const Column column = ColumnNamed(field_text); column != Column::kNone)
+    return ReadColumnTerm(column, *op, rest);
   std::variant<const FieldInfo*, WhereError> field = ReadField(field_text, op_text);
   if (auto* error = std::get_if<WhereError>(&field)) return *error;
 
@@ -316,12 +353,20 @@ bool ShowsYes(std::span<const uint8_t> user, const FieldInfo& f) {
   return f.kind == FieldKind::kYesNoReversed ? value == 0 : value != 0;
 }
 
-bool TermHolds(const WhereTerm& t, std::span<const uint8_t> user, bool deleted) {
+// A stored date as the words name it.
+bool IsDateWord(DateWord word, std::string_view stored) {
+  const bool blank = IsUnsetDate(stored);
+  return word == DateWord::kBlank ? blank : !blank && !StoredDate(stored);
+}
+
+bool TermHolds(const WhereTerm& t, int n, std::span<const uint8_t> user, bool deleted) {
   switch (t.test) {
     case WhereTest::kActive:
       return !deleted;
     case WhereTest::kDeleted:
       return deleted;
+    case WhereTest::kRecord:
+      return Compare(t.op, static_cast<double>(n), t.number);
     case WhereTest::kNumber:
       return Compare(t.op, static_cast<double>(GetInt(user, t.field->member)), t.number);
     case WhereTest::kReal: {
@@ -335,7 +380,9 @@ bool TermHolds(const WhereTerm& t, std::span<const uint8_t> user, bool deleted) 
       return Compare(t.op, text, t.text);
     }
     case WhereTest::kDate: {
-      const std::optional<DateKey> date = StoredDate(GetText(user, t.field->member));
+      const std::string stored = GetText(user, t.field->member);
+      if (t.word != DateWord::kNone) return IsDateWord(t.word, stored) == (t.op == WhereOp::kEq);
+      const std::optional<DateKey> date = StoredDate(stored);
       if (!date) return t.op == WhereOp::kNe;
       return Compare(t.op, *date, t.date);
     }
@@ -349,23 +396,201 @@ bool TermHolds(const WhereTerm& t, std::span<const uint8_t> user, bool deleted) 
 
 }  // namespace
 
-bool Where::Matches(std::span<const uint8_t> user, bool deleted) const {
-  return std::all_of(terms.begin(), terms.end(),
-                     [&](const WhereTerm& t) { return TermHolds(t, user, deleted); });
+Where Where::Of(WhereTerm term) {
+  Where where;
+  where.terms.push_back(std::move(term));
+  where.steps.push_back({WhereStep::Kind::kTerm, 0});
+  where.depth = 1;
+  return where;
 }
 
-std::variant<Where, WhereError> ReadWhere(std::string_view expression) {
-  const std::string upper = UpperAscii(Trim(expression));
-  if (upper.empty()) return Refusal("no term given; a term is such as 20<10.");
-  if (upper == "AND" || upper.starts_with("AND ") || upper.ends_with(" AND"))
-    return Refusal("a dangling and.");
-  Where where;
-  const std::vector<std::string_view> terms = SplitTerms(expression);
-  for (size_t n = 0; n < terms.size(); ++n) {
-    if (Trim(terms[n]).empty()) return Refusal("a dangling and.");
-    std::variant<WhereTerm, WhereError> term = ReadTerm(terms[n], n + 1);
-    if (auto* error = std::get_if<WhereError>(&term)) return *error;
-    where.terms.push_back(std::get<WhereTerm>(std::move(term)));
+bool Where::Matches(int n, std::span<const uint8_t> user, bool deleted) const {
+  if (steps.empty()) return true;
+  constexpr int kInPlace = 32;
+  bool in_place[kInPlace];
+  std::vector<char> more;
+  if (depth > kInPlace) more.resize(static_cast<size_t>(depth));
+  bool* results = depth > kInPlace ? reinterpret_cast<bool*>(more.data()) : in_place;
+  int top = 0;
+  for (const WhereStep& step : steps) {
+    switch (step.kind) {
+      case WhereStep::Kind::kTerm:
+        results[top++] = TermHolds(terms[static_cast<size_t>(step.term)], n, user, deleted);
+        break;
+      case WhereStep::Kind::kNot:
+        results[top - 1] = !results[top - 1];
+        break;
+      case WhereStep::Kind::kAnd:
+        --top;
+        results[top - 1] = results[top - 1] && results[top];
+        break;
+      case WhereStep::Kind::kOr:
+        --top;
+        results[top - 1] = results[top - 1] || results[top];
+        break;
+    }
   }
-  return where;
+  return results[0];
+}
+
+namespace {
+
+// The pieces of a selection: the words and, or and not (any case, standing
+// alone), parentheses, and the terms between them.
+struct Token {
+  enum class Kind { kTerm, kAnd, kOr, kNot, kOpen, kClose };
+  Kind kind;
+  std::string_view text;  // kTerm
+};
+
+// Whether the word (upper case) stands at i: followed by a blank, a parenthesis or the end.
+bool WordAt(std::string_view text, size_t i, std::string_view word) {
+  if (i + word.size() > text.size() || UpperAscii(text.substr(i, word.size())) != word)
+    return false;
+  const size_t end = i + word.size();
+  return end == text.size() || text[end] == ' ' || text[end] == '(' || text[end] == ')';
+}
+
+// A term runs to a closing parenthesis or a blank before and or or, outside
+// double quotes, or to the end: so a label with blanks ("Last On") and a value
+// in double quotes stay whole, and not inside a term is part of it.
+std::vector<Token> Tokens(std::string_view text) {
+  std::vector<Token> tokens;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+    } else if (text[i] == '(' || text[i] == ')') {
+      tokens.push_back({text[i] == '(' ? Token::Kind::kOpen : Token::Kind::kClose, {}});
+      ++i;
+    } else if (WordAt(text, i, "AND") || WordAt(text, i, "NOT")) {
+      tokens.push_back({WordAt(text, i, "AND") ? Token::Kind::kAnd : Token::Kind::kNot, {}});
+      i += 3;
+    } else if (WordAt(text, i, "OR")) {
+      tokens.push_back({Token::Kind::kOr, {}});
+      i += 2;
+    } else {
+      const size_t start = i;
+      bool quoted = false;
+      for (; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (text[i] == ')') break;
+        if (text[i] == ' ' && (WordAt(text, i + 1, "AND") || WordAt(text, i + 1, "OR"))) break;
+      }
+      tokens.push_back({Token::Kind::kTerm, text.substr(start, i - start)});
+    }
+  }
+  return tokens;
+}
+
+// Reads the tokens by precedence into the selection's terms and postfix steps;
+// each term is read as it is met, so a refusal of a term on field 6 comes before
+// anything after it could be echoed.
+class Parser {
+ public:
+  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+  std::variant<Where, WhereError> Read() {
+    if (tokens_.empty()) return Refusal("no term given; a term is such as 20<10.");
+    if (std::optional<WhereError> error = ReadOr()) return *error;
+    if (at_ < tokens_.size()) {
+      if (Peek() == Token::Kind::kClose) return Refusal("a ) has no ( before it.");
+      return Refusal("term " + std::to_string(where_.terms.size() + 1) +
+                     " follows the one before it without and or or.");
+    }
+    return std::move(where_);
+  }
+
+ private:
+  using Kind = Token::Kind;
+
+  std::optional<Kind> Peek() const {
+    if (at_ >= tokens_.size()) return std::nullopt;
+    return tokens_[at_].kind;
+  }
+
+  void Emit(WhereStep::Kind kind, int term = 0) {
+    where_.steps.push_back({kind, term});
+    if (kind == WhereStep::Kind::kTerm) where_.depth = std::max(where_.depth, ++held_);
+    if (kind == WhereStep::Kind::kAnd || kind == WhereStep::Kind::kOr) --held_;
+  }
+
+  // What a joiner needs on its right; "a dangling and." when nothing that starts one follows.
+  std::optional<WhereError> Dangling(std::string_view word) const {
+    const std::optional<Kind> next = Peek();
+    if (!next || *next == Kind::kClose || *next == Kind::kAnd || *next == Kind::kOr)
+      return Refusal("a dangling " + std::string(word) + ".");
+    return std::nullopt;
+  }
+
+  std::optional<WhereError> ReadOr() {
+    if (std::optional<WhereError> error = ReadAnd()) return error;
+    while (Peek() == Kind::kOr) {
+      ++at_;
+      if (std::optional<WhereError> error = Dangling("or")) return error;
+      if (std::optional<WhereError> error = ReadAnd()) return error;
+      Emit(WhereStep::Kind::kOr);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<WhereError> ReadAnd() {
+    if (std::optional<WhereError> error = ReadNot()) return error;
+    while (Peek() == Kind::kAnd) {
+      ++at_;
+      if (std::optional<WhereError> error = Dangling("and")) return error;
+      if (std::optional<WhereError> error = ReadNot()) return error;
+      Emit(WhereStep::Kind::kAnd);
+    }
+    return std::nullopt;
+  }
+
+  // Any number of nots in a row, read without recursion: two undo each other.
+  std::optional<WhereError> ReadNot() {
+    bool negate = false;
+    for (; Peek() == Kind::kNot; ++at_) {
+      negate = !negate;
+      if (at_ + 1 == tokens_.size()) return Refusal("a dangling not.");
+    }
+    if (std::optional<WhereError> error = ReadPrimary()) return error;
+    if (negate) Emit(WhereStep::Kind::kNot);
+    return std::nullopt;
+  }
+
+  std::optional<WhereError> ReadPrimary() {
+    const std::optional<Kind> next = Peek();
+    if (!next || *next == Kind::kAnd) return Refusal("a dangling and.");
+    if (*next == Kind::kOr) return Refusal("a dangling or.");
+    if (*next == Kind::kNot) return Refusal("a dangling not.");
+    if (*next == Kind::kClose) return Refusal("a ) has no ( before it.");
+    ++at_;
+    if (*next == Kind::kOpen) {
+      if (++nesting_ > kMostNesting)
+        return Refusal("parentheses nest more than " + std::to_string(kMostNesting) + " deep.");
+      if (Peek() == Kind::kClose) return Refusal("the parentheses ( ) hold no term.");
+      if (std::optional<WhereError> error = ReadOr()) return error;
+      if (Peek() != Kind::kClose) return Refusal("a ( is not closed.");
+      ++at_;
+      --nesting_;
+      return std::nullopt;
+    }
+    const size_t n = where_.terms.size() + 1;
+    std::variant<WhereTerm, WhereError> term = ReadTerm(tokens_[at_ - 1].text, n);
+    if (auto* error = std::get_if<WhereError>(&term)) return *error;
+    where_.terms.push_back(std::get<WhereTerm>(std::move(term)));
+    Emit(WhereStep::Kind::kTerm, static_cast<int>(n - 1));
+    return std::nullopt;
+  }
+
+  std::vector<Token> tokens_;
+  size_t at_ = 0;
+  int nesting_ = 0;
+  int held_ = 0;
+  Where where_;
+};
+
+}  // namespace
+
+std::variant<Where, WhereError> ReadWhere(std::string_view expression) {
+  return Parser(Tokens(expression)).Read();
 }

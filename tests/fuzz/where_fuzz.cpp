@@ -1,6 +1,7 @@
 // A --where selection from any text, over any record: the reader never fails
-// but with its two messages, a message never carries a control byte, and for
-// a term read with = the same term with != selects exactly the other records.
+// but with its messages, a message never carries a control byte, "not (...)"
+// selects exactly the records the selection does not, and for a term read with
+// = the same term with != selects exactly the other records.
 // Input: the expression, a NUL, then the record's bytes (zeros where it ends).
 #include <cstddef>
 #include <cstdint>
@@ -44,16 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Where& where = std::get<Where>(read);
   Check(!where.terms.empty());
+  // "not (...)" reads too, and selects exactly the records the selection does not;
+  // asked where the parentheses put around it can only group it.
+  const bool plain = expression.find_first_of("()\"") == std::string_view::npos;
+  const std::variant<Where, WhereError> negated =
+      ReadWhere(plain ? "not (" + std::string(expression) + ")" : std::string());
+  const Where* inverse = std::get_if<Where>(&negated);
+  if (plain) Check(inverse != nullptr);
   for (bool deleted : {false, true}) {
-    const bool all = where.Matches(user.bytes, deleted);
+    const bool all = where.Matches(7, user.bytes, deleted);
+    if (inverse) Check(inverse->Matches(7, user.bytes, deleted) != all);
     for (const WhereTerm& term : where.terms) {
-      if (term.field == nullptr || (term.op != WhereOp::kEq && term.op != WhereOp::kNe)) continue;
-      Where one{{term}};
+      if (term.op != WhereOp::kEq && term.op != WhereOp::kNe) continue;
+      if (term.test == WhereTest::kActive || term.test == WhereTest::kDeleted) continue;
+      const Where one = Where::Of(term);
       Where other = one;
       other.terms[0].op = term.op == WhereOp::kEq ? WhereOp::kNe : WhereOp::kEq;
-      const bool holds = one.Matches(user.bytes, deleted);
-      Check(holds != other.Matches(user.bytes, deleted));
-      if (!holds) Check(!all);  // every term must hold for the whole selection
+      Check(one.Matches(7, user.bytes, deleted) != other.Matches(7, user.bytes, deleted));
     }
   }
   return 0;
