@@ -1,7 +1,7 @@
 // A --where selection from any text, over any record: the reader never fails
-// but with its messages, a message never carries a control byte, "not (...)"
-// selects exactly the records the selection does not, and for a term read with
-// = the same term with != selects exactly the other records.
+// but with its messages, a message never carries a control byte nor a value,
+// "not (...)" selects exactly the records the selection does not, and for a term
+// read with = the same term with != selects exactly the other records.
 // Input: the expression, a NUL, then the record's bytes (zeros where it ends).
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/safe_text.h"
 #include "userdb/records.h"
 #include "userdb/where.h"
 
@@ -41,6 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto* error = std::get_if<WhereError>(&read)) {
     Check(error->message.starts_with("drav2: --where"));
     Check(!HoldsControlByte(error->message));
+    // A refusal echoes a term only up to its operator (as "X is not a field ..."):
+    // what follows the last operator is a value, the password's among them, and
+    // is never in the echo unless it stands before an operator too.
+    constexpr std::string_view kHead = "drav2: --where: ";
+    constexpr std::string_view kEchoForms[] = {" is not a field (1 to 56).",
+                                               " is not a field number or label."};
+    const size_t last = expression.find_last_of("!<>=~");
+    for (std::string_view form : kEchoForms) {
+      const std::string& message = error->message;
+      if (last == std::string_view::npos || !message.ends_with(form)) continue;
+      const std::string_view echoed = std::string_view(message).substr(
+          kHead.size(), message.size() - kHead.size() - form.size());
+      std::string_view value = expression.substr(last + 1);
+      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+      constexpr size_t kTellingLength = 8;
+      if (value.size() >= kTellingLength && echoed.find(value) != std::string_view::npos)
+        Check(EchoedText(expression.substr(0, last)).find(value) != std::string::npos);
+    }
     return 0;
   }
   const Where& where = std::get<Where>(read);
