@@ -21,8 +21,8 @@ tests/: *
 tests/fuzz/: *
 '
 
-files=$(find . -path ./.git -prune -o -path './build*' -prune -o -path ./demo -prune -o \
-  -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
+# The tree as git holds it, so a build or scratch folder of any name is never read.
+files=$(git ls-files -- '*.cpp' '*.h' | while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done)
 
 # awk: the table first, then every file's #include "..." lines.
 # shellcheck disable=SC2086
