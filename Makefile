@@ -51,9 +51,14 @@ install-check: build
 	left=$$(cd "$$dest" && find . -type f); \
 	[ -z "$$left" ] || { echo "uninstall left: $$left"; exit 1; }
 
+# The two builds' tests run side by side; each one's report is printed when both are done.
 test: build build-asan format-check man-check doc-check install-check
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) >ctest.out 2>&1) & gcc=$$!; \
+	(cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) >ctest.out 2>&1) & asan=$$!; \
+	status=0; wait $$gcc || status=1; wait $$asan || status=1; \
+	echo "== $(BUILD)"; cat $(BUILD)/ctest.out; echo "== $(ASAN)"; cat $(ASAN)/ctest.out; \
+	exit $$status
 
 # Every fuzz target for FUZZ_SECONDS (the clang sanitizer build carries them).
 fuzz: build-asan

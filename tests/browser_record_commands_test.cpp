@@ -510,7 +510,7 @@ TEST(RecordCommandsProgram, AppendShowsTheNewRecordDeleted) {
   EXPECT_NE(h.Row(3).find("Appended Record"), std::string::npos) << h.Row(3);
   h.keys().Type("AyQ");
   ASSERT_EQ(h.Run(""), 0);
-  EXPECT_EQ(h.Dat().size(), 12u * kUserRecordSize);
+  EXPECT_EQ(h.DatSize(), 12u * kUserRecordSize);
   EXPECT_EQ(GetInt(h.Entry(11), im::recno), 11);
   EXPECT_EQ(GetInt(h.Entry(12), im::recno), 12);
   EXPECT_EQ(h.User(12), BuildAppendTemplate(20, 60).user);
@@ -525,7 +525,7 @@ TEST(RecordCommandsProgram, AppendRefusedAtTheLargestCount) {
   h.keys().Type("Ay");
   EXPECT_EQ(StatusAtRunOut(h),
             "Cannot append: the user file holds 32767 records. Press any key to resume.");
-  EXPECT_EQ(h.Dat().size(), size_t{kMaxRecords} * kUserRecordSize);
+  EXPECT_EQ(h.DatSize(), size_t{kMaxRecords} * kUserRecordSize);
 }
 
 TEST(RecordCommandsProgram, FindContinueAndVerifyThroughTheLoop) {

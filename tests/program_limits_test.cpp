@@ -69,7 +69,7 @@ TEST(ProgramLimits, BatchAllReachesTheLastOfTheLargestBase) {
   ASSERT_EQ(h.Run("ALL 20 PLU 1"), 0);
   EXPECT_EQ(h.RowTrimmed(10), "32767 records changed, 0 deleted records skipped.");
   EXPECT_EQ(GetInt(h.User(kMaxRecords), um::security), 1);
-  EXPECT_EQ(h.Dat().size(), size_t{kMaxRecords} * kUserRecordSize);
+  EXPECT_EQ(h.DatSize(), size_t{kMaxRecords} * kUserRecordSize);
 }
 
 TEST(ProgramLimits, AMessageWithTheLongestPathContinuesOnTheNextRow) {

@@ -107,7 +107,7 @@ TEST_F(StartupRebuild, TheRoundedCountDecidesTheEntries) {
     EXPECT_EQ(h.state().browse.count, c.count) << c.length;
     EXPECT_EQ(h.state().browse.current, c.count > 0 ? 1 : 0) << c.length;
     ASSERT_TRUE(fs::exists(h.DataFile("USERFILE.IDX"))) << c.length;  // also when empty
-    EXPECT_EQ(h.Idx().size(), static_cast<size_t>(c.count) * kIndexRecordSize) << c.length;
+    EXPECT_EQ(h.IdxSize(), static_cast<size_t>(c.count) * kIndexRecordSize) << c.length;
     if (c.count > 0) {
       EXPECT_EQ(h.Entry(c.count), IndexFor(h.User(c.count), c.count, false)) << c.length;
     }

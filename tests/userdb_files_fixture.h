@@ -7,13 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "tests/support/file_image.h"
 #include "tests/support/temp_dir.h"
+#include "tools/bbsgen/bbsgen.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 
@@ -47,8 +47,8 @@ inline IndexRecord EntryFor(const UserRecord& u, int n) {
 }
 
 inline std::string FileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> bytes = ReadFileBytes(p.string());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // Adds bytes at the end of a file, as another program would.

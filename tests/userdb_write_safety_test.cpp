@@ -115,7 +115,7 @@ TEST(WriteSafety, ASignalDuringTheRebuildWaitsForTheIndexToBeInPlace) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"NETWORKS.LST", "USERFILE.DAT", "USERFILE.IDX"}));
-  ASSERT_EQ(h.Idx().size(), 7u * kIndexRecordSize);
+  ASSERT_EQ(h.IdxSize(), 7u * kIndexRecordSize);
   for (int n = 1; n <= 7; ++n) EXPECT_EQ(h.Entry(n), IndexFor(h.User(n), n, false)) << n;
 }
 

@@ -154,7 +154,7 @@ TEST(WriteFaults, EachFailureOfAChangeSaysWhatHappenedAndLeavesTheFilesAsSaid) {
       case Files::kEntryKeepsNewHandle:
         EXPECT_TRUE(h.Dat() == dat);
         EXPECT_EQ(Trim(GetText(h.Entry(kRecord), im::handle)), "BBBB");
-        EXPECT_EQ(h.Idx().size(), idx.size());
+        EXPECT_EQ(h.IdxSize(), idx.size());
         break;
       case Files::kUserFileKeepsNewRecord: {
         EXPECT_TRUE(h.Idx() == idx) << "the index is cut back";

@@ -144,7 +144,7 @@ TEST(FileState, AChangePastTheEndOfAShortIndexWritesTheEntriesAsTheRebuildWould)
         EXPECT_TRUE(h.Dat() == dat);
         continue;
       }
-      ASSERT_EQ(h.Idx().size(), static_cast<size_t>(c.last) * kIndexRecordSize);
+      ASSERT_EQ(h.IdxSize(), static_cast<size_t>(c.last) * kIndexRecordSize);
       EXPECT_TRUE(std::equal(idx.begin(), idx.end(), h.Idx().begin()));
       for (int n = 4; n <= c.last; ++n) {
         const UserRecord user = h.User(n);
@@ -177,7 +177,7 @@ TEST(FileState, AllStopsAtARecordCutFromTheFileUnderIt) {
   for (int n = 1; n <= 100; ++n) live += IsGeneratedDeleted(n, options.seed) ? 0 : 1;
   EXPECT_EQ(h.RowTrimmed(10), "Record 101 is past the end of USERFILE.DAT; " +
                                   std::to_string(live) + " records were written before it.");
-  ASSERT_EQ(h.Dat().size(), 100u * kUserRecordSize) << "nothing written past the end";
+  ASSERT_EQ(h.DatSize(), 100u * kUserRecordSize) << "nothing written past the end";
   for (int n = 1; n <= 100; ++n) {
     UserRecord want;
     std::copy_n(dat.begin() + (n - 1) * kUserRecordSize, kUserRecordSize, want.bytes.begin());

@@ -1,5 +1,6 @@
 #include "tests/support/harness.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,12 +105,39 @@ std::vector<std::string> ProgramHarness::LogLines() const {
   return lines;
 }
 
+namespace {
+// Record n of the file at path; zeros past its end, as a read past the end of the file gives.
+template <typename Record>
+Record RecordInFile(const std::string& path, int n) {
+  Record rec;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return rec;
+  const off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(rec.bytes.size());
+  for (size_t got = 0; got < rec.bytes.size();) {
+    const ssize_t r =
+        pread(fd, rec.bytes.data() + got, rec.bytes.size() - got, offset + static_cast<off_t>(got));
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  close(fd);
+  return rec;
+}
+}  // namespace
+
 UserRecord ProgramHarness::User(int n) const {
-  return RecordOf<UserRecord>(Dat(), n);
+  return RecordInFile<UserRecord>(DataFile("USERFILE.DAT"), n);
 }
 
 IndexRecord ProgramHarness::Entry(int n) const {
-  return RecordOf<IndexRecord>(Idx(), n);
+  return RecordInFile<IndexRecord>(DataFile("USERFILE.IDX"), n);
+}
+
+uint64_t ProgramHarness::DatSize() const {
+  return std::filesystem::file_size(DataFile("USERFILE.DAT"));
+}
+
+uint64_t ProgramHarness::IdxSize() const {
+  return std::filesystem::file_size(DataFile("USERFILE.IDX"));
 }
 
 void ProgramHarness::PutUser(int n, const UserRecord& rec) {

@@ -47,9 +47,13 @@ class ProgramHarness {
   std::string DataFile(std::string_view name) const;  // dir/DATA/name
   std::vector<uint8_t> Dat() const { return ReadFileBytes(DataFile("USERFILE.DAT")); }
   std::vector<uint8_t> Idx() const { return ReadFileBytes(DataFile("USERFILE.IDX")); }
+  // The files' lengths, from the directory, without reading them.
+  uint64_t DatSize() const;
+  uint64_t IdxSize() const;
   std::vector<std::string> LogLines() const;  // BBS.LOG split at CRLF
 
-  // Records read from, and written to, the files directly (as the BBS would).
+  // Records read from, and written to, the files directly (as the BBS would); a
+  // read brings that record alone.
   UserRecord User(int n) const;
   IndexRecord Entry(int n) const;
   void PutUser(int n, const UserRecord& rec);
