@@ -71,9 +71,30 @@ std::string DriveVariable(char drive) {
 }
 
 // $DRAV_DRIVE_X, or null when it is unset or empty.
-const char* DriveRoot(char drive) {
+const char* DriveVariableRoot(char drive) {
   const char* root = std::getenv(DriveVariable(drive).c_str());
   return root != nullptr && *root != '\0' ? root : nullptr;
+}
+
+// The drives of a DOSBox configuration, set once at start-up.
+struct MountedDrives {
+  DriveRoots roots;
+  std::string source;  // the configuration's name as given; empty when none
+};
+MountedDrives& Mounted() {
+  static MountedDrives mounted;
+  return mounted;
+}
+
+const std::string& MountedRoot(char drive) {
+  return Mounted().roots[static_cast<size_t>(drive - 'A')];
+}
+
+// DRAV_DRIVE_X when it is set, else the configuration's mount; null when neither.
+const char* DriveRoot(char drive) {
+  if (const char* root = DriveVariableRoot(drive)) return root;
+  const std::string& mounted = MountedRoot(drive);
+  return mounted.empty() ? nullptr : mounted.c_str();
 }
 
 }  // namespace
@@ -82,9 +103,18 @@ std::string DriveMapping(std::string_view dospath) {
   const std::optional<char> drive = DriveOf(dospath.substr(0, dospath.find('\0')));
   if (!drive) return "";
   const std::string name = std::string(1, *drive) + ":";
-  if (const char* root = DriveRoot(*drive))
+  if (const char* root = DriveVariableRoot(*drive))
     return name + " is " + root + ", from " + DriveVariable(*drive);
+  const std::string& source = Mounted().source;
+  if (!MountedRoot(*drive).empty()) return name + " is " + MountedRoot(*drive) + ", from " + source;
+  if (!source.empty())
+    return DriveVariable(*drive) + " is not set and " + source + " mounts no " + name + ", so " +
+           name + " is /";
   return DriveVariable(*drive) + " is not set, so " + name + " is /";
+}
+
+void SetMountedDrives(const DriveRoots& roots, std::string_view source) {
+  Mounted() = {roots, std::string(source)};
 }
 
 std::string MapDosPath(std::string_view dospath) {

@@ -1,6 +1,7 @@
 #pragma once
 // DOS paths on Linux. A path is cut at its first NUL, backslashes become
-// slashes, a drive "X:" maps to $DRAV_DRIVE_X (or "/"), and a relative path is
+// slashes, a drive "X:" maps to $DRAV_DRIVE_X, else to the directory a DOSBox
+// configuration mounts as X: (else to "/"), and a relative path is
 // relative to the current directory. A component missing under its exact name
 // is looked up ignoring case; several matches are an error.
 
@@ -8,10 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dosbox.h"
+
+// The drives a DOSBox configuration mounts, for the letters whose DRAV_DRIVE_X is
+// unset; source names the configuration in messages. Set at start-up, before any
+// path is mapped; no roots and an empty source for a run without one.
+void SetMountedDrives(const DriveRoots& roots, std::string_view source);
+
 // The Linux form of a DOS path, without looking at the disk.
 std::string MapDosPath(std::string_view dospath);
-// How the path's drive maps, for a message: "DRAV_DRIVE_C is not set, so C: is /"
-// or "C: is /srv/bbs, from DRAV_DRIVE_C"; empty for a path without a drive.
+// How the path's drive maps, for a message: "DRAV_DRIVE_C is not set, so C: is /",
+// "C: is /srv/bbs, from DRAV_DRIVE_C" or "C: is /srv/bbs, from dosbox.conf"; empty
+// for a path without a drive.
 std::string DriveMapping(std::string_view dospath);
 
 struct ResolvedPath {

@@ -29,6 +29,7 @@ constexpr const char* kHelpTail =
     "header writes it, in any case: --fields=Name,Security --where='Last On<010125'\n"
     "Environment:\n"
     "  DRAV_DRIVE_X          the directory that DOS drive X: stands for (default /)\n"
+    "  DRAV_DOSBOX           a DOSBox configuration whose mounts map the drives\n"
     "  ESCDELAY              ms that Esc waits for the rest of a key (default 100)\n"
     "  NO_COLOR              set and not empty: no colour unless --color=always\n"
     "  LC_ALL, LC_CTYPE, LANG  a UTF-8 locale shows the board's glyphs, others ASCII\n"

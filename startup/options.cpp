@@ -66,6 +66,12 @@ constexpr std::array kOptions = {
              o.board = std::string(v);
              return std::string();
            }},
+    Option{"--dosbox", "", OptionValue::kRequired, "FILE",
+           "map the drives a DOSBox configuration mounts",
+           [](ProgramOptions& o, std::string_view v) {
+             o.dosbox = std::string(v);
+             return std::string();
+           }},
     Option{"--color", "", OptionValue::kRequired, "WHEN",
            "line mode's colours: auto (default), always, never",
            [](ProgramOptions& o, std::string_view v) {

@@ -33,6 +33,7 @@ struct ProgramOptions {
   // A refused request adds it under its message.
   std::string misplaced;
   std::optional<std::string> board;    // -C DIR, --board=DIR: the board's main directory
+  std::optional<std::string> dosbox;   // --dosbox=FILE: the emulator's drive mounts
   ColorWhen color = ColorWhen::kAuto;  // line mode's colours
 };
 

@@ -13,6 +13,7 @@
 #include "startup/board_dir.h"
 #include "startup/board_files.h"
 #include "startup/commandline.h"
+#include "startup/dosbox_drives.h"
 #include "startup/failure.h"
 #include "startup/open_files.h"
 #include "startup/readonly_modes.h"
@@ -94,6 +95,10 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
       env.err->WriteNow(*failure + "\n");
       return EndProgram(state, 1);
     }
+  }
+  if (std::optional<std::string> failure = MapDosboxDrives(options.dosbox)) {
+    env.err->WriteNow(*failure + "\n");
+    return EndProgram(state, 1);
   }
   const RunRequest& run = std::get<RunRequest>(read);
   const Where* where = run.where ? &*run.where : nullptr;
