@@ -12,6 +12,7 @@ void Console::Cls() {
   Page& page = active();
   page.cells.fill(Cell{' ', static_cast<uint8_t>(bg_ << 4 | fg_)});
   page.streams.fill(RowStream::kOutput);
+  page.continues.fill(false);
   page.row = 1;
   page.col = 1;
   display_.Changed(*this);
@@ -21,6 +22,7 @@ void Console::Locate(int row, int col) {
   Page& page = active();
   page.row = std::clamp(row, 1, kRows);
   page.col = std::clamp(col, 1, kCols);
+  page.continues[page.row - 1] = false;
 }
 
 void Console::Color(int fg, int bg) {
@@ -33,6 +35,8 @@ void Console::ScrollUp(Page& page) {
   std::fill(page.cells.end() - kCols, page.cells.end(), Cell{' ', Attr()});
   std::copy(page.streams.begin() + 1, page.streams.end(), page.streams.begin());
   page.streams.back() = RowStream::kOutput;
+  std::copy(page.continues.begin() + 1, page.continues.end(), page.continues.begin());
+  page.continues.back() = false;
 }
 
 void Console::PutByte(uint8_t ch) {
@@ -40,6 +44,7 @@ void Console::PutByte(uint8_t ch) {
   if (page.col > kCols) {
     if (mode_ == ConsoleMode::kFullScreen) return;  // cut at column 80
     NewLine();
+    page.continues[page.row - 2] = true;  // the row above, scrolled or not
   }
   page.at(page.row, page.col) = Cell{ch, Attr()};
   if (mode_ == ConsoleMode::kLine && stream_ == RowStream::kError)
@@ -59,6 +64,7 @@ void Console::PrintLine(std::string_view text) {
 
 void Console::NewLine() {
   Page& page = active();
+  page.continues[page.row - 1] = false;
   page.col = 1;
   if (page.row < kRows) {
     ++page.row;

@@ -27,6 +27,9 @@ enum class RowStream : uint8_t { kOutput, kError };
 struct Page {
   std::array<Cell, kRows * kCols> cells{};
   std::array<RowStream, kRows> streams{};  // of each row, moving with it on a scroll
+  // Line mode: row r's text goes on in row r + 1, where a write passed column 80;
+  // printed as lines, the two rows are one. Moves with its row on a scroll.
+  std::array<bool, kRows> continues{};
   int row = 1;  // cursor, 1-based; col may be kCols + 1 after a write reached column 80
   int col = 1;
   // REQUIRES: 1 <= r <= kRows, 1 <= c <= kCols.
@@ -72,6 +75,7 @@ class Console {
 
   // Clears the active page in the background in effect; cursor to 1,1.
   void Cls();
+  // A write placed on a row starts a line of its own there.
   void Locate(int row, int col);
   void Color(int fg, int bg);
   int Fg() const { return fg_; }

@@ -34,10 +34,17 @@ int LineLength(const Page& page, int r, bool colors) {
   return length;
 }
 
-// One row as a line: its glyphs, in colour when colors is true.
-void AppendRow(const Page& page, int r, bool colors, bool utf8, std::string& out) {
-  int attr = -1;
-  int length = LineLength(page, r, colors);
+// Row r goes on in the next row: both rows are one line, in one stream.
+bool Continues(const Page& page, int r, int last) {
+  return r < last && page.continues[r - 1] && page.streams[r - 1] == page.streams[r];
+}
+
+// One row of a line: its glyphs, in colour when colors is true; attr is the SGR in
+// effect (-1 none), carried on to the row that continues the line. A row that
+// the line goes on from keeps its trailing blanks: they are text between words.
+void AppendRow(const Page& page, int r, bool goes_on, bool colors, bool utf8, int& attr,
+               std::string& out) {
+  const int length = goes_on ? kCols : LineLength(page, r, colors);
   for (int c = 1; c <= length; ++c) {
     Cell cell = page.at(r, c);
     if (colors && (cell.attr & 0x7F) != attr) {
@@ -46,7 +53,9 @@ void AppendRow(const Page& page, int r, bool colors, bool utf8, std::string& out
     }
     AppendGlyph(out, cell.ch, utf8);
   }
+  if (goes_on) return;
   if (colors && attr >= 0) out += "\x1b[0m";
+  attr = -1;
   out += '\n';
 }
 
@@ -69,14 +78,17 @@ void PrintPageAsLines(const Page& page, const LineTargets& targets) {
     (stream == RowStream::kError ? targets.err : targets.out).WriteNow(run);
     run.clear();
   };
-  for (int r = 1; r <= LastTextRow(page); ++r) {
+  // A line that wrapped on the page goes out whole, so a script finds its words.
+  const int last = LastTextRow(page);
+  int attr = -1;
+  for (int r = 1; r <= last; ++r) {
     const RowStream row_stream = page.streams[r - 1];
     if (row_stream != stream) {
       flush_run();
       stream = row_stream;
     }
     const bool colors = stream == RowStream::kError ? targets.err_colors : targets.out_colors;
-    AppendRow(page, r, colors, utf8, run);
+    AppendRow(page, r, Continues(page, r, last), colors, utf8, attr, run);
   }
   flush_run();
 }

@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -488,7 +489,7 @@ TEST(LineModeStreams, FailureRowsGoToStandardErrorInThePagesOrder) {
   c.PrintLine("result");
   c.SetRowStream(RowStream::kError);
   c.Color(12, 0);
-  c.Print(std::string(85, 'x'));  // wraps: both rows hold the failure
+  c.Print(std::string(85, 'x'));  // wraps: both rows hold the failure, one line
   c.NewLine();
   c.SetRowStream(RowStream::kOutput);
   c.Color(7, 0);
@@ -499,12 +500,11 @@ TEST(LineModeStreams, FailureRowsGoToStandardErrorInThePagesOrder) {
   CapturedOutput out, err;
   PrintPageAsLines(c.Shown(), LineTargets{out.channel(), false, err.channel(), true});
   EXPECT_EQ(out.Text(), "result\nsummary\n");
-  EXPECT_EQ(err.Text(),
-            "\x1b[91;40m" + std::string(80, 'x') + "\x1b[0m\n\x1b[91;40mxxxxx\x1b[0m\n");
+  EXPECT_EQ(err.Text(), "\x1b[91;40m" + std::string(85, 'x') + "\x1b[0m\n");
 
   CapturedOutput both;
   PrintPageAsLines(c.Shown(), LineTargets{both.channel(), false, both.channel(), false});
-  EXPECT_EQ(both.Text(), "result\n" + std::string(80, 'x') + "\nxxxxx\nsummary\n");
+  EXPECT_EQ(both.Text(), "result\n" + std::string(85, 'x') + "\nsummary\n");
 
   // The marks move with their rows when the page scrolls, and a clear drops them.
   for (int i = 0; i < 21; ++i) c.PrintLine("more");    // one scroll
@@ -520,6 +520,71 @@ TEST(LineModeStreams, FailureRowsGoToStandardErrorInThePagesOrder) {
   c.SetRowStream(RowStream::kError);
   c.Print("x");
   EXPECT_EQ(c.Shown().streams[0], RowStream::kOutput);
+  if (old_locale) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+
+// A line that wrapped on the page is written whole, however many rows it took,
+// with the blank that fell on column 80 kept; a line end or a placed write ends it.
+TEST(LineModeWholeLines, AWrappedLineIsWrittenAsOne) {
+  const char* old_locale = getenv("LC_ALL");
+  const std::string saved = old_locale ? old_locale : "";
+  setenv("LC_ALL", "C", 1);
+  const std::string message =
+      "Write to USERFILE.DAT failed at record 12; USERFILE.IDX not put back; 0 records were "
+      "written before it.";
+  const std::string at_80 = std::string(79, 'a') + " next";  // the blank on column 80
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> write;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"two rows", [&](Console& c) { c.PrintLine(message); }, message + "\n"},
+      {"a blank on column 80", [&](Console& c) { c.PrintLine(at_80); }, at_80 + "\n"},
+      {"three rows", [&](Console& c) { c.PrintLine(std::string(200, 'z')); },
+       std::string(200, 'z') + "\n"},
+      {"80 columns and a line end",
+       [&](Console& c) {
+         c.PrintLine(std::string(80, 'y'));
+         c.PrintLine("next");
+       },
+       std::string(80, 'y') + "\nnext\n"},
+      {"a placed write on the first row ends the line there",
+       [&](Console& c) {
+         c.Print(std::string(90, 'w'));
+         c.Locate(1, 1);
+         c.Print("W");
+       },
+       "W" + std::string(79, 'w') + "\nwwwwwwwwww\n"},
+      {"scrolled off the bottom",
+       [&](Console& c) {
+         for (int i = 0; i < 24; ++i) c.PrintLine("row");
+         c.PrintLine(message);
+       },
+       [&] {
+         std::string text;
+         for (int i = 0; i < 22; ++i) text += "row\n";  // two went off the top
+         return text + message + "\n";
+       }()},
+  };
+  for (const Case& test : cases) {
+    HeadlessConsole h;
+    test.write(h.console);
+    CapturedOutput out;
+    PrintPageAsLines(h.console.Shown(), out.channel(), false);
+    EXPECT_EQ(out.Text(), test.lines) << test.what;
+  }
+
+  HeadlessConsole h;  // in colour: one colour run over both rows
+  h.console.Color(12, 0);
+  h.console.PrintLine(message);
+  CapturedOutput out;
+  PrintPageAsLines(h.console.Shown(), out.channel(), true);
+  EXPECT_EQ(out.Text(), "\x1b[91;40m" + message + "\x1b[0m\n");
   if (old_locale) {
     setenv("LC_ALL", saved.c_str(), 1);
   } else {

@@ -65,4 +65,12 @@ rc=0
 (cd "$work/bbs" && NO_COLOR=1 "$build/drav2" --color=always 0 20 PLUS 5 >"$work/piped" 2>&1) || rc=$?
 [ "$rc" = 1 ] || fail "--color=always: exit status $rc"
 grep -q $'\e\[91;40mInvalid User number' "$work/piped" || fail "--color=always: no colours in the pipe"
+
+# 7. A line longer than the page's 80 columns comes out whole, so grep finds it.
+long="12ABC$(printf 'ABCDEFGHIJ%.0s' $(seq 9))"
+run "$work/bbs" 5 20 EQU "$long"
+[ "$rc" = 1 ] || fail "long value: exit status $rc"
+[ "$err" = "Invalid Value1: $long" ] || fail "long refusal not one line: '$err'"
+grep -qx "Command Line: 5 20 EQU $long" <<<"$out" || fail "long echo not one line: $out"
+
 echo "line mode: ok"
