@@ -14,9 +14,13 @@ std::string Stamp() {
 
 // The log is the BBS's too: it may be missing (then it is created under the
 // name as written) but is never anything but a regular file we append to.
-bool AppendToLog(const std::string& logpath, std::string_view text) {
-  ResolvedPath resolved = ResolveDosPath(logpath);
+bool AppendToLog(BoardLog& log, std::string_view text) {
+  ResolvedPath resolved = ResolveDosPath(log.logpath);
   if (resolved.status == ResolvedPath::kAmbiguous) return false;
+  if (resolved.status == ResolvedPath::kFound && IsForeignSymlink(resolved.path)) {
+    log.foreign_link = true;
+    return false;
+  }
   if (resolved.status == ResolvedPath::kFound && ProbeEntry(resolved.path) != EntryState::kReadable)
     return false;
   return AppendLine(resolved.path, text).ok();
@@ -25,7 +29,7 @@ bool AppendToLog(const std::string& logpath, std::string_view text) {
 }  // namespace
 
 bool LogLine(BoardLog& log, std::string_view text) {
-  if (AppendToLog(log.logpath, text)) return true;
+  if (AppendToLog(log, text)) return true;
   log.failed = true;
   return false;
 }
@@ -47,5 +51,13 @@ std::string IndexRebuiltLine() {
 }
 
 std::string LogFailedMessage(const BoardLog& log) {
+  if (log.foreign_link)
+    return "drav2: " + log.logpath + " is a symbolic link owned by another user; not followed.";
   return log.logpath + " could not be written.";
+}
+
+std::string_view LogFailedPause(const BoardLog& log) {
+  if (log.foreign_link)
+    return "BBS.LOG is a link owned by another user; not followed. Press any key to resume.";
+  return "BBS.LOG could not be written. Press any key to resume.";
 }

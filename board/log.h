@@ -9,6 +9,8 @@ struct BoardLog {
   std::string logpath;  // DOS form, as the warning names it
   // A line that could not be written: shown once, the program goes on.
   bool failed = false;
+  // Why: the log is another user's symbolic link and the program runs as root.
+  bool foreign_link = false;
 };
 
 // Appends text + CRLF to log.logpath. False when the line could not be written;
@@ -24,5 +26,4 @@ std::string IndexRebuiltLine();
 // The warning shown once when a line could not be written.
 std::string LogFailedMessage(const BoardLog& log);
 // The same warning in full screen, where the data path could push it past column 80.
-inline constexpr std::string_view kLogFailedPause =
-    "BBS.LOG could not be written. Press any key to resume.";
+std::string_view LogFailedPause(const BoardLog& log);

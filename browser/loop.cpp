@@ -152,7 +152,7 @@ int InteractiveLoop(BrowserSession& session) {
       DrawRecordHeader(session);
       DrawRecord(session);
       if (warn_log) {
-        ReportAndWait(console, 14, kLogFailedPause);
+        ReportAndWait(console, 14, LogFailedPause(session.log));
         warn_log = false;
       }
       Command command = CommandPrompt(console);

@@ -121,6 +121,29 @@ int Check(FileOp op, const std::string& path) {
 
 }  // namespace fault
 
+bool IsForeignSymlink(const std::string& path) {
+  const uid_t self = geteuid();
+  struct stat st;
+  if (self != 0 || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  return st.st_uid != 0 && st.st_uid != self && st.st_uid != getuid();
+}
+
+namespace {
+// Opens path for writing, never through another user's link (IsForeignSymlink): as
+// root a name is first opened without following a link, so a file swapped for one
+// after the test is not followed either.
+int OpenForWriting(const std::string& path, int flags, mode_t mode = 0644) {
+  if (geteuid() != 0) return open(path.c_str(), flags, mode);
+  const int fd = open(path.c_str(), flags | O_NOFOLLOW, mode);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  if (IsForeignSymlink(path)) {
+    errno = ELOOP;
+    return -1;
+  }
+  return open(path.c_str(), flags, mode);
+}
+}  // namespace
+
 EntryState ProbeEntry(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0)
@@ -163,7 +186,8 @@ IoResult RecordFile::Open(const std::string& path, bool writable) {
   Close();
   if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
   // Non-blocking so that a FIFO in the file's place cannot hang the open.
-  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  const int flags = (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+  int fd = writable ? OpenForWriting(path, flags) : open(path.c_str(), flags);
   if (fd < 0) return Errno();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -466,7 +490,7 @@ IoResult ForEachTextLine(const std::string& path, size_t max_line, const LineVis
 
 IoResult AppendLine(const std::string& path, std::string_view text) {
   if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = OpenForWriting(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
   if (fd < 0) return Errno();
   std::string line(text);
   line += "\r\n";

@@ -52,6 +52,12 @@ void Confine(std::string root);
 void ObserveWrites(std::function<void(const std::string& path, int64_t offset, int64_t size)> fn);
 }  // namespace fault
 
+// Run as root, the program follows a symbolic link for writing only when root or
+// the running user owns it, as the kernel's protected-symlinks rule does in shared
+// directories: another user's link to a file of the system is never written
+// through. True for such a link; opening it for writing fails with ELOOP.
+bool IsForeignSymlink(const std::string& path);
+
 // What a name stands for on disk (a missing file is one with no directory entry).
 enum class EntryState {
   kMissing,     // no directory entry has the name

@@ -19,6 +19,8 @@ StepResult OpenFailure(OpenResult result, const std::string& dospath) {
       return {};
     case OpenResult::kNotWritable:
       return Aborted(dospath, " cannot be opened for writing.");
+    case OpenResult::kForeignLink:
+      return Aborted(dospath, " is a symbolic link owned by another user; not followed.");
     case OpenResult::kTooManyRecords:
       return Aborted(dospath, " holds more than 32767 records.");
     case OpenResult::kRebuildFailed:

@@ -1,6 +1,7 @@
 // The whole program from its command line to the end of start-up: the banner,
 // the progress rows, the "?" path, the command-line forms, the log lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -184,6 +185,47 @@ TEST_F(StartupProgram, ALogThatCannotBeWrittenIsNotedAndTheRunGoesOn) {
     EXPECT_EQ(h.Run(""), 0);
     fault::Clear();
     EXPECT_TRUE(h.state().log.failed);
+  }
+}
+
+// Run as root, as the tests are: a data file that is another user's symbolic link is
+// never written through; one owned by root is followed.
+TEST_F(StartupProgram, AnotherUsersSymbolicLinkInTheDataDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "the rule holds for root only";
+  const uid_t other = 4242;
+  const std::string refused = " is a symbolic link owned by another user; not followed.";
+  for (const char* name : {"BBS.LOG", "USERFILE.DAT", "USERFILE.IDX"}) {
+    for (const uid_t owner : {other, uid_t{0}}) {
+      SCOPED_TRACE(std::string(name) + (owner == 0 ? ", root's link" : ", another user's link"));
+      ProgramHarness h;
+      const std::string target = h.dir() + "/target";
+      if (fs::exists(h.DataFile(name))) {
+        fs::rename(h.DataFile(name), target);
+      } else {
+        WriteFileBytes(target, {'o', 'l', 'd', '\r', '\n'});
+      }
+      fs::create_symlink(target, h.DataFile(name));
+      ASSERT_EQ(lchown(h.DataFile(name).c_str(), owner, owner), 0);
+      const std::vector<uint8_t> before = ReadFileBytes(target);
+      const int status = h.Run("5 1 equal ZED");  // both database files and the log
+      const bool log = std::string(name) == "BBS.LOG";
+      if (owner == 0) {
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(h.state().log.failed);
+        EXPECT_NE(ReadFileBytes(target), before) << "followed and written";
+        continue;
+      }
+      EXPECT_EQ(ReadFileBytes(target), before) << "nothing written through the link";
+      if (log) {
+        EXPECT_EQ(status, 0) << "the run goes on, as with any log that cannot be written";
+        EXPECT_EQ(LogFailedMessage(h.state().log), "drav2: DATA\\BBS.LOG" + refused);
+        EXPECT_EQ(GetText(h.User(5), um::name).substr(0, 4), "ZED ");
+      } else {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(h.Row(7) + h.RowTrimmed(8),
+                  "DATA\\" + std::string(name) + refused + " Program aborted.");
+      }
+    }
   }
 }
 

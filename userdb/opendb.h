@@ -10,6 +10,7 @@
 enum class OpenResult {
   kOk,
   kNotWritable,     // the file is there but does not open for reading and writing
+  kForeignLink,     // run as root: the name is another user's symbolic link
   kTooManyRecords,  // the rounded count is above 32767
   kRebuildFailed,   // nothing was left behind
 };
