@@ -547,10 +547,12 @@ class Parser {
 
   // Any number of nots in a row, read without recursion: two undo each other.
   std::optional<WhereError> ReadNot() {
-    bool negate = false;
-    for (; Peek() == Kind::kNot; ++at_) {
-      negate = !negate;
-      if (at_ + 1 == tokens_.size()) return Refusal("a dangling not.");
+    bool negate = false, any = false;
+    for (; Peek() == Kind::kNot; ++at_) negate = !negate, any = true;
+    if (any) {
+      const std::optional<Kind> next = Peek();
+      if (!next || *next == Kind::kClose || *next == Kind::kAnd || *next == Kind::kOr)
+        return Refusal("a dangling not.");
     }
     if (std::optional<WhereError> error = ReadPrimary()) return error;
     if (negate) Emit(WhereStep::Kind::kNot);
@@ -559,7 +561,9 @@ class Parser {
 
   std::optional<WhereError> ReadPrimary() {
     const std::optional<Kind> next = Peek();
-    if (!next || *next == Kind::kAnd) return Refusal("a dangling and.");
+    // Nothing left: only a ( just read can want more, as the joiners see to theirs.
+    if (!next) return Refusal("a ( is not closed.");
+    if (*next == Kind::kAnd) return Refusal("a dangling and.");
     if (*next == Kind::kOr) return Refusal("a dangling or.");
     if (*next == Kind::kNot) return Refusal("a dangling not.");
     if (*next == Kind::kClose) return Refusal("a ) has no ( before it.");
