@@ -1,5 +1,6 @@
 #include "report/findings.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "report/cells.h"
@@ -31,13 +32,19 @@ void FindingsWriter::AppendHeader(std::string& out) const {
 }
 
 void FindingsWriter::AppendFinding(const Finding& finding, std::string& out) const {
-  std::string detail;
-  AppendGlyphs(detail, finding.detail);
+  // The lines go straight into out: a base can hold a finding for every record.
   if (!format_) {
-    if (finding.record != 0) out += "Record " + std::to_string(finding.record) + ": ";
-    (out += detail) += '\n';
+    if (finding.record != 0) {
+      char number[16];
+      const auto end = std::to_chars(number, number + sizeof number, finding.record).ptr;
+      ((out += "Record ").append(number, end)) += ": ";
+    }
+    AppendGlyphs(out, finding.detail);
+    out += '\n';
     return;
   }
+  std::string detail;
+  AppendGlyphs(detail, finding.detail);
   const std::string_view kind = FindingKindWord(finding.kind);
   switch (*format_) {
     case ListFormat::kTsv:
