@@ -34,9 +34,10 @@ int64_t NowMs() {
   return MonotonicMs();
 }
 
+// A write would not wait: there is room, or the terminal is gone and the write fails.
 bool Writable(int fd) {
   pollfd out{fd, POLLOUT, 0};
-  return poll(&out, 1, 0) > 0 && (out.revents & POLLOUT) != 0;
+  return poll(&out, 1, 0) > 0;
 }
 
 TermSize QuerySize() {

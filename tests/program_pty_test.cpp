@@ -35,22 +35,36 @@ std::string Drav2() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "drav2").string();
 }
 
+// Where the program's output goes: the terminal its keys come from, or a
+// terminal of its own (standard output and error), so that one can go away alone.
+enum class Output { kSameTerminal, kOwnTerminal };
+
 class PtyProgram {
  public:
-  explicit PtyProgram(const std::string& dir, int rows = 25, int cols = 80) {
+  explicit PtyProgram(const std::string& dir, int rows = 25, int cols = 80,
+                      Output output = Output::kSameTerminal) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
     tcgetattr(master_, &modes_);
+    int out_slave = slave;
+    screen_ = master_;
+    if (output == Output::kOwnTerminal &&
+        openpty(&screen_, &out_slave, nullptr, nullptr, &size) != 0)
+      return;
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
-      for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-      close(slave);
+      dup2(slave, 0);
+      dup2(out_slave, 1);
+      dup2(out_slave, 2);
+      if (slave > 2) close(slave);
+      if (out_slave > 2 && out_slave != slave) close(out_slave);
       close(master_);
+      if (screen_ != master_) close(screen_);
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
@@ -59,21 +73,29 @@ class PtyProgram {
       _exit(127);
     }
     close(slave);
+    if (out_slave != slave) close(out_slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(screen_, F_SETFL, fcntl(screen_, F_GETFL) | O_NONBLOCK);
   }
   ~PtyProgram() {
     if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    CloseScreen();
     if (master_ >= 0) close(master_);
+  }
+  // The terminal of its own output goes away (its emulator closed).
+  void CloseScreen() {
+    if (screen_ >= 0 && screen_ != master_) close(screen_);
+    screen_ = -1;
   }
 
   // Writes input while reading what comes back, for at most ms.
   bool Send(std::string input, int ms = 30000) {
     const int64_t end = NowMs() + ms;
     while (!input.empty() && NowMs() < end) {
-      pollfd fds{master_, POLLIN | POLLOUT, 0};
+      pollfd fds{master_, POLLOUT, 0};
       poll(&fds, 1, 50);
       Drain();
       if (fds.revents & POLLOUT) {
@@ -97,7 +119,7 @@ class PtyProgram {
   bool WaitFor(const std::string& text, int ms = 30000) {
     const int64_t end = NowMs() + ms;
     while (out_.find(text) == std::string::npos && NowMs() < end) {
-      pollfd fds{master_, POLLIN, 0};
+      pollfd fds{screen_, POLLIN, 0};
       poll(&fds, 1, 50);
       Drain();
     }
@@ -106,7 +128,7 @@ class PtyProgram {
   // Reads until nothing comes for quiet_ms.
   void Settle(int quiet_ms) {
     for (;;) {
-      pollfd fds{master_, POLLIN, 0};
+      pollfd fds{screen_, POLLIN, 0};
       if (poll(&fds, 1, quiet_ms) <= 0) return;
       if (!Drain()) return;
     }
@@ -116,7 +138,7 @@ class PtyProgram {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master_, TIOCSWINSZ, &size);
+    ioctl(screen_, TIOCSWINSZ, &size);
   }
   int Wait(rusage* usage = nullptr) {
     int status = -1;
@@ -149,13 +171,14 @@ class PtyProgram {
   bool Drain() {
     char buf[4096];
     bool any = false;
-    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) {
+    for (ssize_t n; (n = read(screen_, buf, sizeof buf)) > 0;) {
       out_.append(buf, static_cast<size_t>(n));
       any = true;
     }
     return any;
   }
-  int master_ = -1;
+  int master_ = -1;  // the keys go in here
+  int screen_ = -1;  // the output comes out here
   pid_t pid_ = -1;
   termios modes_{};
   std::string out_;
@@ -266,6 +289,23 @@ TEST(ProgramInTerminal, ATerminalThatReadsAgainGetsTheScreenBack) {
   ASSERT_TRUE(drav2.Send("Q"));
   const int status = drav2.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(SameModes(drav2.Modes(), drav2.first_modes()));
+}
+
+// The terminal that shows the output goes away while it has stopped reading: the
+// program notices on its next try and ends as after a hang-up, never spinning.
+TEST(ProgramInTerminal, AnOutputTerminalThatGoesAwayWhileStalledIsAHangUp) {
+  ProgramHarness h;
+  PtyProgram drav2(h.dir(), 25, 80, Output::kOwnTerminal);
+  ASSERT_TRUE(drav2.WaitFor("Command? ["));
+  drav2.Settle(200);
+  std::string keys;
+  for (int i = 0; i < 300; ++i) keys += "TB";
+  drav2.SendBlind(keys, 2000);
+  usleep(3000000);  // a frame given up: the program waits for the terminal to take bytes
+  drav2.CloseScreen();
+  const int status = drav2.WaitBlind(3000);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
   EXPECT_TRUE(SameModes(drav2.Modes(), drav2.first_modes()));
 }
 
