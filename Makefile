@@ -8,14 +8,21 @@ DESTDIR ?=
 BINDIR = $(DESTDIR)$(PREFIX)/bin
 MANDIR = $(DESTDIR)$(PREFIX)/share/man/man1
 DOCDIR = $(DESTDIR)$(PREFIX)/share/doc/drav2
+COMPLETIONDIR = $(DESTDIR)$(PREFIX)/share/bash-completion/completions
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo test fuzz deps build build-asan format-check man-check doc-check install-check install uninstall \
+.PHONY: demo test fuzz deps deps-test deps-deb deb deb-check build build-asan format-check man-check doc-check install-check install install-files uninstall \
 	bench clean
 
 deps:
 	@bash tools/install-deps.sh
+
+deps-test:
+	@bash tools/install-deps.sh test
+
+deps-deb:
+	@bash tools/install-deps.sh deb
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
@@ -45,14 +52,14 @@ install-check: build
 	@dest=$$(mktemp -d); trap 'rm -rf "$$dest"' EXIT; \
 	$(MAKE) -s --no-print-directory install DESTDIR="$$dest" PREFIX=/usr >/dev/null; \
 	got=$$(cd "$$dest" && find . -type f | LC_ALL=C sort | tr '\n' ' '); \
-	want="./usr/bin/drav2 ./usr/share/doc/drav2/DRAV200.DOC ./usr/share/doc/drav2/README.md ./usr/share/man/man1/drav2.1 "; \
+	want="./usr/bin/drav2 ./usr/share/bash-completion/completions/drav2 ./usr/share/doc/drav2/DRAV200.DOC ./usr/share/doc/drav2/README.md ./usr/share/man/man1/drav2.1 "; \
 	[ "$$got" = "$$want" ] || { echo "install put: $$got"; exit 1; }; \
 	$(MAKE) -s --no-print-directory uninstall DESTDIR="$$dest" PREFIX=/usr >/dev/null; \
 	left=$$(cd "$$dest" && find . -type f); \
 	[ -z "$$left" ] || { echo "uninstall left: $$left"; exit 1; }
 
 # The two builds' tests run side by side; each one's report is printed when both are done.
-test: build build-asan format-check man-check doc-check install-check
+test: deps-test build build-asan format-check man-check doc-check install-check
 	@(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) >ctest.out 2>&1) & gcc=$$!; \
 	(cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) >ctest.out 2>&1) & asan=$$!; \
@@ -75,14 +82,20 @@ bench: deps
 	bash tests/bench/whole_process.sh $(BENCH)
 
 install: build
-	install -d $(BINDIR) $(MANDIR) $(DOCDIR)
+	@$(MAKE) --no-print-directory install-files
+
+# The files alone, from what $(BUILD) holds: the package installs through this too.
+install-files:
+	install -d $(BINDIR) $(MANDIR) $(DOCDIR) $(COMPLETIONDIR)
 	install -m 755 $(BUILD)/drav2 $(BINDIR)/drav2
 	install -m 644 drav2.1 $(MANDIR)/drav2.1
 	install -m 644 DRAV200.DOC README.md $(DOCDIR)/
+	install -m 644 $(BUILD)/drav2.bash $(COMPLETIONDIR)/drav2
 
 # Removes exactly what install put there; the doc directory goes only when it is empty.
 uninstall:
-	rm -f $(BINDIR)/drav2 $(MANDIR)/drav2.1 $(DOCDIR)/DRAV200.DOC $(DOCDIR)/README.md
+	rm -f $(BINDIR)/drav2 $(MANDIR)/drav2.1 $(DOCDIR)/DRAV200.DOC $(DOCDIR)/README.md \
+	  $(COMPLETIONDIR)/drav2
 	rmdir $(DOCDIR) 2>/dev/null || true
 
 clean:

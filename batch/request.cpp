@@ -254,16 +254,31 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
   return req;
 }
 
-BatchAction ReadAction(std::string_view action) {
+std::span<const ActionName> ActionNames() {
   using enum BatchAction;
-  static constexpr std::pair<std::string_view, BatchAction> kActions[] = {
-      {"PLU", kPlus},  {"MIN", kMinus}, {"EQU", kEqual}, {"CLE", kClear}, {"TRU", kTrue},
-      {"FAL", kFalse}, {"DAT", kDate},  {"COL", kColor}, {"FLA", kFlag}};
-  if (action.empty()) return kNone;
-  for (const auto& [text, known] : kActions) {
-    if (action == text) return known;
+  static constexpr ActionName kActions[] = {{"PLUS", kPlus},   {"MINUS", kMinus}, {"EQUAL", kEqual},
+                                            {"CLEAR", kClear}, {"TRUE", kTrue},   {"FALSE", kFalse},
+                                            {"DATE", kDate},   {"COLOR", kColor}, {"FLAG", kFlag}};
+  return kActions;
+}
+
+BatchAction ReadAction(std::string_view action) {
+  if (action.empty()) return BatchAction::kNone;
+  for (const ActionName& name : ActionNames()) {
+    if (action == name.word.substr(0, 3)) return name.action;
   }
-  return kUnknown;
+  return BatchAction::kUnknown;
+}
+
+bool AllowsAll(int field) {
+  return field != 1 && field != 3 && field != kPasswordField;
+}
+
+bool FieldTakesAction(int field, BatchAction action) {
+  BatchRequest scratch;
+  if (!ActionFitsField(field, action, scratch)) return false;
+  // This program never switches forwarding on.
+  return !(Field(field).kind == FieldKind::kForwarding && action == BatchAction::kTrue);
 }
 
 bool IsKnownAction(std::string_view action) {
@@ -328,8 +343,7 @@ std::optional<Message> CheckValues(const BatchRequest& req, ActionValues* values
     refused.errorcode = RequestError::kActionNotForField;
     return ErrorMessage(refused);
   }
-  // One name, handle or password for every user is never a sound request.
-  if (req.allusers && (req.field == 1 || req.field == 3 || req.field == kPasswordField)) {
+  if (req.allusers && !AllowsAll(req.field)) {
     return Refused("Can't use ALL with field #", req.field_printed);
   }
   if (std::optional<Message> refusal = CheckValue1(req, values)) return refusal;

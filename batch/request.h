@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ enum class BatchAction {
   kColor,
   kFlag
 };
+// Each action by its whole word; a request names it by the word's first three letters.
+struct ActionName {
+  std::string_view word;  // "PLUS"
+  BatchAction action;
+};
+std::span<const ActionName> ActionNames();
+
 // kNone for an empty text, kUnknown for one that names no action.
 BatchAction ReadAction(std::string_view action);
 
@@ -66,6 +74,12 @@ void ValidateRequest(BatchRequest& req, int count);
 bool IsKnownAction(std::string_view action);
 // True when the field accepts the action; then sets the needs flags, else leaves them.
 bool ActionFitsField(int field, BatchAction action, BatchRequest& req);
+// Whether a request may name the action on the field at all: it fits the field and
+// the value checks do not refuse it for the field (TRUE on field 10).
+bool FieldTakesAction(int field, BatchAction action);
+// One name, handle or password for every user is never a sound request: ALL is
+// refused on fields 1, 3 and 6.
+bool AllowsAll(int field);
 
 // One line of output: runs of text, each in its colour on 0.
 struct MessagePart {

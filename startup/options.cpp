@@ -31,13 +31,15 @@ constexpr std::array kOptions = {
              if (v == "csv") o.format = ListFormat::kCsv;
              if (v == "json") o.format = ListFormat::kJson;
              return o.format ? std::string() : "drav2: --format must be tsv, csv or json.";
-           }},
+           },
+           "tsv csv json"},
     Option{"--dates", "", OptionValue::kRequired, "DATES", "stored (default) or iso: YYYY-MM-DD",
            [](ProgramOptions& o, std::string_view v) {
              if (v == "stored") o.dates = ListDates::kStored;
              if (v == "iso") o.dates = ListDates::kIso;
              return o.dates ? std::string() : "drav2: --dates must be stored or iso.";
-           }},
+           },
+           "stored iso"},
     Option{"--fields", "", OptionValue::kRequired, "LIST",
            "the fields listed: 1,3,19-24 or Name,Security",
            [](ProgramOptions& o, std::string_view v) {
@@ -85,7 +87,8 @@ constexpr std::array kOptions = {
                return std::string("drav2: --color must be auto, always or never.");
              }
              return std::string();
-           }},
+           },
+           "auto always never"},
     Option{"--dry-run", "", OptionValue::kNone, "", "show what a request would change",
            [](ProgramOptions& o, std::string_view) {
              o.dry_run = true;

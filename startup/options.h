@@ -49,6 +49,7 @@ struct Option {
   std::string_view help;        // its line in the help text
   // Sets the member; returns the fault ("drav2: ...") for a value it cannot use, else "".
   std::string (*apply)(ProgramOptions& options, std::string_view value);
+  std::string_view choices = {};  // the values it takes, when they are few: "tsv csv json"
 };
 
 std::span<const Option> OptionTable();

@@ -17,6 +17,7 @@ browser/: platform userdb board screen editor batch
 startup/: *
 report/: platform userdb board
 tools/: platform userdb board
+tools/completion/: platform userdb batch startup
 tests/: *
 tests/fuzz/: *
 '

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need and is not on this machine yet.
+# Installs what the build needs and is not on this machine yet; with "test" also
+# what only the tests need, with "deb" what only make deb needs, so the build
+# alone never waits for them.
 set -euo pipefail
+for_what=${1:-build}
 
 missing=()
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -22,6 +25,17 @@ have_pkg nlohmann-json3-dev || missing+=(nlohmann-json3-dev)
 # The sanitizer runtimes of clang live in their own package on Debian.
 have_pkg libclang-rt-14-dev || missing+=(libclang-rt-14-dev)
 pkg-config --exists vterm 2>/dev/null || missing+=(libvterm-dev)
+# The completion's test runs it with bash-completion's helpers, as a user's bash has them.
+if [ "$for_what" = test ]; then
+  [ -r /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
+fi
+# Debian's own tools build the package and check it.
+if [ "$for_what" = deb ]; then
+  have dpkg-buildpackage || missing+=(dpkg-dev)
+  have dh || missing+=(debhelper)
+  have lintian || missing+=(lintian)
+  have_pkg build-essential || missing+=(build-essential)
+fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
