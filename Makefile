@@ -59,7 +59,25 @@ install-check: build
 	[ -z "$$left" ] || { echo "uninstall left: $$left"; exit 1; }
 
 # The two builds' tests run side by side; each one's report is printed when both are done.
-test: deps-test build build-asan format-check man-check doc-check install-check
+# The Debian package, built by Debian's own tools from a copy of the tracked files
+# in build-deb/, then checked by lintian and against make install.
+DEB_SRC := build-deb/drav2
+deb: deps-deb
+	rm -rf build-deb && mkdir -p $(DEB_SRC)
+	git ls-files -z | xargs -0 cp --parents -t $(DEB_SRC)
+	cd $(DEB_SRC) && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	lintian --display-info --fail-on error,warning build-deb/drav2_*.deb
+	bash tools/check-deb.sh build-deb/drav2_*.deb $(DEB_SRC)/obj
+
+# In make test: the package make deb built, when there is one (building it here
+# would make the tests wait for a whole second build).
+deb-check: build
+	@deb=$$(ls build-deb/drav2_*.deb 2>/dev/null | head -1); \
+	if ! command -v dpkg-deb >/dev/null || [ -z "$$deb" ]; then \
+	  echo "deb-check: no package in build-deb/ (make deb builds one); skipped"; \
+	else bash tools/check-deb.sh "$$deb" $(BUILD); fi
+
+test: deps-test build build-asan format-check man-check doc-check install-check deb-check
 	@(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) >ctest.out 2>&1) & gcc=$$!; \
 	(cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) >ctest.out 2>&1) & asan=$$!; \
@@ -99,4 +117,4 @@ uninstall:
 	rmdir $(DOCDIR) 2>/dev/null || true
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(BENCH) demo
+	rm -rf $(BUILD) $(ASAN) $(BENCH) build-deb demo
