@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Whole-process timings over a BBS of 32767 users. Each figure stands beside the
-# floor from the same run, copying the user file and syncing the copy (cp +
-# fdatasync): about what reading it and writing it back once must cost.
+# Whole-process timings over a BBS of 32767 users. Each figure stands beside a floor
+# from the same run, with its goal: the floor is bench_files (tests/bench/tools), one
+# process that reads the user file in 64 KiB pieces, writes a copy and syncs it, about
+# what reading it and writing it back once must cost.
 # Usage: whole_process.sh BENCH_BUILD_DIR
-# A case is one command run in the BBS's main directory; each is timed as the best
-# of a few runs, with the files in the page cache and synced.
+# A case is one command run in the BBS's main directory, timed as the best of a few
+# runs. Before each run the user file is laid out anew, as a board may leave it:
+#   write  made by one write of the whole file (large page-cache folios)
+#   cp     copied by cp (small folios)
+#   drop   copied, synced, dropped from the page cache and read back (large folios)
+# and both files are synced, so a run's own sync pays only for its own writes.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runs=${BENCH_RUNS:-5}
+files=$build/bench_files
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,19 +23,30 @@ trap 'rm -rf "$work"' EXIT
 cd "$work/bbs"
 dat=DATA/USERFILE.DAT
 idx=DATA/USERFILE.IDX
+cp "$dat" "$work/dat.pristine"
+cp "$idx" "$work/idx.pristine"
 
 # Microseconds, read without starting a process, so a case's time is its own.
 now_us() { now=${EPOCHREALTIME/./}; }
 
-# best_us COMMAND...: sets last_us to the best wall time of $runs runs. A case that
-# changes the files runs on a fresh copy of them each time, synced first, so its
-# own sync pays only for its own writes.
+# lay_out LAYOUT: the user file anew from the pristine copy, and the index.
+lay_out() {
+  case $1 in
+    write) "$files" write "$work/dat.pristine" "$dat" ;;
+    cp) rm -f "$dat" && cp "$work/dat.pristine" "$dat" ;;
+    drop) rm -f "$dat" && cp "$work/dat.pristine" "$dat" && "$files" drop "$dat" ;;
+  esac
+  rm -f "$idx" "$work/copy.dat"
+  cp "$work/idx.pristine" "$idx"
+  sync "$dat" "$idx"
+}
+
+# best_us COMMAND...: sets last_us to the best wall time of $runs runs, each on the
+# user file laid out as $layout says (cp when unset).
 best_us() {
   local best=""
   for ((i = 0; i < runs; i++)); do
-    cp "$dat" "$work/dat.orig"
-    cp "$idx" "$work/idx.orig"
-    sync "$dat" "$idx"
+    lay_out "${layout:-cp}"
     local start end status=0
     now_us
     start=$now
@@ -41,65 +58,76 @@ best_us() {
       echo "$*: exit status $status" >&2
       exit 1
     fi
-    cp "$work/dat.orig" "$dat"
-    cp "$work/idx.orig" "$idx"
-    rm -f "$work/copy.dat"
     local us=$((end - start))
     if [[ -z $best || $us -lt $best ]]; then best=$us; fi
   done
   last_us=$best
 }
 
-# row LABEL: the last time and its ratio to the floor.
+# row LABEL [GOAL]: the last time, its ratio to the floor, and the goal for it.
 row() {
-  printf '%-44s %8d.%03d ms %7s\n' "$1" $((last_us / 1000)) $((last_us % 1000)) \
-    "$(awk -v t="$last_us" -v f="$floor_us" 'BEGIN { printf "%.2fx", t / f }')"
+  printf '%-48s %8d.%03d ms %7s  %s\n' "$1" $((last_us / 1000)) $((last_us % 1000)) \
+    "$(awk -v t="$last_us" -v f="$floor_us" 'BEGIN { printf "%.2fx", t / f }')" "${2:-}"
 }
 
-# time_case LABEL COMMAND...: one row.
+# time_case LABEL GOAL COMMAND...: one row.
 time_case() {
-  local label=$1
-  shift
+  local label=$1 goal=$2
+  shift 2
   best_us "$@"
-  row "$label"
+  row "$label" "$goal"
 }
 
-# ratio A B: A / B with one decimal.
-ratio() { printf '%d.%d' $(($1 / $2)) $((($1 * 10 / $2) % 10)); }
+# ratio A B: A / B with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-cat "$dat" "$idx" >/dev/null  # into the page cache
-best_us bash -c "cp '$dat' '$work/copy.dat' && sync -d '$work/copy.dat'"
+printf '%-48s %11s %7s  %s\n' "case (best of $runs)" "time" "x floor" "goal"
+
+# ALL 24 PLUS 1 on each layout, beside the floor and the in-place floor of that layout.
+for layout in write cp drop; do
+  case $layout in
+    write) echo "user file made by one write:" ;;
+    cp) echo "user file copied by cp:" ;;
+    drop) echo "user file dropped from the page cache and read back:" ;;
+  esac
+  best_us "$files" floor "$dat" "$work/copy.dat"
+  floor_us=$last_us
+  row "  floor: read, write a copy, fdatasync"
+  time_case "  in-place floor: stretches written back, 1 sync" "" "$files" inplace "$dat"
+  time_case "  drav2 ALL 24 PLUS 1" "at most 1.00x" "$build/drav2" ALL 24 PLUS 1
+done
+unset layout
+
+# The rest on the copied layout, beside its floor.
+best_us "$files" floor "$dat" "$work/copy.dat"
 floor_us=$last_us
-printf '%-44s %11s %7s\n' "case (best of $runs)" "time" "x floor"
-row "cp USERFILE.DAT + fdatasync of the copy"
-time_case "cat USERFILE.DAT" cat "$dat"
-time_case "cat USERFILE.DAT USERFILE.IDX" cat "$dat" "$idx"
+echo "user file copied by cp, beside its floor:"
+time_case "cat USERFILE.DAT" "" cat "$dat"
+time_case "cat USERFILE.DAT USERFILE.IDX" "" cat "$dat" "$idx"
 cat_us=$last_us
-
-# Batch requests, whole process (goal for ALL 24 PLUS 1: at most 1.50x the floor),
-# and the same work as a short Python struct script.
-time_case "drav2 ALL 24 PLUS 1" "$build/drav2" ALL 24 PLUS 1
-time_case "drav2 ALL 11 EQU X" "$build/drav2" ALL 11 EQU X
-time_case "drav2 --where=20>=0 ALL 24 PLUS 1" "$build/drav2" --where='20>=0' ALL 24 PLUS 1
+time_case "drav2 ALL 11 EQU X" "" "$build/drav2" ALL 11 EQU X
+time_case "drav2 --where=20>=0 ALL 24 PLUS 1" "" "$build/drav2" --where='20>=0' ALL 24 PLUS 1
 if command -v python3 >/dev/null; then
-  time_case "python3 struct script, ALL 24 PLUS 1" python3 "$here/all_plus_one.py" "$dat" "$idx"
+  time_case "python3 struct script, ALL 24 PLUS 1" "" python3 "$here/all_plus_one.py" "$dat" "$idx"
 fi
 
 # Reading without changing: the listing and the audit, whole process, beside cat of
 # both files and a Python struct script that writes the same tsv listing.
 if command -v python3 >/dev/null; then
-  time_case "python3 struct script, the tsv listing" python3 "$here/list_users.py"
+  time_case "python3 struct script, the tsv listing" "" python3 "$here/list_users.py"
   python_us=$last_us
 fi
-time_case "drav2 --list" "$build/drav2" --list
+time_case "drav2 --list" "" "$build/drav2" --list
 tsv_us=$last_us
-time_case "drav2 --list --format=csv" "$build/drav2" --list --format=csv
-time_case "drav2 --list --format=json" "$build/drav2" --list --format=json
+time_case "drav2 --list --format=csv" "" "$build/drav2" --list --format=csv
+csv_us=$last_us
+time_case "drav2 --list --format=json" "" "$build/drav2" --list --format=json
 json_us=$last_us
-ok_status=3 time_case "drav2 --check (its base has findings)" "$build/drav2" --check
+ok_status=3 time_case "drav2 --check (its base has findings)" "" "$build/drav2" --check
 check_us=$last_us
 if [[ -n ${python_us:-} ]]; then
-  echo "tsv listing: $(ratio "$python_us" "$tsv_us")x faster than the script (goal: 20x)"
+  echo "tsv listing: $(ratio "$python_us" "$tsv_us")x faster than the script (goal: at least 40x)"
 fi
-echo "json listing: $(ratio "$json_us" "$tsv_us")x the tsv listing (goal: at most 3x)"
+echo "csv listing: $(ratio "$csv_us" "$tsv_us")x the tsv listing (goal: at most 1.3x)"
+echo "json listing: $(ratio "$json_us" "$tsv_us")x the tsv listing (goal: at most 1.5x)"
 echo "--check: $(ratio "$check_us" "$cat_us")x cat of both files (goal: at most 3x)"
