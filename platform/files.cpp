@@ -393,6 +393,8 @@ bool GuardedCopy(uint8_t* to, const uint8_t* from, size_t size) {
   return true;
 }
 
+constexpr int64_t kFolioSpan = 2 * 1024 * 1024;
+
 int64_t PageSize() {
   static const int64_t page = sysconf(_SC_PAGESIZE);
   return page;
@@ -403,12 +405,27 @@ int64_t PageSize() {
 IoResult StoreWindow::Map(RecordFile& file, int64_t offset, int64_t length) {
   Unmap();
   if (file.fd_ < 0 || length <= 0) return IoResult{EINVAL};
-  const int64_t page = PageSize();
-  const int64_t first = offset / page * page;
-  const int64_t end = (offset + length + page - 1) / page * page;
-  void* at = mmap(nullptr, static_cast<size_t>(end - first), PROT_READ | PROT_WRITE, MAP_SHARED,
-                  file.fd_, first);
-  if (at == MAP_FAILED) return Errno();
+  // Whole 2 MiB pieces at addresses that agree with their offsets: where the page cache
+  // holds the file in folios that large, a store's fault then maps the whole folio, and
+  // the next stores into it take no fault; a window smaller than the folio takes a fault
+  // for every page, each walking the whole folio.
+  const int64_t first = offset / kFolioSpan * kFolioSpan;
+  const int64_t end = (offset + length + kFolioSpan - 1) / kFolioSpan * kFolioSpan;
+  const auto size = static_cast<size_t>(end - first);
+  void* room = mmap(nullptr, size + kFolioSpan, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return Errno();
+  const auto room_at = reinterpret_cast<uintptr_t>(room);
+  const uintptr_t aligned = (room_at + kFolioSpan - 1) / kFolioSpan * kFolioSpan;
+  void* at = mmap(reinterpret_cast<void*>(aligned), size, PROT_READ | PROT_WRITE,
+                  MAP_SHARED | MAP_FIXED, file.fd_, first);
+  if (at == MAP_FAILED) {
+    const int err = errno;
+    munmap(room, size + kFolioSpan);
+    return IoResult{err};
+  }
+  if (aligned > room_at) munmap(room, aligned - room_at);
+  if (room_at + kFolioSpan > aligned)
+    munmap(reinterpret_cast<void*>(aligned + size), room_at + kFolioSpan - aligned);
   CatchStoreFaults();
   file_ = &file;
   base_ = static_cast<uint8_t*>(at);

@@ -14,10 +14,17 @@ namespace {
 // One read of each file per stretch, as the scans read (userdb/scan.cpp).
 constexpr int kStretchBytes = 64 * 1024;
 constexpr int kStretchRecords = kStretchBytes / kUserRecordSize;
-// Every 16 stretches (about 1 MiB of the user file) the pages of the records done are
-// handed to the disk, so that the sync at the end does not write the whole run alone;
-// those of the last 16 are left, so that no page still written to is under writeback.
-constexpr int kWriteBackStretches = 16;
+// The pages of the records done are handed to the disk as the run goes, so that the
+// sync at the end does not write the whole run alone. They go in whole 2 MiB pieces
+// on 2 MiB boundaries, at least 2 MiB behind the stores: a file read back from the disk
+// or written in one go sits in folios that large, and a folio handed to the disk while
+// the run still stores into it is dirtied again and written twice.
+constexpr int64_t kWriteBackPiece = 2 * 1024 * 1024;
+
+// Where the write-back may reach once the bytes before `done` are stored.
+int64_t WriteBackLimit(int64_t done) {
+  return std::max<int64_t>(done - kWriteBackPiece, 0) / kWriteBackPiece * kWriteBackPiece;
+}
 
 // Records [first, first + count) of both files as read at the start of the stretch.
 struct Stretch {
@@ -60,8 +67,8 @@ class RangeRun {
         last_(last),
         change_(change),
         reports_(reports),
-        written_back_(first),
-        last_batch_(first) {}
+        user_written_back_(UserOffset(first)),
+        index_written_back_(IndexOffset(first)) {}
 
   // Reads the stretch at `first` and changes its records.
   WriteStatus RunStretch(int first) {
@@ -93,12 +100,14 @@ class RangeRun {
  private:
   // The records before `next` are done.
   void StartWriteBack(int next) {
-    if (++stretches_ % kWriteBackStretches != 0) return;
-    const int upto = last_batch_;
-    if (written_.user) db_.dat.StartWriteBack(UserOffset(written_back_), UserOffset(upto));
-    if (written_.index) db_.idx.StartWriteBack(IndexOffset(written_back_), IndexOffset(upto));
-    written_back_ = upto;
-    last_batch_ = next;
+    if (const int64_t upto = WriteBackLimit(UserOffset(next)); upto > user_written_back_) {
+      if (written_.user) db_.dat.StartWriteBack(user_written_back_, upto);
+      user_written_back_ = upto;
+    }
+    if (const int64_t upto = WriteBackLimit(IndexOffset(next)); upto > index_written_back_) {
+      if (written_.index) db_.idx.StartWriteBack(index_written_back_, upto);
+      index_written_back_ = upto;
+    }
   }
 
   WriteStatus ChangeStretch(int first) {
@@ -183,9 +192,9 @@ class RangeRun {
   StoreWindow entry_window_;
   int64_t index_end_ = 0;  // where the index ends, as far as this stretch knows
   Written written_;
-  int stretches_ = 0;
-  int written_back_;  // the records before it have been handed to the disk
-  int last_batch_;    // the first record of the last 16 stretches
+  // The bytes before these have been handed to the disk, or had nothing to hand.
+  int64_t user_written_back_;
+  int64_t index_written_back_;
 };
 
 }  // namespace
