@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/glyphs.h"
 #include "report/cells.h"
@@ -72,61 +73,108 @@ class DelimitedSink : public RowSink {
   std::string text_;
 };
 
-// JSON Lines: the object's keys are made once; each row replaces its values.
+// JSON Lines: each key is escaped once, and a row is its values written between them,
+// as the library's dump() would write the object, with no object built per row.
 class JsonSink : public RowSink {
  public:
-  explicit JsonSink(std::span<const Column> columns) : object_(nlohmann::ordered_json::object()) {
-    for (const Column& column : columns) object_[column.header] = nullptr;
+  explicit JsonSink(std::span<const Column> columns) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      std::string key = i == 0 ? "{" : ",";
+      AppendJsonText(columns[i].header, key);
+      key += ':';
+      keys_.push_back(std::move(key));
+    }
   }
 
   void Begin(std::string& out) override {
-    // The library's own serializer, as dump() uses it (an API of its detail namespace),
-    // but writing into the listing's buffer: no string per row to copy again.
-    if (out_ != &out) {
-      serializer_.emplace(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                          nlohmann::ordered_json::error_handler_t::replace);
-    }
     out_ = &out;
-    value_ = object_.begin();
+    key_ = 0;
   }
-  void Integer(int64_t value) override { Next() = value; }
+  void Integer(int64_t value) override {
+    Key();
+    AppendInteger(value, *out_);
+  }
+  // The listing's two decimals, as the number the library writes for them.
   void Real(float value) override {
+    Key();
     if (!std::isfinite(value)) {
-      Next() = nullptr;
+      *out_ += "null";
       return;
     }
     const std::string text = TwoDecimals(value);
     double rounded = 0;
     std::from_chars(text.data(), text.data() + text.size(), rounded);
-    Next() = rounded;
+    *out_ += nlohmann::json(rounded).dump();
   }
-  // Into the value's own string, which keeps its room from row to row.
   void Text(std::string_view cp437) override {
-    nlohmann::ordered_json& value = Next();
-    if (!value.is_string()) value = std::string();
-    std::string& text = value.get_ref<std::string&>();
-    text.clear();
-    AppendGlyphs(text, cp437);
+    Key();
+    text_.clear();
+    AppendGlyphs(text_, cp437);
+    AppendJsonText(text_, *out_);
   }
-  void Null() override { Next() = nullptr; }
-  void End() override {
-    serializer_->dump(object_, false, false, 0);
-    *out_ += '\n';
+  void Null() override {
+    Key();
+    *out_ += "null";
   }
+  void End() override { *out_ += keys_.empty() ? "{}\n" : "}\n"; }
 
  private:
-  nlohmann::ordered_json& Next() { return (value_++).value(); }
+  void Key() { *out_ += keys_[key_++]; }
 
-  nlohmann::ordered_json object_;
-  nlohmann::ordered_json::iterator value_;
+  std::vector<std::string> keys_;
+  size_t key_ = 0;
   std::string* out_ = nullptr;
-  std::optional<nlohmann::detail::serializer<nlohmann::ordered_json>> serializer_;
+  std::string text_;
 };
 
 }  // namespace
 
+void AppendJsonText(std::string_view utf8, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t plain = 0;  // the start of the bytes not yet appended, which need no escape
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(utf8[i]);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(utf8.data() + plain, i - plain);
+    plain = i + 1;
+    out += '\\';
+    switch (ch) {
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '\b':
+        out += 'b';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\r':
+        out += 'r';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      default:
+        out += "u00";
+        out += kHex[ch >> 4];
+        out += kHex[ch & 0xF];
+    }
+  }
+  out.append(utf8.data() + plain, utf8.size() - plain);
+  out += '"';
+}
+
 void AppendCsvValue(std::string_view value, std::string& out) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+  bool quote = false;
+  for (const char ch : value) quote = quote || ch == ',' || ch == '"' || ch == '\r' || ch == '\n';
+  if (!quote) {
     out += value;
     return;
   }

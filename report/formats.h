@@ -12,6 +12,10 @@
 #include "report/list_format.h"
 #include "userdb/records.h"
 
+// A JSON string of valid UTF-8 text, quotes around it, escaped as nlohmann's dump()
+// escapes it with ensure_ascii off.
+void AppendJsonText(std::string_view utf8, std::string& out);
+
 // RFC 4180: a value holding a comma, a quote or a line end is quoted, its quotes doubled.
 void AppendCsvValue(std::string_view value, std::string& out);
 
