@@ -149,12 +149,14 @@ TEST(SignalEndings, ASignalInTheLastStretchStillSaysHowFar) {
             "Stopped by signal after " + std::to_string(live) + " records were written.\n");
 }
 
-// Every 16 stretches the pages written are handed to the disk; a signal then stops
-// the run there, synced and told, as at any other moment of the run.
+// The pages written are handed to the disk in 2 MiB pieces once the stores are 2 MiB
+// past one: first after the stretch that reaches 4 MiB. A signal then stops the run
+// there, synced and told, as at any other moment of the run.
 TEST(SignalEndings, ASignalDuringTheWriteBackStopsAllAfterItsStretch) {
   BbsOptions options;
-  options.users = 1100;
-  constexpr int kDone = 16 * (64 * 1024 / kUserRecordSize);
+  options.users = 4200;
+  constexpr int kStretch = 64 * 1024 / kUserRecordSize;
+  constexpr int kDone = (4 * 1024 * 1024 / (kStretch * kUserRecordSize) + 1) * kStretch;
   ProgramHarness h(options);
   const std::vector<uint8_t> before = h.Dat();
   const Ended ended =
