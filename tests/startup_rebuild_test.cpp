@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "tests/support/harness.h"
 #include "userdb/opendb.h"
+#include "userdb/rebuild.h"
 
 namespace {
 

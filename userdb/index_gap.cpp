@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "userdb/opendb.h"
+#include "userdb/rebuild.h"
 
 namespace {
 // As many records as one 64 KiB read of the user file holds.

@@ -1,7 +1,5 @@
 #include "userdb/opendb.h"
 
-#include <cstring>
-
 #include "userdb/rebuild.h"
 
 namespace {
@@ -29,14 +27,4 @@ OpenResult OpenUserFile(UserDatabase& db, const std::string& path, int* count) {
   }
   *count = static_cast<int>(records);
   return OpenResult::kOk;
-}
-
-IndexRecord RebuiltEntry(const UserRecord& user, int n) {
-  IndexRecord entry;
-  std::memcpy(entry.bytes.data() + im::name.offset, user.bytes.data() + um::name.offset,
-              im::name.width);
-  std::memcpy(entry.bytes.data() + im::handle.offset, user.bytes.data() + um::handle.offset,
-              im::handle.width);
-  SetInt(entry.bytes, im::recno, n);
-  return entry;
 }

@@ -8,7 +8,16 @@
 #include <vector>
 
 #include "platform/signals.h"
-#include "userdb/opendb.h"
+
+IndexRecord RebuiltEntry(const UserRecord& user, int n) {
+  IndexRecord entry;
+  std::memcpy(entry.bytes.data() + im::name.offset, user.bytes.data() + um::name.offset,
+              im::name.width);
+  std::memcpy(entry.bytes.data() + im::handle.offset, user.bytes.data() + um::handle.offset,
+              im::handle.width);
+  SetInt(entry.bytes, im::recno, n);
+  return entry;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "userdb/open_result.h"
 #include "userdb/userfile.h"
 
 // "USERFILE.IDX.<pid>.tmp" beside path.
@@ -19,3 +20,21 @@ bool RemoveSecondNames(const RecordFile& index, const std::string& path);
 // Takes back a rebuilt index: removes path when it still names db.idx, syncs the
 // directory, and closes it. False when the name could not be removed.
 bool RemoveRebuiltIndex(UserDatabase& db, const std::string& path);
+
+// The entry that agrees with user record n: its name and handle, recno n.
+IndexRecord RebuiltEntry(const UserRecord& user, int n);
+// What a rebuild could not take back or finish, for its message.
+struct RebuildReport {
+  enum class Left { kNothing, kTemporaryFile, kRebuiltIndex };
+  Left left = Left::kNothing;
+  std::string left_path;  // the file left behind, as the system names it
+  bool directory_not_synced = false;
+};
+
+// REQUIRES: db.dat open, 0 <= count <= 32767. Writes the entries into a file
+// beside path, syncs it and gives it the name path without replacing anything
+// there, syncs the directory, then opens it as db.idx. On failure path is
+// untouched and nothing is left, unless the report names what could not be
+// removed; on success the report may name a temporary name left on the index.
+OpenResult RebuildIndex(UserDatabase& db, int count, const std::string& path,
+                        RebuildReport* report = nullptr);
