@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/version.h"
 #include "screen/primitives.h"
 
 namespace {

@@ -1,13 +1,7 @@
 #pragma once
 // The frame the record screen is drawn into, and the help screen of the ? key.
 
-#include <string_view>
-
 #include "platform/console.h"
-
-// The version the title, the help screen and the start-up banner show; its last
-// two characters are the code-page-437 glyphs E1h and FDh.
-inline constexpr std::string_view kVersion = "v2.00\xE1\xFD";
 
 // Clears the screen; the title centred on row 1, dashes on rows 2 and 24. Leaves 6 on 0.
 void ShowTitleBar(Console& console);

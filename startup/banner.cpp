@@ -1,6 +1,6 @@
 #include "startup/banner.h"
 
-#include "browser/title_help.h"
+#include "platform/version.h"
 
 void ShowBanner(Console& console) {
   console.Cls();

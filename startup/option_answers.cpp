@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "browser/title_help.h"
 #include "platform/glyphs.h"
+#include "platform/version.h"
 
 namespace {
 
