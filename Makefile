@@ -12,7 +12,7 @@ COMPLETIONDIR = $(DESTDIR)$(PREFIX)/share/bash-completion/completions
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo test fuzz deps deps-test deps-deb deb deb-check build build-asan format-check man-check doc-check install-check install install-files uninstall \
+.PHONY: demo test fuzz deps deps-test deps-deb deb deb-check build build-asan format-check man-check doc-check install-check install install-files uninstall tidy deps-tidy \
 	bench clean
 
 deps:
@@ -23,6 +23,9 @@ deps-test:
 
 deps-deb:
 	@bash tools/install-deps.sh deb
+
+deps-tidy:
+	@bash tools/install-deps.sh tidy
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
@@ -84,6 +87,12 @@ test: deps-test build build-asan format-check man-check doc-check install-check 
 	status=0; wait $$gcc || status=1; wait $$asan || status=1; \
 	echo "== $(BUILD)"; cat $(BUILD)/ctest.out; echo "== $(ASAN)"; cat $(ASAN)/ctest.out; \
 	exit $$status
+
+# clang-tidy over the program's sources with the checks in .clang-tidy; any finding
+# fails it. Not part of make test: it takes minutes.
+tidy: deps-tidy build
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet \
+	  $$(git ls-files '*.cpp' | grep -v '^tests/' | sed 's/[.]/[.]/g; s/^/\//; s/$$/$$/')
 
 # Every fuzz target for FUZZ_SECONDS (the clang sanitizer build carries them).
 fuzz: build-asan

@@ -90,7 +90,7 @@ void Clear() {
   ConfinedTo().clear();
 }
 
-void Confine(std::string root) {
+void Confine(const std::string& root) {
   ConfinedTo() = root.empty() ? "" : std::filesystem::path(root).lexically_normal().string();
 }
 

@@ -46,7 +46,7 @@ int Check(FileOp op, const std::string& path);
 // Every call on a path outside root (made absolute, "." and ".." taken away) fails
 // with EACCES, so a fuzz target's input never reaches a file outside its own
 // board. "" lifts it; Clear does too.
-void Confine(std::string root);
+void Confine(const std::string& root);
 // Called with every write that reaches a file: where and how many bytes; a
 // truncation is reported as a write from the new length with size -1 (to the end).
 void ObserveWrites(std::function<void(const std::string& path, int64_t offset, int64_t size)> fn);

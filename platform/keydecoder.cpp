@@ -112,14 +112,12 @@ size_t ParseSequence(std::string_view text, Sequence& seq) {
     } else if (ch == ';' || ch == ':') {
       ++count;
       digits = false;
-    } else if (ch == '$') {
-      seq.final = ch;  // rxvt ends a shifted key with '$', a byte that otherwise goes between
+    } else if (ch == '$' || (ch >= 0x40 && ch <= 0x7E)) {
+      // rxvt ends a shifted key with '$', a byte that otherwise goes between.
+      seq.final = ch;
       break;
     } else if (ch >= 0x20 && ch <= 0x3F) {
       odd = true;  // other parameter or intermediate bytes: a sequence we skip whole
-    } else if (ch >= 0x40 && ch <= 0x7E) {
-      seq.final = ch;
-      break;
     } else {
       seq.final = 0;  // a control byte cuts the sequence off
       return i;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is not on this machine yet; with "test" also
-# what only the tests need, with "deb" what only make deb needs, so the build
+# what only the tests need, with "deb" what only make deb needs, with "tidy"
+# what only make tidy needs, so the build
 # alone never waits for them.
 set -euo pipefail
 for_what=${1:-build}
@@ -28,6 +29,10 @@ pkg-config --exists vterm 2>/dev/null || missing+=(libvterm-dev)
 # The completion's test runs it with bash-completion's helpers, as a user's bash has them.
 if [ "$for_what" = test ]; then
   [ -r /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
+fi
+# make tidy's checker.
+if [ "$for_what" = tidy ]; then
+  have clang-tidy || missing+=(clang-tidy)
 fi
 # Debian's own tools build the package and check it.
 if [ "$for_what" = deb ]; then

@@ -168,7 +168,6 @@ std::string FieldValueText(const UserRecord& rec, int field) {
     case FieldKind::kYesNoReversed:
       return YesNo(GetInt(rec, f.member) == 0);
     case FieldKind::kVideo:
-      return CodeWord(f.kind, GetInt(rec, f.member));
     case FieldKind::kListings:
       return CodeWord(f.kind, GetInt(rec, f.member));
     case FieldKind::kAccFlags:

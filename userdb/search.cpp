@@ -19,6 +19,7 @@ struct Run {
 
 std::vector<Run> MakeRuns() {
   std::vector<Member> fields;
+  fields.reserve(kSearchedFields.size());
   for (int number : kSearchedFields) fields.push_back(Field(number).member);
   std::sort(fields.begin(), fields.end(),
             [](const Member& a, const Member& b) { return a.offset < b.offset; });
