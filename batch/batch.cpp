@@ -63,6 +63,21 @@ CheckedRequest ReadCheckedRequest(std::string_view commandline, int count) {
 
 }  // namespace
 
+int RefuseRequest(Console& console, const BoardLog& log, const Message& message,
+                  std::string_view misplaced) {
+  return Refuse(console, log, message, misplaced);
+}
+
+int ShowRequestResult(Console& console, const BoardLog& log, bool ok,
+                      const std::vector<Message>& lines) {
+  GoToMessageRow(console);
+  for (const Message& line : lines)
+    PrintMessage(console, line, ok ? RowStream::kOutput : RowStream::kError);
+  console.Color(7, 0);
+  WarnIfLogFailed(console, log);
+  return ok ? 0 : 1;
+}
+
 bool IsAllRequest(std::string_view commandline) {
   return ReadBatchRequest(commandline, 0).allusers;
 }
@@ -74,12 +89,7 @@ int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase
   if (checked.refusal) return Refuse(console, log, *checked.refusal, misplaced);
 
   const BatchResult result = RunBatchAction(db, networks, checked.req, checked.values, where);
-  GoToMessageRow(console);
-  for (const Message& line : result.lines)
-    PrintMessage(console, line, result.ok ? RowStream::kOutput : RowStream::kError);
-  console.Color(7, 0);
-  WarnIfLogFailed(console, log);
-  return result.ok ? 0 : 1;
+  return ShowRequestResult(console, log, result.ok, result.lines);
 }
 
 int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,

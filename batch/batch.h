@@ -3,7 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "batch/request.h"
 #include "board/log.h"
 #include "board/networks.h"
 #include "platform/console.h"
@@ -19,6 +21,15 @@
 int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
                     const NetworkTable& networks, const BoardLog& log, const Where* where = nullptr,
                     std::string_view misplaced = {});
+
+// A refusal of a request as batch shows one: the message from row 10, `misplaced`
+// under it when not empty, then the syntax summary. Returns 1.
+int RefuseRequest(Console& console, const BoardLog& log, const std::vector<MessagePart>& message,
+                  std::string_view misplaced);
+// The lines of a run's result from row 10, on standard error when !ok. Returns the
+// exit status: 0 when ok, else 1.
+int ShowRequestResult(Console& console, const BoardLog& log, bool ok,
+                      const std::vector<std::vector<MessagePart>>& lines);
 
 // The command line as it may be logged and shown: cut at its first CR or LF (a log
 // line is one line; the request itself is refused), every control byte as ".", and

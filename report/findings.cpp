@@ -73,4 +73,11 @@ void FindingsWriter::AppendSummary(const AuditResult& result, std::string& out) 
   if (format_) return;
   out += AuditKindLines(result);
   (out += AuditSummaryLine(result)) += '\n';
+  // The mend never deletes the index, whose rebuild would bring every deleted user back.
+  const auto found = [&](FindingKind kind) {
+    return result.by_kind[static_cast<size_t>(kind)] != 0;
+  };
+  if (found(FindingKind::kIndexLength) || found(FindingKind::kIndexName) ||
+      found(FindingKind::kIndexHandle) || found(FindingKind::kIndexRecno))
+    out += "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n";
 }

@@ -94,6 +94,21 @@ constexpr std::array kOptions = {
              o.dry_run = true;
              return std::string();
            }},
+    Option{"--delete", "", OptionValue::kNone, "", "delete the user N, or ALL: --delete N",
+           [](ProgramOptions& o, std::string_view) {
+             o.delete_users = true;
+             return std::string();
+           }},
+    Option{"--undelete", "", OptionValue::kNone, "", "undelete the user N, or ALL",
+           [](ProgramOptions& o, std::string_view) {
+             o.undelete_users = true;
+             return std::string();
+           }},
+    Option{"--fix-index", "", OptionValue::kNone, "", "mend the index; deleted users stay deleted",
+           [](ProgramOptions& o, std::string_view) {
+             o.fix_index = true;
+             return std::string();
+           }},
 };
 
 bool IsDigit(char ch) {

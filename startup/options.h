@@ -23,6 +23,9 @@ struct ProgramOptions {
   bool check = false;
   bool stats = false;
   bool dry_run = false;
+  bool delete_users = false;  // --delete: the request is a record number or ALL
+  bool undelete_users = false;
+  bool fix_index = false;
   std::optional<ListFormat> format;
   std::optional<ListDates> dates;
   // As given; read into their types, and checked together, before any file is opened.

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "batch/batch.h"
+#include "batch/status_requests.h"
 #include "batch/syntax.h"
 #include "board/log.h"
 #include "browser/loop.h"
@@ -104,7 +105,8 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   const Where* where = run.where ? &*run.where : nullptr;
   // The selection is shown and logged in front of the request, so the board's log
   // says which users a change chose.
-  const std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
+  std::string shown = ShownOptions(options) + SafeCommandLine(state.commandline);
+  if (state.commandline.empty() && !shown.empty()) shown.pop_back();  // --fix-index alone
   if (run.mode == RunMode::kList)
     return EndProgram(state, RunListMode(run.list, *env.out, *env.err));
   if (run.mode == RunMode::kCheck)
@@ -114,6 +116,13 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
     stats.utf8 = LocaleIsUtf8();
     return EndProgram(state, RunStatsMode(stats, *env.out, *env.err));
   }
+  if (run.mode == RunMode::kStatus && run.dry_run) {
+    return EndProgram(
+        state, RunStatusPreviewMode(state.console, state.commandline, shown, run.undelete, where,
+                                    *env.out, *env.err, options.misplaced));
+  }
+  if (run.mode == RunMode::kFixIndex && run.dry_run)
+    return EndProgram(state, RunFixIndexPreviewMode(*env.out, *env.err));
   if (run.mode == RunMode::kPreview) {
     return EndProgram(state, RunPreviewMode(state.console, state.commandline, shown, where,
                                             *env.out, *env.err, options.misplaced));
@@ -127,7 +136,7 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   }
 
   // Decided before any file is read, so a run without a terminal touches nothing.
-  const bool interactive = state.commandline.empty();
+  const bool interactive = state.commandline.empty() && run.mode != RunMode::kFixIndex;
   if (interactive && !(env.enter_full_screen && env.enter_full_screen())) {
     env.err->WriteNow(kNeedsTerminal);
     return EndProgram(state, 2);
@@ -143,8 +152,20 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   LogLine(state.log, CommandLineLogLine(shown));
   console.Color(15, 0);
   console.PrintLine("Command Line: " + shown);
-  const int status = RunBatchRequest(console, state.commandline, state.db, state.browse.count,
-                                     state.networks, state.log, where, options.misplaced);
+  int status = 0;
+  if (run.mode == RunMode::kFixIndex) {
+    status = RunFixIndexRequest(console, state.db, state.log);
+  } else if (run.mode == RunMode::kStatus) {
+    StatusRequest request;
+    request.undelete = run.undelete;
+    request.security = state.mainconfig.defaultsecurity();
+    request.timeperday = state.mainconfig.defaulttimeperday();
+    status = RunStatusRequest(console, state.commandline, state.db, state.browse.count, state.log,
+                              request, where, options.misplaced);
+  } else {
+    status = RunBatchRequest(console, state.commandline, state.db, state.browse.count,
+                             state.networks, state.log, where, options.misplaced);
+  }
   state.request_applied = status == 0;
   return EndProgram(state, status);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/batch.h"
+#include "batch/status_requests.h"
 #include "report/findings.h"
 #include "startup/banner.h"
 #include "startup/open_readonly.h"
@@ -70,4 +71,26 @@ int RunPreviewMode(Console& console, std::string_view commandline, std::string_v
   console.PrintLine("Command Line: " + std::string(shown));
   return PreviewBatchRequest(console, commandline, board.db, board.count, board.networks, where,
                              out, err, misplaced);
+}
+
+int RunStatusPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
+                         bool undelete, const Where* where, OutputChannel& out, OutputChannel& err,
+                         std::string_view misplaced) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+    return Failed(out, err, *failure);
+  ShowBanner(console);
+  console.Color(15, 0);
+  console.PrintLine("Command Line: " + std::string(shown));
+  StatusRequest request;
+  request.undelete = undelete;
+  return PreviewStatusRequest(console, commandline, board.db, board.count, request, where, out, err,
+                              misplaced);
+}
+
+int RunFixIndexPreviewMode(OutputChannel& out, OutputChannel& err) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+    return Failed(out, err, *failure);
+  return PreviewFixIndex(board.db, out, err);
 }

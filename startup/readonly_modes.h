@@ -24,3 +24,10 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
 int RunPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
                    const Where* where, OutputChannel& out, OutputChannel& err,
                    std::string_view misplaced = {});
+// --dry-run --delete N|ALL, --dry-run --undelete: what would change, as
+// RunPreviewMode shows a batch request's. Exit status: 0, or 1 after a refusal or a failure.
+int RunStatusPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
+                         bool undelete, const Where* where, OutputChannel& out, OutputChannel& err,
+                         std::string_view misplaced = {});
+// --dry-run --fix-index. Exit status: 0, or 1 after a failure.
+int RunFixIndexPreviewMode(OutputChannel& out, OutputChannel& err);

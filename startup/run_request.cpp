@@ -19,7 +19,38 @@ std::vector<std::string_view> Reports(const ProgramOptions& o) {
   return reports;
 }
 
+// The requests beyond a field's change, by their option's name.
+std::vector<std::string_view> WholeRecordRequests(const ProgramOptions& o) {
+  std::vector<std::string_view> requests;
+  if (o.delete_users) requests.push_back("--delete");
+  if (o.undelete_users) requests.push_back("--undelete");
+  if (o.fix_index) requests.push_back("--fix-index");
+  return requests;
+}
+
+std::optional<std::string> WholeRecordConflict(const ProgramOptions& o,
+                                               std::string_view commandline) {
+  std::vector<std::string_view> given = Reports(o);
+  const std::vector<std::string_view> requests = WholeRecordRequests(o);
+  if (requests.empty()) return std::nullopt;
+  given.insert(given.end(), requests.begin(), requests.end());
+  if (given.size() > 1) {
+    return "drav2: " + std::string(given[0]) + " and " + std::string(given[1]) +
+           " cannot be given together.";
+  }
+  if (o.fix_index && !commandline.empty()) return "drav2: --fix-index takes no request.";
+  if (o.fix_index && o.where) return "drav2: --fix-index takes no --where.";
+  if (!o.fix_index && (commandline.empty() || !IsBatchRequest(commandline)))
+    return "drav2: " + std::string(requests[0]) + " needs a record number or ALL.";
+  if (o.fields) return "drav2: --fields needs --list.";
+  if (o.dates) return "drav2: --dates needs --list.";
+  if (o.format) return "drav2: --format needs --list, --check or --stats.";
+  return std::nullopt;
+}
+
 std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view commandline) {
+  if (std::optional<std::string> conflict = WholeRecordConflict(o, commandline)) return conflict;
+  if (!WholeRecordRequests(o).empty()) return std::nullopt;
   const std::vector<std::string_view> reports = Reports(o);
   if (reports.size() > 1) {
     return "drav2: " + std::string(reports[0]) + " and " + std::string(reports[1]) +
@@ -54,6 +85,10 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
   }
   if (options.stats) run.mode = RunMode::kStats;
   if (options.dry_run) run.mode = RunMode::kPreview;
+  if (options.delete_users || options.undelete_users) run.mode = RunMode::kStatus;
+  if (options.fix_index) run.mode = RunMode::kFixIndex;
+  run.undelete = options.undelete_users;
+  run.dry_run = options.dry_run;
   if (options.where) {
     std::variant<Where, WhereError> where = ReadWhere(*options.where);
     if (auto* error = std::get_if<WhereError>(&where)) return RunRequestError{error->message};

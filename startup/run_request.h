@@ -13,11 +13,13 @@
 #include "userdb/where.h"
 
 enum class RunMode {
-  kProgram,  // the editor, the syntax summary or a batch request, as the command line says
-  kList,     // --list
-  kCheck,    // --check
-  kStats,    // --stats
-  kPreview,  // --dry-run: a batch request that changes nothing
+  kProgram,   // the editor, the syntax summary or a batch request, as the command line says
+  kList,      // --list
+  kCheck,     // --check
+  kStats,     // --stats
+  kPreview,   // --dry-run: a batch request that changes nothing
+  kStatus,    // --delete, --undelete: a record number or ALL
+  kFixIndex,  // --fix-index
 };
 
 struct RunRequest {
@@ -25,7 +27,9 @@ struct RunRequest {
   ListRequest list;                        // kList: its format, columns and selection
   StatsRequest stats;                      // kStats: its form and selection
   std::optional<ListFormat> check_format;  // kCheck: rows in this form; nullopt: lines
-  std::optional<Where> where;              // kProgram, kPreview: the selection of an ALL request
+  std::optional<Where> where;              // kProgram, kPreview, kStatus: the selection of ALL
+  bool undelete = false;                   // kStatus: --undelete
+  bool dry_run = false;  // kStatus, kFixIndex: change nothing, show what would change
 };
 
 // The fault, "drav2: ...", when the options do not go together or do not read.

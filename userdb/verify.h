@@ -11,6 +11,11 @@
 // byte for byte, and its handle is the record's handle byte for byte or the marker.
 bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n);
 
+// Changes in entry n just what keeps it from agreeing with record n: the record
+// number, the name, and the handle unless the entry is deleted, whose marker stays.
+// Afterwards EntryAgrees holds. Returns whether anything changed.
+bool MendEntry(IndexRecord& entry, const UserRecord& user, int n);
+
 // The first record number in [1, last] whose entry does not agree, or 0 when all
 // agree; a failed read ends the scan and says where. `progress` is called with each
 // number before its records are read.

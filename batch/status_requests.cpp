@@ -1,0 +1,280 @@
+#include "batch/status_requests.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "batch/batch.h"
+#include "batch/tokenizer.h"
+#include "platform/ascii.h"
+#include "platform/glyphs.h"
+#include "platform/signals.h"
+#include "userdb/change_range.h"
+#include "userdb/delete.h"
+#include "userdb/fix_index.h"
+#include "userdb/scan.h"
+
+namespace {
+
+constexpr int kResultColor = 10;
+constexpr int kFailureColor = 12;
+
+std::string Number(int n) {
+  return std::to_string(n);
+}
+
+// The board's bytes as glyphs, so a control byte in a record never acts on the terminal.
+std::string Glyphs(std::string_view bytes) {
+  std::string shown;
+  for (char byte : bytes) AppendGlyph(shown, static_cast<uint8_t>(byte), true);
+  return shown;
+}
+
+std::string TextOf(std::span<const uint8_t> rec, const Member& m) {
+  return std::string(TrimBlanksAndNuls(std::string_view(
+      reinterpret_cast<const char*>(rec.data()) + m.offset, static_cast<size_t>(m.width))));
+}
+
+// The record (or ALL) the request names; a refusal when it cannot be run.
+struct StatusTarget {
+  bool all = false;
+  int record = 0;
+  std::optional<Message> refusal;
+};
+
+StatusTarget ReadTarget(std::string_view commandline, int count, bool undelete) {
+  StatusTarget target;
+  std::array<std::string, 2> tokens;
+  SplitTokens(commandline, kBatchDelimiters, tokens);
+  if (!tokens[1].empty()) {
+    target.refusal = Message{{kFailureColor, std::string("Only a record number or ALL follows ") +
+                                                 (undelete ? "--undelete." : "--delete.")}};
+    return target;
+  }
+  BatchRequest req = ReadBatchRequest(commandline, count);
+  target.all = req.allusers;
+  target.record = req.user;
+  if (!req.allusers && (req.user < 1 || req.user > count)) {
+    req.errorcode = RequestError::kUserNumber;
+    target.refusal = ErrorMessage(req);
+  }
+  return target;
+}
+
+// Where each record went.
+struct StatusCounts {
+  int changed = 0;
+  int already = 0;  // already deleted (or, undeleting, already active)
+  int unmatched = 0;
+};
+
+std::string CountText(const StatusRequest& request, bool ran, const StatusCounts& counts) {
+  const std::string verb = request.undelete ? "undeleted" : "deleted";
+  std::string text = Number(counts.changed) + (ran ? " records " : " records would be ") + verb +
+                     ", " + Number(counts.already) +
+                     (request.undelete ? " already active, " : " already deleted, ") +
+                     Number(counts.unmatched) + " did not match.";
+  return text;
+}
+
+// The change D or U makes, when the entry is not already as asked.
+bool ApplyStatus(const StatusRequest& request, UserRecord& user, IndexRecord& entry) {
+  if (request.undelete) return ApplyUndelete(user, entry, request.security, request.timeperday);
+  if (IsDeleted(entry)) return false;
+  ApplyDelete(user, entry);
+  return true;
+}
+
+Message FailureLine(const WriteStatus& status, int written) {
+  return {{kFailureColor,
+           FailureText(status) + "; " + Number(written) + " records were written before it."}};
+}
+
+}  // namespace
+
+int RunStatusRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
+                     const BoardLog& log, const StatusRequest& request, const Where* where,
+                     std::string_view misplaced) {
+  const StatusTarget target = ReadTarget(commandline, count, request.undelete);
+  if (target.refusal) return RefuseRequest(console, log, *target.refusal, misplaced);
+  // Held around the change and its report, so a signal never hides a failure.
+  HeldSignals held;
+  StatusCounts counts;
+  if (!target.all) {
+    bool changed = false;
+    const WriteStatus status = ChangeUser(
+        db, target.record,
+        [&](UserRecord& user, IndexRecord& entry) { changed = ApplyStatus(request, user, entry); });
+    if (!status.ok())
+      return ShowRequestResult(console, log, false, {{{kFailureColor, FailureText(status) + "."}}});
+    (changed ? counts.changed : counts.already) = 1;
+    return ShowRequestResult(console, log, true,
+                             {{{kResultColor, CountText(request, true, counts)}}});
+  }
+  int applied = 0;
+  const RangeResult result =
+      ChangeUserRange(db, 1, count, [&](int n, UserRecord& user, IndexRecord& entry) {
+        // The selection reads the fresh copy, as the change does.
+        if (where && !where->Matches(n, user.bytes, IsDeleted(entry))) {
+          ++counts.unmatched;
+          return;
+        }
+        if (ApplyStatus(request, user, entry)) {
+          ++applied;
+        } else {
+          ++counts.already;
+        }
+      });
+  if (result.stopped) {
+    const std::string stop =
+        "Stopped by signal after " + Number(result.written) + " records were written.";
+    if (!result.status.ok()) {
+      TakePendingEndingSignals();
+      return ShowRequestResult(console, log, false,
+                               {FailureLine(result.status, result.written), {{12, stop}}});
+    }
+    StandardError().WriteNow(stop + "\n");
+    return 1;
+  }
+  if (!result.status.ok())
+    return ShowRequestResult(console, log, false, {FailureLine(result.status, result.written)});
+  counts.changed = result.written;
+  counts.already += applied - result.written;
+  return ShowRequestResult(console, log, true,
+                           {{{kResultColor, CountText(request, true, counts)}}});
+}
+
+int PreviewStatusRequest(Console& console, std::string_view commandline, UserDatabase& db,
+                         int count, const StatusRequest& request, const Where* where,
+                         OutputChannel& out, OutputChannel& err, std::string_view misplaced) {
+  const BoardLog no_log;  // a preview logs nothing
+  const StatusTarget target = ReadTarget(commandline, count, request.undelete);
+  if (target.refusal) return RefuseRequest(console, no_log, *target.refusal, misplaced);
+  console.Cls();  // a valid preview is its stream alone
+  const int first = target.all ? 1 : target.record;
+  const int last = target.all ? count : target.record;
+  BlockReader entries(db.idx, kIndexRecordSize, last);
+  BlockReader users(db.dat, kUserRecordSize, last);
+  StatusCounts counts;
+  const std::string change = request.undelete ? ": deleted -> active\n" : ": active -> deleted\n";
+  for (int n = first; n <= last; ++n) {
+    const uint8_t* entry = entries.Record(n);
+    const uint8_t* user = users.Record(n);
+    if (entry == nullptr || user == nullptr) {
+      (void)out.Flush();
+      err.WriteNow("drav2: Read from " + std::string(entry ? kDatName : kIdxName) +
+                   " failed at record " + Number(n) + ".\n");
+      return 1;
+    }
+    const std::span<const uint8_t> entry_bytes(entry, kIndexRecordSize);
+    const bool deleted = IsDeletedHandle(std::string_view(
+        reinterpret_cast<const char*>(entry) + im::handle.offset, im::handle.width));
+    const std::span<const uint8_t> user_bytes(user, kUserRecordSize);
+    if (where && !where->Matches(n, user_bytes, deleted)) {
+      ++counts.unmatched;
+      continue;
+    }
+    if (deleted != request.undelete) {
+      ++counts.already;
+      continue;
+    }
+    ++counts.changed;
+    out.Write("Record " + Number(n) + ", " + Glyphs(TextOf(user_bytes, um::name)) + change);
+  }
+  out.Write(CountText(request, false, counts) + "\n");
+  return 0;
+}
+
+namespace {
+
+// The entry's members that differ, one line each, as --dry-run shows a change.
+void MendLines(int n, const IndexRecord& was, const IndexRecord& now, OutputChannel& out) {
+  const std::string head = "Record " + Number(n) + ", index ";
+  const int64_t was_recno = GetInt(was, im::recno);
+  const int64_t now_recno = GetInt(now, im::recno);
+  if (was_recno != now_recno)
+    out.Write(head + "record number: " + std::to_string(was_recno) + " -> " +
+              std::to_string(now_recno) + "\n");
+  const auto text = [&](const Member& m, std::string_view label) {
+    const std::string old_text = GetText(was, m);
+    const std::string new_text = GetText(now, m);
+    if (old_text == new_text) return;
+    out.Write(head + std::string(label) + ": \"" + Glyphs(TrimBlanksAndNuls(old_text)) +
+              "\" -> \"" + Glyphs(TrimBlanksAndNuls(new_text)) + "\"\n");
+  };
+  text(im::name, "name");
+  text(im::handle, "handle");
+}
+
+// A line for each entry the mend leaves as it is, and why.
+std::vector<std::string> LeftLines(const IndexShape& shape) {
+  std::vector<std::string> lines;
+  if (shape.entries > shape.records) {
+    lines.push_back("Index entries " + Number(shape.records + 1) + " to " + Number(shape.entries) +
+                    " are past the end of USERFILE.DAT; left as they are.");
+  }
+  if (shape.partial_entry) {
+    std::string line =
+        "USERFILE.IDX ends in a partial entry " + Number(shape.entries + 1) + ", left as it is";
+    if (shape.records > shape.entries + 1) line += "; none added after it";
+    lines.push_back(line + ".");
+  }
+  if (shape.partial_record)
+    lines.push_back("USERFILE.DAT ends in a partial record " + Number(shape.records + 1) +
+                    "; left as it is.");
+  return lines;
+}
+
+std::string MendCountText(const IndexMendResult& result, bool ran) {
+  return Number(result.mended) +
+         (ran ? " index entries mended, " : " index entries would be mended, ") +
+         Number(result.added) + (ran ? " added, " : " would be added, ") + Number(result.left) +
+         " left as they are.";
+}
+
+}  // namespace
+
+int RunFixIndexRequest(Console& console, UserDatabase& db, const BoardLog& log) {
+  HeldSignals held;
+  const IndexMendResult result = FixIndex(db);
+  std::vector<Message> lines;
+  for (const std::string& line : LeftLines(result.shape)) lines.push_back({{7, line}});
+  if (result.stopped) {
+    const std::string stop =
+        "Stopped by signal after " + Number(result.mended) + " index entries were written.";
+    if (!result.status.ok()) {
+      TakePendingEndingSignals();
+      lines.push_back(FailureLine(result.status, result.mended));
+      lines.push_back({{kFailureColor, stop}});
+      return ShowRequestResult(console, log, false, lines);
+    }
+    StandardError().WriteNow(stop + "\n");
+    return 1;
+  }
+  if (!result.status.ok()) {
+    lines.push_back(FailureLine(result.status, result.mended));
+    return ShowRequestResult(console, log, false, lines);
+  }
+  lines.push_back({{kResultColor, MendCountText(result, true)}});
+  return ShowRequestResult(console, log, true, lines);
+}
+
+int PreviewFixIndex(UserDatabase& db, OutputChannel& out, OutputChannel& err) {
+  IndexMendReports reports;
+  reports.mended = [&](int n, const IndexRecord& was, const IndexRecord& now) {
+    MendLines(n, was, now, out);
+  };
+  reports.added = [&](int n, const IndexRecord& added) {
+    out.Write("Record " + Number(n) + ", index entry added: \"" +
+              Glyphs(TrimBlanksAndNuls(GetText(added, im::name))) + "\"\n");
+  };
+  const IndexMendResult result = PreviewIndexMend(db, reports);
+  if (!result.status.ok()) {
+    (void)out.Flush();
+    err.WriteNow("drav2: " + FailureText(result.status) + ".\n");
+    return 1;
+  }
+  for (const std::string& line : LeftLines(result.shape)) out.Write(line + "\n");
+  out.Write(MendCountText(result, false) + "\n");
+  return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// --delete, --undelete and --fix-index: the whole-record requests of batch mode.
+// The request after --delete or --undelete is a record number or ALL alone.
+
+#include <cstdint>
+#include <string_view>
+
+#include "board/log.h"
+#include "platform/console.h"
+#include "platform/output_channel.h"
+#include "userdb/userfile.h"
+#include "userdb/where.h"
+
+// What --delete and --undelete do: D's change, or U's with the rights from MAIN.CFG.
+struct StatusRequest {
+  bool undelete = false;
+  int16_t security = 0;  // --undelete: the defaults of MAIN.CFG
+  int16_t timeperday = 0;
+};
+
+// Reads the request against count records and applies it to the record, or with
+// ALL to every record (those `where` matches, when given): deleting a deleted user
+// or undeleting an active one changes nothing and is counted. Exit status: 0 done,
+// 1 refused or failed.
+int RunStatusRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
+                     const BoardLog& log, const StatusRequest& request, const Where* where,
+                     std::string_view misplaced = {});
+
+// --dry-run in front: a line per record that would change, "Record N, NAME: active ->
+// deleted", and the count line, to `out`; writes nothing to the files or the log.
+int PreviewStatusRequest(Console& console, std::string_view commandline, UserDatabase& db,
+                         int count, const StatusRequest& request, const Where* where,
+                         OutputChannel& out, OutputChannel& err, std::string_view misplaced = {});
+
+// --fix-index: mends the index and shows "K index entries mended, A added, L left as
+// they are." under a line for each entry left. Exit status: 0 done, 1 failed.
+int RunFixIndexRequest(Console& console, UserDatabase& db, const BoardLog& log);
+
+// --dry-run --fix-index: each entry that would be mended, member by member
+// ("Record N, index name: "OLD" -> "NEW""), added or left, then the count line, to `out`.
+int PreviewFixIndex(UserDatabase& db, OutputChannel& out, OutputChannel& err);
