@@ -483,7 +483,8 @@ TEST_F(ReadOnlyModes, CheckReportsEachFindingWithItsValuesAndASummary) {
             "    1 negative count\n"
             "    1 real that is not finite\n"
             "    1 birth date that cannot be\n"
-            "15 findings in 10 records.\n");
+            "15 findings in 10 records.\n"
+            "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n");
   EXPECT_EQ(h.Err(), "");
   ExpectUntouched("--check");
 }

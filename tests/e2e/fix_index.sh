@@ -18,9 +18,15 @@ poke() {  # file, offset, bytes as printf writes them
 entry() { dd if="$idx" bs=82 skip=$(($1 - 1)) count=1 status=none | od -An -c | tr -s ' \n' ' '; }
 text40() { printf '%-40s' "$1"; }
 
-# Record 4 is deleted in the demo board.
+# Record 4 is deleted in the demo board; the names are the board maker's.
 run "$bbs" --list --fields=1 --where=deleted
-[ "$out" = $'Record\tStatus\tName\n4\tdeleted\tMark Smithers' ] || fail "demo board: $out"
+deleted_list=$out
+[ "$(cut -f1,2 <<<"$out")" = $'Record\tStatus\n4\tdeleted' ] || fail "demo board: $out"
+name() { sed -n "$(($1 + 1))p" <<<"$names" | cut -f3; }
+run "$bbs" --list --fields=1
+names=$out
+run "$bbs" --list --fields=3
+handle5=$(sed -n 6p <<<"$out" | cut -f3)
 whole_idx=$(md5sum <"$idx")
 
 # Each kind of fault of an entry: its record number, its name, an active user's
@@ -42,11 +48,11 @@ grep -q -- --fix-index <<<"$out" && fail "--check's rows name --fix-index"
 
 run "$bbs" --dry-run --fix-index
 [ "$rc" = 0 ] || fail "--dry-run --fix-index: $rc $err"
-expected='Record 3, index name: "WRONG NAME" -> "James Walker"
-Record 4, index name: "STALE NAME" -> "Mark Smithers"
-Record 5, index handle: "bad handle" -> "Phreak 5"
+expected="Record 3, index name: \"WRONG NAME\" -> \"$(name 3)\"
+Record 4, index name: \"STALE NAME\" -> \"$(name 4)\"
+Record 5, index handle: \"bad handle\" -> \"$handle5\"
 Record 7, index record number: 70 -> 7
-4 index entries would be mended, 0 would be added, 0 left as they are.'
+4 index entries would be mended, 0 would be added, 0 left as they are."
 [ "$out" = "$expected" ] || fail "preview: $out"
 [ "$(md5sum <"$idx")" = "$idx_damaged" ] || fail "the preview wrote the index"
 
@@ -60,7 +66,7 @@ grep -qx "4 index entries mended, 0 added, 0 left as they are." <<<"$out" || fai
 # The deleted user's entry keeps its marker; all else is as it was before the damage.
 [ "$(md5sum <"$idx")" = "$whole_idx" ] || fail "the index is not as it was"
 run "$bbs" --list --fields=1 --where=deleted
-[ "$out" = $'Record\tStatus\tName\n4\tdeleted\tMark Smithers' ] || fail "deleted users: $out"
+[ "$out" = "$deleted_list" ] || fail "deleted users: $out"
 run "$bbs" --check
 [ "$rc" = 0 ] && [ "$out" = "No findings in 12 records." ] || fail "--check after: $rc $out"
 run "$bbs" --fix-index
@@ -69,7 +75,7 @@ grep -qx "0 index entries mended, 0 added, 0 left as they are." <<<"$out" || fai
 # A short index: the missing entries are added as the rebuild makes them.
 truncate -s $((9 * 82)) "$idx"
 run "$bbs" --dry-run --fix-index
-grep -qx 'Record 12, index entry added: "Carol Miller"' <<<"$out" || fail "added preview: $out"
+grep -qx "Record 12, index entry added: \"$(name 12)\"" <<<"$out" || fail "added preview: $out"
 run "$bbs" --fix-index
 grep -qx "0 index entries mended, 3 added, 0 left as they are." <<<"$out" || fail "added: $out"
 [ "$(md5sum <"$idx")" = "$whole_idx" ] || fail "the added entries are not the rebuild's"
@@ -100,11 +106,11 @@ grep -q "past the end of USERFILE.DAT" <<<"$out" || fail "extra line: $out"
 rm -rf "$bbs"
 make_board 12
 run "$bbs" --dry-run --delete 5
-[ "$out" = $'Record 5, Paul Johnson: active -> deleted\n1 records would be deleted, 0 already deleted, 0 did not match.' ] ||
+[ "$out" = "Record 5, $(name 5): active -> deleted"$'\n1 records would be deleted, 0 already deleted, 0 did not match.' ] ||
   fail "--dry-run --delete: $out"
 before=$(cat "$bbs"/DATA/USERFILE.* | md5sum)
 run "$bbs" --dry-run --undelete ALL
-[ "$out" = $'Record 4, Mark Smithers: deleted -> active\n1 records would be undeleted, 11 already active, 0 did not match.' ] ||
+[ "$out" = "Record 4, $(name 4): deleted -> active"$'\n1 records would be undeleted, 11 already active, 0 did not match.' ] ||
   fail "--dry-run --undelete ALL: $out"
 [ "$(cat "$bbs"/DATA/USERFILE.* | md5sum)" = "$before" ] || fail "a preview changed the files"
 
@@ -113,11 +119,15 @@ run "$bbs" --delete 5
   fail "--delete 5: $rc $out"
 [ "$(tail -1 "$bbs/DATA/BBS.LOG" | tr -d "\r")" = "Command Line: --delete 5" ] || fail "delete log"
 run "$bbs" --list --fields=3,20,22,40,41 --where='Record=5'
-[ "$(tail -1 <<<"$out")" = $'5\tdeleted\tPhreak 5\t0\t1\t\t' ] || fail "D's change: $out"
+[ "$(tail -1 <<<"$out")" = "5"$'\tdeleted\t'"$handle5"$'\t0\t1\t\t' ] || fail "D's change: $out"
 run "$bbs" --delete 5
 grep -qx "0 records deleted, 1 already deleted, 0 did not match." <<<"$out" || fail "again: $out"
+run "$bbs" --list --fields=1 --where='Security>=100'
+chosen=$(($(wc -l <<<"$out") - 1))
+run "$bbs" --list --fields=1 --where='deleted and Security>=100'
+already=$(($(wc -l <<<"$out") - 1))
 run "$bbs" --where='Security>=100' --delete ALL
-grep -qx "[0-9]* records deleted, 1 already deleted, [0-9]* did not match." <<<"$out" ||
+grep -qx "$((chosen - already)) records deleted, $already already deleted, $((12 - chosen)) did not match." <<<"$out" ||
   fail "--where --delete ALL: $out"
 [ "$(tail -1 "$bbs/DATA/BBS.LOG" | tr -d "\r")" = "Command Line: --where=Security>=100 --delete ALL" ] ||
   fail "where log: $(tail -1 "$bbs/DATA/BBS.LOG")"
@@ -129,7 +139,7 @@ run "$bbs" --where='Status=deleted and Record<=5' --undelete ALL
 grep -qx "$chosen records undeleted, 0 already active, $((12 - chosen)) did not match." <<<"$out" ||
   fail "undelete: $out"
 run "$bbs" --list --fields=3 --where='Record=5'
-[ "$(tail -1 <<<"$out")" = $'5\tactive\tPhreak 5' ] || fail "U's handle: $out"
+[ "$(tail -1 <<<"$out")" = "5"$'\tactive\t'"$handle5" ] || fail "U's handle: $out"
 run "$bbs" --undelete 5
 grep -qx "0 records undeleted, 1 already active, 0 did not match." <<<"$out" || fail "active: $out"
 
