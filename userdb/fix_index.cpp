@@ -4,7 +4,7 @@
 
 #include "userdb/change_range.h"
 #include "userdb/index_gap.h"
-#include "userdb/opendb.h"
+#include "userdb/rebuild.h"
 #include "userdb/scan.h"
 #include "userdb/verify.h"
 
