@@ -8,6 +8,44 @@
 
 namespace {
 
+constexpr std::string_view kRecordHeader = "Record";
+constexpr std::string_view kStatusHeader = "Status";
+
+// Every header a listing can have, as a prefix and a name ("Color " + "Base"):
+// "Record", "Status", the 56 fields, "Fwd to" and the read-only members.
+struct Header {
+  std::string_view prefix;
+  std::string_view name;
+  constexpr size_t size() const { return prefix.size() + name.size(); }
+  constexpr char Lower(size_t i) const {
+    const char ch = i < prefix.size() ? prefix[i] : name[i - prefix.size()];
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch;
+  }
+};
+constexpr size_t kHeaderCount = 2 + kFieldCount + 1 + kListedMembers.size();
+constexpr Header HeaderAt(size_t i) {
+  if (i == 0) return {"", kRecordHeader};
+  if (i == 1) return {"", kStatusHeader};
+  if (i < 2 + kFieldCount)
+    return {ColumnLabelPrefix(kFields[i - 2]), BareLabel(kFields[i - 2].label)};
+  if (i == 2 + kFieldCount) return {"", BareLabel(kFwdToLabel.text)};
+  return {"", MemberName(kListedMembers[i - 3 - kFieldCount])};
+}
+constexpr bool SameHeader(const Header& a, const Header& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a.Lower(i) != b.Lower(i)) return false;
+  return true;
+}
+constexpr bool HeadersAreUnique() {
+  for (size_t i = 0; i < kHeaderCount; ++i)
+    for (size_t j = i + 1; j < kHeaderCount; ++j)
+      if (SameHeader(HeaderAt(i), HeaderAt(j))) return false;
+  return true;
+}
+// A header is a JSON key and a name --fields and --where take back in any case.
+static_assert(HeadersAreUnique(), "two listing columns would have the same header");
+
 ColumnsError Refusal(std::string_view reason) {
   return {"drav2: --fields: " + std::string(reason)};
 }
@@ -91,8 +129,8 @@ void AddMember(std::vector<Column>& columns, const ReadOnlyInfo& info) {
 
 std::variant<std::vector<Column>, ColumnsError> ReadColumns(
     const std::optional<std::string>& list) {
-  std::vector<Column> columns = {{ColumnKind::kRecord, nullptr, "Record"},
-                                 {ColumnKind::kStatus, nullptr, "Status"}};
+  std::vector<Column> columns = {{ColumnKind::kRecord, nullptr, std::string(kRecordHeader)},
+                                 {ColumnKind::kStatus, nullptr, std::string(kStatusHeader)}};
   if (!list) {
     for (const FieldInfo& f : kFields) AddField(columns, f);
   }

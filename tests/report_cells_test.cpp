@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "board/networks.h"
 #include "report/cells.h"
+#include "report/formats.h"
 
 namespace {
 
@@ -48,6 +51,23 @@ TEST(ReportCells, TextsAreTrimmedGlyphsInUtf8) {
     AppendGlyphText(out, c.cp437);
     EXPECT_EQ(out, c.utf8) << c.cp437;
   }
+}
+
+// Each value goes with the key at its column's place, also where two columns
+// share a header: the writer never looks a key up.
+TEST(ReportFormats, JsonTakesEachColumnsKeyByPosition) {
+  const std::vector<Column> columns = {{ColumnKind::kRecord, nullptr, "Record"},
+                                       {ColumnKind::kStatus, nullptr, "Record"},
+                                       {ColumnKind::kRecord, nullptr, "Zip \"code\""}};
+  ListWriter writer(ListFormat::kJson, columns);
+  const UserRecord user;
+  const NetworkTable networks;
+  std::string out;
+  writer.AppendRow(7, user, true, networks, out);
+  writer.AppendRow(8, user, false, networks, out);
+  EXPECT_EQ(out,
+            "{\"Record\":7,\"Record\":\"deleted\",\"Zip \\\"code\\\"\":7}\n"
+            "{\"Record\":8,\"Record\":\"active\",\"Zip \\\"code\\\"\":8}\n");
 }
 
 }  // namespace

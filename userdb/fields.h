@@ -165,9 +165,12 @@ inline constexpr std::string_view BareLabel(std::string_view label) {
 
 // A field's name as the listing's header writes it: the bare label, and for the
 // seven colours "Color " in front ("Color Base"), since "Base" alone says nothing.
+inline constexpr std::string_view kColorLabelPrefix = "Color ";
+inline constexpr std::string_view ColumnLabelPrefix(const FieldInfo& f) {
+  return f.kind == FieldKind::kColor ? kColorLabelPrefix : std::string_view();
+}
 inline std::string ColumnLabel(const FieldInfo& f) {
-  const std::string_view bare = BareLabel(f.label);
-  return f.kind == FieldKind::kColor ? "Color " + std::string(bare) : std::string(bare);
+  return std::string(ColumnLabelPrefix(f)) + std::string(BareLabel(f.label));
 }
 
 // The field whose label is `text` in any case, as a listing's header writes it
@@ -181,7 +184,7 @@ inline constexpr const FieldInfo* FieldByLabel(std::string_view text) {
       if (lower(a[i]) != lower(b[i])) return false;
     return true;
   };
-  constexpr std::string_view kColor = "Color ";
+  constexpr std::string_view kColor = kColorLabelPrefix;
   for (const FieldInfo& f : kFields) {
     const std::string_view label = BareLabel(f.label);
     if (same(label, text)) return &f;
