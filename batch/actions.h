@@ -14,7 +14,7 @@ void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord
                  IndexRecord& entry);
 
 // The outcome of a run: the lines to show, in order, and whether everything was applied.
-struct BatchResult {
+struct [[nodiscard]] BatchResult {
   bool ok = false;
   std::vector<Message> lines;
 };

@@ -101,18 +101,20 @@ int PreviewBatchRequest(Console& console, std::string_view commandline, UserData
 
   console.Cls();  // a valid preview is its stream alone
   std::string shown;
-  const PreviewResult result = PreviewBatchAction(
-      db, networks, checked.req, checked.values, where, [&](std::string_view line) {
-        // The values are the board's bytes: as glyphs, as the listing writes them,
-        // so a control byte in a record never acts on the terminal.
-        shown.clear();
-        for (char byte : line) AppendGlyph(shown, static_cast<uint8_t>(byte), true);
-        shown += '\n';
-        out.Write(shown);
-      });
-  if (!result.ok) {
+  const Status result = PreviewBatchAction(db, networks, checked.req, checked.values, where,
+                                           [&](std::string_view line) {
+                                             // The values are the board's bytes: as glyphs, as the
+                                             // listing writes them, so a control byte in a record
+                                             // never acts on the terminal.
+                                             shown.clear();
+                                             for (char byte : line)
+                                               AppendGlyph(shown, static_cast<uint8_t>(byte), true);
+                                             shown += '\n';
+                                             out.Write(shown);
+                                           });
+  if (!result.ok()) {
     (void)out.Flush();  // the lines before the failure first; its own failure is told at the end
-    err.WriteNow("drav2: " + result.failure + ".\n");
+    err.WriteNow("drav2: " + result.failure() + ".\n");
     return 1;
   }
   return 0;

@@ -26,17 +26,16 @@ std::optional<std::string> Preview(const BatchRequest& req, const ActionValues& 
 
 }  // namespace
 
-PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
-                                 const BatchRequest& req, const ActionValues& values,
-                                 const Where* where,
-                                 const std::function<void(std::string_view)>& line) {
+Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchRequest& req,
+                          const ActionValues& values, const Where* where,
+                          const std::function<void(std::string_view)>& line) {
   const FileExtent extent = MeasureFiles(db);
-  if (!extent.failure.ok()) return {false, FailureText(extent.failure)};
+  if (!extent.failure.ok()) return Status::Failure(FailureText(extent.failure));
   // As the run does: a partial last record is not a user.
   const int first = req.allusers ? 1 : req.user;
   const int last = req.allusers ? extent.records : req.user;
   if (last > extent.records)
-    return {false, FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd))};
+    return Status::Failure(FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd)));
 
   AllCounts counts;
   if (where) counts.unmatched = 0;
@@ -66,7 +65,7 @@ PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
       }
     }
   }
-  if (!reader.failure().ok()) return {false, FailureText(reader.failure())};
+  if (!reader.failure().ok()) return Status::Failure(FailureText(reader.failure()));
   line(AllResultText(ChangeTense::kWouldChange, counts));
   return {};
 }

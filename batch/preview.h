@@ -8,19 +8,15 @@
 
 #include "batch/request.h"
 #include "board/networks.h"
+#include "platform/status.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
-
-struct PreviewResult {
-  bool ok = true;
-  std::string failure;  // "Read from USERFILE.DAT failed at record 12"
-};
 
 // Gives `line` "Record N, " + label + " " + old + " -> " + new for each record that
 // would change, in record order, then the count line. With ALL, deleted users are
 // skipped and, when `where` is given, the records it does not match. Reads in
 // stretches; opens nothing for writing. REQUIRES: req passed every check.
-PreviewResult PreviewBatchAction(UserDatabase& db, const NetworkTable& networks,
-                                 const BatchRequest& req, const ActionValues& values,
-                                 const Where* where,
-                                 const std::function<void(std::string_view)>& line);
+// A failure: "Read from USERFILE.DAT failed at record 12".
+Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchRequest& req,
+                          const ActionValues& values, const Where* where,
+                          const std::function<void(std::string_view)>& line);

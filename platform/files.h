@@ -13,7 +13,7 @@
 #include <vector>
 
 // errno of the failed call; 0 when it worked.
-struct IoResult {
+struct [[nodiscard]] IoResult {
   int err = 0;
   bool ok() const { return err == 0; }
 };

@@ -5,10 +5,10 @@
 #include "report/cells.h"
 #include "userdb/stretches.h"
 
-ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const ListRequest& request,
-                       OutputChannel& out) {
+Status ListRecords(UserDatabase& db, const NetworkTable& networks, const ListRequest& request,
+                   OutputChannel& out) {
   const FileExtent extent = MeasureFiles(db);
-  if (!extent.failure.ok()) return {false, FailureText(extent.failure)};
+  if (!extent.failure.ok()) return Status::Failure(FailureText(extent.failure));
 
   ListWriter writer(request.format, request.columns);
   std::string line;
@@ -28,6 +28,6 @@ ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const Lis
       out.Write(line);
     }
   }
-  if (!reader.failure().ok()) return {false, FailureText(reader.failure())};
+  if (!reader.failure().ok()) return Status::Failure(FailureText(reader.failure()));
   return {};
 }

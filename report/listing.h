@@ -7,6 +7,7 @@
 
 #include "board/networks.h"
 #include "platform/output_channel.h"
+#include "platform/status.h"
 #include "report/columns.h"
 #include "report/formats.h"
 #include "userdb/userfile.h"
@@ -18,14 +19,9 @@ struct ListRequest {
   Where where;
 };
 
-// failure: "Read from USERFILE.DAT failed at record 12".
-struct ListResult {
-  bool ok = true;
-  std::string failure;
-};
-
 // Reads both files in stretches; memory stays at a stretch and a stretch of
 // output whatever the files' size. Stops early once a write to out failed,
 // which the channel keeps for the run's end to tell. REQUIRES: db.idx and db.dat open.
-ListResult ListRecords(UserDatabase& db, const NetworkTable& networks, const ListRequest& request,
-                       OutputChannel& out);
+// A failure is a read's: "Read from USERFILE.DAT failed at record 12".
+Status ListRecords(UserDatabase& db, const NetworkTable& networks, const ListRequest& request,
+                   OutputChannel& out);

@@ -163,9 +163,9 @@ std::string StatsJson(const UserStats& stats) {
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, OutputChannel& out) {
+Status WriteUserStats(UserDatabase& db, const StatsRequest& request, OutputChannel& out) {
   const FileExtent extent = MeasureFiles(db);
-  if (!extent.failure.ok()) return {false, FailureText(extent.failure)};
+  if (!extent.failure.ok()) return Status::Failure(FailureText(extent.failure));
 
   UserStats stats;
   stats.records = extent.records;
@@ -178,7 +178,7 @@ StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, Output
       if (request.where.Matches(n, user, deleted)) stats.Add(n, user, deleted);
     }
   }
-  if (!reader.failure().ok()) return {false, FailureText(reader.failure())};
+  if (!reader.failure().ok()) return Status::Failure(FailureText(reader.failure()));
 
   out.Write(request.json ? StatsJson(stats)
                          : StatsPage(stats, !request.where.terms.empty(), request.utf8));

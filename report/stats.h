@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/output_channel.h"
+#include "platform/status.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
 
@@ -49,11 +50,7 @@ std::string StatsPage(const UserStats& stats, bool selected, bool utf8);
 // One JSON object and a line end.
 std::string StatsJson(const UserStats& stats);
 
-struct StatsResult {
-  bool ok = true;
-  std::string failure;  // "Read from USERFILE.DAT failed at record 12"
-};
-
 // A failed write to out stays in the channel for the run's end to tell.
 // REQUIRES: db.idx and db.dat open.
-StatsResult WriteUserStats(UserDatabase& db, const StatsRequest& request, OutputChannel& out);
+// A failure is a read's: "Read from USERFILE.DAT failed at record 12".
+Status WriteUserStats(UserDatabase& db, const StatsRequest& request, OutputChannel& out);

@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/dospath.h"
 
-struct StepResult {
+struct [[nodiscard]] StepResult {
   std::string failure;  // the line for row 7; empty when the step worked
   std::string detail;   // a further line for row 8, or empty
   bool ok() const { return failure.empty(); }

@@ -26,8 +26,8 @@ int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& e
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
-  const ListResult result = ListRecords(board.db, board.networks, request, out);
-  if (!result.ok) return Failed(out, err, "drav2: " + result.failure + ".");
+  const Status result = ListRecords(board.db, board.networks, request, out);
+  if (!result.ok()) return Failed(out, err, "drav2: " + result.failure() + ".");
   return 0;
 }
 
@@ -35,8 +35,8 @@ int RunStatsMode(const StatsRequest& request, OutputChannel& out, OutputChannel&
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
-  const StatsResult result = WriteUserStats(board.db, request, out);
-  if (!result.ok) return Failed(out, err, "drav2: " + result.failure + ".");
+  const Status result = WriteUserStats(board.db, request, out);
+  if (!result.ok()) return Failed(out, err, "drav2: " + result.failure() + ".");
   return 0;
 }
 
@@ -53,7 +53,7 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
     writer.AppendFinding(finding, text);
     out.Write(text);
   });
-  if (!result.ok) return Failed(out, err, "drav2: " + result.failure + ".");
+  if (!result.status.ok()) return Failed(out, err, "drav2: " + result.status.failure() + ".");
   text.clear();
   writer.AppendSummary(result, text);
   out.Write(text);

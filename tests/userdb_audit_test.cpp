@@ -65,7 +65,7 @@ TEST_F(Audit, ReportsEveryKindOfFindingInRecordOrder) {
   WriteRaw(testdb::Join(users) + std::string(100, 'x'), testdb::Join(entries));
 
   const AuditResult result = Run();
-  ASSERT_TRUE(result.ok) << result.failure;
+  ASSERT_TRUE(result.status.ok()) << result.status.failure();
   // The values as the record holds them; the report gives them as glyphs.
   const std::vector<std::string> expected = {
       "USERFILE.IDX holds 8 entries for 13 records.",
@@ -143,7 +143,7 @@ TEST_F(Audit, OnlyCaseMakesTwoNamesTheSame) {
   std::vector<UserRecord> users;
   for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
   Write(users);
-  Run();
+  ASSERT_TRUE(Run().status.ok());
   const std::vector<std::string> expected = {"Record 5: same name as record 1 (\"a@b\").",
                                              "Record 5: same handle as record 1 (\"x[1\")."};
   EXPECT_EQ(lines, expected);
@@ -170,7 +170,7 @@ TEST_F(Audit, AccentedLetterPairsMakeTwoNamesTheSame) {
   std::vector<UserRecord> users;
   for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
   Write(users);
-  Run();
+  ASSERT_TRUE(Run().status.ok());
   const std::vector<std::string> expected = {
       "Record 2: same name as record 1 (\"REN\x90"
       "E\").",
@@ -192,7 +192,7 @@ TEST_F(Audit, EveryControlByteAndOnlyThoseIsFound) {
                          std::string(1, static_cast<char>(b)) + "\").");
   }
   Write(users);
-  Run();
+  ASSERT_TRUE(Run().status.ok());
   EXPECT_EQ(lines, expected);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Audit, APartialIndexEntryAndALongIndexAreReported) {
   UserRecord a = User("A", "A");
   WriteRaw(testdb::Join(std::vector<UserRecord>{a}),
            testdb::Join(std::vector<IndexRecord>{EntryFor(a, 1), EntryFor(a, 2)}) + "xyz");
-  Run();
+  ASSERT_TRUE(Run().status.ok());
   const std::vector<std::string> expected = {
       "USERFILE.IDX holds 2 entries for 1 records.",
       "USERFILE.IDX ends in a partial entry of 3 bytes after 2 whole entries.",
@@ -210,7 +210,7 @@ TEST_F(Audit, APartialIndexEntryAndALongIndexAreReported) {
   // As many whole entries as records: the partial entry alone, and no count.
   WriteRaw(testdb::Join(std::vector<UserRecord>{a}),
            testdb::Join(std::vector<IndexRecord>{EntryFor(a, 1)}) + std::string(40, 'x'));
-  Run();
+  ASSERT_TRUE(Run().status.ok());
   EXPECT_EQ(lines, std::vector<std::string>{"USERFILE.IDX ends in a partial entry of 40 bytes "
                                             "after 1 whole entries."});
 }
@@ -219,8 +219,8 @@ TEST_F(Audit, AFailedReadEndsThePassAndNamesTheRecord) {
   Write(testdb::NumberedUsers(3, "H"));
   fault::Arm(FileOp::kRead, "USERFILE.DAT");
   const AuditResult result = Run();
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.failure, "Read from USERFILE.DAT failed at record 1");
+  EXPECT_FALSE(result.status.ok());
+  EXPECT_EQ(result.status.failure(), "Read from USERFILE.DAT failed at record 1");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ enum class AppendOutcome {
   kIndexChanged,     // USERFILE.IDX is not the length this run last left it
   kFailed,           // status names the file and record; see WriteStatus
 };
-struct AppendResult {
+struct [[nodiscard]] AppendResult {
   AppendOutcome outcome;
   WriteStatus status;  // meaningful for kFailed
 };

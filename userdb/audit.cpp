@@ -334,8 +334,7 @@ class Audit {
 
 AuditResult Failed(const WriteStatus& failure) {
   AuditResult result;
-  result.ok = false;
-  result.failure = FailureText(failure);
+  result.status = Status::Failure(FailureText(failure));
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
 #include "userdb/userfile.h"
 
 // What a finding is about, in the order the summary counts them.
@@ -44,9 +45,8 @@ struct Finding {
   std::string_view detail;
 };
 
-struct AuditResult {
-  bool ok = true;
-  std::string failure;  // when !ok: "Read from USERFILE.DAT failed at record 12"
+struct [[nodiscard]] AuditResult {
+  Status status;  // a failure: "Read from USERFILE.DAT failed at record 12"
   int findings = 0;
   std::array<int, kFindingKinds> by_kind{};
   int records = 0;  // whole records of USERFILE.DAT; a partial one is a finding

@@ -18,7 +18,7 @@ struct RangeReports {
   std::function<void(int n, const UserRecord& was, const UserRecord& now)> changed;
 };
 
-struct RangeResult {
+struct [[nodiscard]] RangeResult {
   // The failure that ended the run; ok() when every record was done and both files synced.
   WriteStatus status;
   // Records whose changed bytes were written, before any failure, and that are still

@@ -19,7 +19,7 @@ enum class ChangeFault {
 };
 
 // The outcome of a change; on failure, the file and record it failed at.
-struct WriteStatus {
+struct [[nodiscard]] WriteStatus {
   ChangeFault fault = ChangeFault::kNone;
   std::string_view file;  // kDatName or kIdxName when !ok()
   int recno = 0;

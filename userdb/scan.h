@@ -10,7 +10,7 @@
 
 // Where a scan stopped: the record it was looking for (0 when none), or, when
 // !status.ok(), the read that failed (kReadFailed with its file and record).
-struct ScanResult {
+struct [[nodiscard]] ScanResult {
   int found = 0;
   WriteStatus status;
 };
