@@ -65,12 +65,19 @@ void ApplyLetters(const BatchRequest& req, const ActionValues& values, UserRecor
 
 // Read and write failures count the records before them in every run; the
 // refusals of a file's state do so only in ALL, where records came before.
-Message Failure(const WriteStatus& status, int written, bool allusers) {
+// With records written before a journal failure, "nothing was changed" would not hold.
+// A run whose end could not be journaled is undone by the next start, and says so.
+Message Failure(const WriteStatus& status, int written, bool allusers, bool end_journaled = true) {
   const bool counted = allusers || status.fault == ChangeFault::kReadFailed ||
                        status.fault == ChangeFault::kWriteFailed;
-  std::string text = FailureText(status);
-  if (counted) text += "; " + std::to_string(written) + " records were written before it";
-  return {{kFailureColor, text + "."}};
+  std::string text = status.fault == ChangeFault::kJournalFailed && written > 0
+                         ? std::string("Journal write failed")
+                         : FailureText(status);
+  if (counted && !(status.fault == ChangeFault::kJournalFailed && written == 0))
+    text += "; " + std::to_string(written) + " records were written before it";
+  text += ".";
+  if (!end_journaled) text += " The next start will undo this run.";
+  return {{kFailureColor, text}};
 }
 
 Message SyncFailure(const WriteStatus& status, int written) {
@@ -79,12 +86,14 @@ Message SyncFailure(const WriteStatus& status, int written) {
                               " records were written; they may not all be on the disk."}};
 }
 
-std::string StopText(int written) {
-  return "Stopped by signal after " + std::to_string(written) + " records were written.";
+// A run whose end could not be journaled is undone by the next start, and says so.
+std::string StopText(int written, bool end_journaled = true) {
+  return "Stopped by signal after " + std::to_string(written) + " records were written." +
+         (end_journaled ? "" : " The next start will undo this run.");
 }
 
-Message StopLine(int written) {
-  return {{kFailureColor, StopText(written)}};
+Message StopLine(int written, bool end_journaled = true) {
+  return {{kFailureColor, StopText(written, end_journaled)}};
 }
 
 // The signals are held around the change and its report: one that comes meanwhile
@@ -115,8 +124,12 @@ BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchRe
 BatchResult StoppedAfterFailure(const RangeResult& result) {
   TakePendingEndingSignals();
   if (result.status.fault == ChangeFault::kSyncFailed)
-    return {false, {StopLine(result.written), SyncFailure(result.status, result.written)}};
-  return {false, {Failure(result.status, result.written, true), StopLine(result.written)}};
+    return {false,
+            {StopLine(result.written, result.end_journaled),
+             SyncFailure(result.status, result.written)}};
+  return {false,
+          {Failure(result.status, result.written, true, result.end_journaled),
+           StopLine(result.written)}};
 }
 
 BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values,
@@ -125,18 +138,19 @@ BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues
   AllCounts counts;
   if (where) counts.unmatched = 0;
   int matched = 0;
-  const NumberedChange change = [&](int n, UserRecord& user, IndexRecord& entry) {
+  const NumberedChange change = [&](int n, UserRecord& user, IndexRecord& entry, RangePass pass) {
+    const int counted = pass == RangePass::kWrite ? 1 : 0;
     // ALL never changes or revives a deleted user.
     if (IsDeleted(entry)) {
-      ++counts.skipped;
+      counts.skipped += counted;
       return;
     }
     // The selection reads the fresh copy of the stretch, as the change does.
     if (where && !where->Matches(n, user.bytes, false)) {
-      ++*counts.unmatched;
+      *counts.unmatched += counted;
       return;
     }
-    ++matched;
+    matched += counted;
     ApplyAction(req, values, user, entry);
   };
   const RangeResult result = ChangeUserRange(db, req.firstuser, req.lastuser, change);
@@ -144,12 +158,13 @@ BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues
   if (result.stopped) {
     // Now, since a line-mode page is printed only at the end of the run, which the
     // signal ends as the hold is lifted.
-    StandardError().WriteNow(StopText(result.written) + "\n");
+    StandardError().WriteNow(StopText(result.written, result.end_journaled) + "\n");
     return {false, {}};
   }
   if (result.status.fault == ChangeFault::kSyncFailed)
     return {false, {SyncFailure(result.status, result.written)}};
-  if (!result.status.ok()) return {false, {Failure(result.status, result.written, true)}};
+  if (!result.status.ok())
+    return {false, {Failure(result.status, result.written, true, result.end_journaled)}};
   // A matched record whose bytes the change left as they were was not written.
   counts.changed = result.written;
   counts.held = matched - result.written;

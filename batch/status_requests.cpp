@@ -112,17 +112,18 @@ int RunStatusRequest(Console& console, std::string_view commandline, UserDatabas
                              {{{kResultColor, CountText(request, true, counts)}}});
   }
   int applied = 0;
-  const RangeResult result =
-      ChangeUserRange(db, 1, count, [&](int n, UserRecord& user, IndexRecord& entry) {
+  const RangeResult result = ChangeUserRange(
+      db, 1, count, [&](int n, UserRecord& user, IndexRecord& entry, RangePass pass) {
+        const int counted = pass == RangePass::kWrite ? 1 : 0;
         // The selection reads the fresh copy, as the change does.
         if (where && !where->Matches(n, user.bytes, IsDeleted(entry))) {
-          ++counts.unmatched;
+          counts.unmatched += counted;
           return;
         }
         if (ApplyStatus(request, user, entry)) {
-          ++applied;
+          applied += counted;
         } else {
-          ++counts.already;
+          counts.already += counted;
         }
       });
   if (result.stopped) {

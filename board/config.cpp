@@ -1,6 +1,7 @@
 #include "board/config.h"
 
 #include "platform/ascii.h"
+#include "userdb/journal.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 
@@ -23,6 +24,7 @@ DataPaths BuildDataPaths(const SysPaths& syspaths) {
   paths.datpath = paths.datadir + "\\" + std::string(kDatName);
   paths.netpath = paths.datadir + "\\NETWORKS.LST";
   paths.logpath = paths.datadir + "\\BBS.LOG";
+  paths.jnlpath = paths.datadir + "\\" + std::string(kJournalName);
   paths.cfgpath = "MAIN.CFG";
   return paths;
 }

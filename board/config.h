@@ -38,6 +38,7 @@ struct DataPaths {
   std::string datpath;
   std::string netpath;
   std::string logpath;
+  std::string jnlpath;  // DRAV2.JNL, the journal of the changes drav2 makes
   std::string cfgpath = "MAIN.CFG";
 };
 

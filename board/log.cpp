@@ -50,6 +50,15 @@ std::string IndexRebuiltLine() {
   return "Index file rebuilt" + Stamp();
 }
 
+std::string RecoveredLine(int finished, int undone) {
+  return "Journal recovered: " + std::to_string(finished) + " changes finished, " +
+         std::to_string(undone) + " runs undone" + Stamp();
+}
+
+std::string JournalSetAsideLine(std::string_view name) {
+  return "Journal of another user file set aside as " + std::string(name) + Stamp();
+}
+
 std::string LogFailedMessage(const BoardLog& log) {
   if (log.foreign_link)
     return "drav2: " + log.logpath + " is a symbolic link owned by another user; not followed.";

@@ -22,6 +22,10 @@ std::string InteractiveStartLine();
 std::string BatchStartLine();
 std::string CommandLineLogLine(std::string_view commandline);  // give it the safe form
 std::string IndexRebuiltLine();
+// A recovery from the journal at start-up: what it finished and undid.
+std::string RecoveredLine(int finished, int undone);
+// The journal of another user file, renamed to name.
+std::string JournalSetAsideLine(std::string_view name);
 
 // The warning shown once when a line could not be written.
 std::string LogFailedMessage(const BoardLog& log);

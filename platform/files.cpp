@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -37,6 +38,16 @@ std::function<void(FileOp, const std::string&)>& Observer() {
 std::function<void(const std::string&, int64_t, int64_t)>& WriteObserver() {
   static std::function<void(const std::string&, int64_t, int64_t)> observer;
   return observer;
+}
+std::function<void(const fault::FileEvent&)>& EventRecorder() {
+  static std::function<void(const fault::FileEvent&)> recorder;
+  return recorder;
+}
+void NoteEvent(fault::FileEvent::Kind kind, const std::string& path, std::string from = {},
+               int64_t offset = 0, std::span<const uint8_t> bytes = {}) {
+  if (!EventRecorder()) return;
+  fault::FileEvent event{kind, path, std::move(from), offset, {bytes.begin(), bytes.end()}};
+  EventRecorder()(event);
 }
 std::string& ConfinedTo() {
   static std::string root;
@@ -87,6 +98,7 @@ void Clear() {
   Rules().clear();
   Observer() = nullptr;
   WriteObserver() = nullptr;
+  EventRecorder() = nullptr;
   ConfinedTo().clear();
 }
 
@@ -96,6 +108,10 @@ void Confine(const std::string& root) {
 
 void ObserveWrites(std::function<void(const std::string& path, int64_t offset, int64_t size)> fn) {
   WriteObserver() = std::move(fn);
+}
+
+void RecordEvents(std::function<void(const FileEvent& event)> fn) {
+  EventRecorder() = std::move(fn);
 }
 
 void Observe(std::function<void(FileOp op, const std::string& path)> observer) {
@@ -209,6 +225,7 @@ IoResult RecordFile::Create(const std::string& path) {
   fd_ = fd;
   path_ = path;
   length_left_ = 0;
+  NoteEvent(fault::FileEvent::kCreate, path);
   return {};
 }
 
@@ -232,6 +249,7 @@ IoResult RecordFile::LinkAs(const std::string& path) {
   const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
     return Errno();
+  NoteEvent(fault::FileEvent::kLink, path, "");
   path_ = path;
   return {};
 }
@@ -287,12 +305,14 @@ IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data, size
   if (landed != nullptr) *landed = done;
   length_left_ = std::max(length_left_, offset + static_cast<int64_t>(done));
   if (done > 0) NoteWrite(path_, offset, static_cast<int64_t>(done));
+  if (done > 0) NoteEvent(fault::FileEvent::kWrite, path_, {}, offset, data.first(done));
   return IoResult{err};
 }
 
 IoResult RecordFile::Sync() {
   if (int err = fault::Check(FileOp::kSync, path_)) return IoResult{err};
   if (fdatasync(fd_) != 0) return Errno();
+  NoteEvent(fault::FileEvent::kSync, path_);
   return {};
 }
 
@@ -312,6 +332,7 @@ IoResult RecordFile::Truncate(int64_t length) {
   if (int err = fault::Check(FileOp::kTruncate, path_)) return IoResult{err};
   if (ftruncate(fd_, length) != 0) return Errno();
   NoteWrite(path_, length, -1);
+  NoteEvent(fault::FileEvent::kTruncate, path_, {}, length);
   length_left_ = length;
   return {};
 }
@@ -341,6 +362,28 @@ RecordFile::Naming RecordFile::CheckNaming() const {
   if (!NamedIdentity(path_, &named_dev, &named_ino))
     return errno == ENOENT || errno == ENOTDIR ? Naming::kElsewhere : Naming::kUnknown;
   return named_dev == dev_ && named_ino == ino_ ? Naming::kSame : Naming::kElsewhere;
+}
+
+bool RecordFile::Identity(uint64_t* dev, uint64_t* ino) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *dev = st.st_dev;
+  *ino = st.st_ino;
+  return true;
+}
+
+IoResult RecordFile::LockExclusive() {
+  while (flock(fd_, LOCK_EX) != 0)
+    if (errno != EINTR) return Errno();
+  return {};
+}
+
+bool RecordFile::TryLockShared() {
+  return flock(fd_, LOCK_SH | LOCK_NB) == 0;
+}
+
+void RecordFile::Unlock() {
+  if (fd_ >= 0) flock(fd_, LOCK_UN);
 }
 
 bool RecordFile::IsNamedBy(const std::string& path) const {
@@ -462,6 +505,7 @@ IoResult StoreWindow::StoreAt(int64_t offset, std::span<const uint8_t> data, siz
   }
   if (landed != nullptr) *landed = done;
   if (done > 0) NoteWrite(file_->path_, offset, static_cast<int64_t>(done));
+  if (done > 0) NoteEvent(fault::FileEvent::kWrite, file_->path_, {}, offset, data.first(done));
   return done == data.size() ? IoResult{} : IoResult{ENXIO};
 }
 
@@ -527,6 +571,7 @@ IoResult MoveNoReplace(const std::string& from, const std::string& to, bool* fro
   int err = fault::Check(FileOp::kLink, to);
   if (err == 0 && link(from.c_str(), to.c_str()) != 0) err = errno != 0 ? errno : EIO;
   if (err == 0) {
+    NoteEvent(fault::FileEvent::kLink, to, from);
     const bool removed = RemoveFile(from).ok();
     if (from_left != nullptr) *from_left = !removed;
     return {};
@@ -536,12 +581,21 @@ IoResult MoveNoReplace(const std::string& from, const std::string& to, bool* fro
   if (int refused = fault::Check(FileOp::kRename, to)) return IoResult{refused};
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
     return Errno();
+  NoteEvent(fault::FileEvent::kRename, to, from);
   return {};
 }
 
 IoResult RemoveFile(const std::string& path) {
   if (int err = fault::Check(FileOp::kRemove, path)) return IoResult{err};
   if (unlink(path.c_str()) != 0) return Errno();
+  NoteEvent(fault::FileEvent::kRemove, path);
+  return {};
+}
+
+IoResult RenameOver(const std::string& from, const std::string& to) {
+  if (int err = fault::Check(FileOp::kRename, to)) return IoResult{err};
+  if (rename(from.c_str(), to.c_str()) != 0) return Errno();
+  NoteEvent(fault::FileEvent::kRename, to, from);
   return {};
 }
 
@@ -555,5 +609,6 @@ IoResult SyncDirectoryOf(const std::string& path) {
   // A file system with nothing to sync in a directory says EINVAL.
   if (fsync(fd) != 0 && errno != EINVAL) result = Errno();
   close(fd);
+  if (result.ok()) NoteEvent(fault::FileEvent::kDirSync, dir);
   return result;
 }

@@ -50,6 +50,18 @@ void Confine(const std::string& root);
 // Called with every write that reaches a file: where and how many bytes; a
 // truncation is reported as a write from the new length with size -1 (to the end).
 void ObserveWrites(std::function<void(const std::string& path, int64_t offset, int64_t size)> fn);
+
+// What a power cut could undo: every change a call made, reported once it worked
+// (a write with the bytes that reached the file, a sync after it succeeded), so a
+// test can build the states a crash between any two of them leaves.
+struct FileEvent {
+  enum Kind { kWrite, kTruncate, kSync, kCreate, kLink, kRename, kRemove, kDirSync } kind;
+  std::string path;            // kLink, kRename: the new name; kDirSync: the directory
+  std::string from;            // kLink, kRename: the old name ("" for a file without one)
+  int64_t offset = 0;          // kWrite: where; kTruncate: the new length
+  std::vector<uint8_t> bytes;  // kWrite
+};
+void RecordEvents(std::function<void(const FileEvent& event)> fn);
 }  // namespace fault
 
 // Run as root, the program follows a symbolic link for writing only when root or
@@ -119,6 +131,13 @@ class RecordFile {
   bool StillAtPath() const { return CheckNaming() == Naming::kSame; }
   // Whether path, itself not followed if it is a link, is a name of this open file.
   bool IsNamedBy(const std::string& path) const;
+  // The open file's device and inode; false when fstat fails.
+  bool Identity(uint64_t* dev, uint64_t* ino) const;
+  // flock: exclusive, waiting while another process holds it; or shared and not
+  // waiting (false when it is held). Unlock lets it go; closing does too.
+  IoResult LockExclusive();
+  bool TryLockShared();
+  void Unlock();
 
  private:
   friend class StoreWindow;
@@ -179,3 +198,5 @@ IoResult RemoveFile(const std::string& path);
 // Syncs the directory that holds path, so that a name just made or removed there
 // lasts. The seam sees it as a sync of the directory's path.
 IoResult SyncDirectoryOf(const std::string& path);
+// rename(2), replacing `to`: only for a file this program rewrites under its own lock.
+IoResult RenameOver(const std::string& from, const std::string& to);

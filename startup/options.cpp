@@ -109,6 +109,12 @@ constexpr std::array kOptions = {
              o.fix_index = true;
              return std::string();
            }},
+    Option{"--recover", "", OptionValue::kNone, "",
+           "finish or undo what a crash left half done, and exit",
+           [](ProgramOptions& o, std::string_view) {
+             o.recover = true;
+             return std::string();
+           }},
 };
 
 bool IsDigit(char ch) {

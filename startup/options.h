@@ -26,6 +26,7 @@ struct ProgramOptions {
   bool delete_users = false;  // --delete: the request is a record number or ALL
   bool undelete_users = false;
   bool fix_index = false;
+  bool recover = false;
   std::optional<ListFormat> format;
   std::optional<ListDates> dates;
   // As given; read into their types, and checked together, before any file is opened.

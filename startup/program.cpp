@@ -8,6 +8,7 @@
 #include "board/log.h"
 #include "browser/loop.h"
 #include "platform/glyphs.h"
+#include "platform/headless.h"
 #include "platform/signals.h"
 #include "screen/primitives.h"
 #include "startup/banner.h"
@@ -17,6 +18,7 @@
 #include "startup/dosbox_drives.h"
 #include "startup/failure.h"
 #include "startup/open_files.h"
+#include "startup/open_journal.h"
 #include "startup/readonly_modes.h"
 #include "startup/run_request.h"
 #include "startup/shown_options.h"
@@ -58,17 +60,33 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
   return EndProgram(state, 1);
 }
 
-// The six steps in their fixed order; each prints its own progress.
-StepResult RunStartup(ProgramState& state) {
+// The six steps in their fixed order; each prints its own progress. Then the
+// journal: what a crash left half done is recovered before anything else.
+StepResult RunStartup(ProgramState& state, RunKind kind, std::string text) {
   if (StepResult step =
           LoadBoardFiles(state.console, &state.paths, &state.mainconfig, &state.networks);
       !step.ok())
     return step;
   state.log.logpath = state.paths.logpath;
   if (StepResult step = OpenUserDatabase(state); !step.ok()) return step;
+  if (StepResult step = OpenJournal(state, kind, 0, std::move(text)); !step.ok()) return step;
   state.append_template =
       BuildAppendTemplate(state.mainconfig.defaultsecurity(), state.mainconfig.defaulttimeperday());
   return {};
+}
+
+// --recover: start-up on a page nobody sees, then what recovery did, a line each.
+int RunRecoverMode(ProgramState& state, const Surroundings& env) {
+  HeadlessConsole unseen;
+  ProgramState quiet(unseen.console);
+  const StepResult step = RunStartup(quiet, RunKind::kBatch, "--recover");
+  if (!step.ok()) {
+    env.err->WriteNow("drav2: " + step.failure + "\n");
+    return EndProgram(state, 1);
+  }
+  if (quiet.recovery.Nothing()) env.out->Write("Nothing to recover.\n");
+  for (const std::string& line : quiet.recovery.lines) env.out->Write(line + "\n");
+  return EndProgram(state, 0);
 }
 
 int RunInteractive(ProgramState& state) {
@@ -123,6 +141,7 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   }
   if (run.mode == RunMode::kFixIndex && run.dry_run)
     return EndProgram(state, RunFixIndexPreviewMode(*env.out, *env.err));
+  if (run.mode == RunMode::kRecover) return RunRecoverMode(state, env);
   if (run.mode == RunMode::kPreview) {
     return EndProgram(state, RunPreviewMode(state.console, state.commandline, shown, where,
                                             *env.out, *env.err, options.misplaced));
@@ -142,7 +161,12 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
     return EndProgram(state, 2);
   }
 
-  if (StepResult step = RunStartup(state); !step.ok()) return StartupFailed(state, step);
+  if (StepResult step = interactive ? RunStartup(state, RunKind::kInteractive, "")
+                                    : RunStartup(state, RunKind::kBatch, shown);
+      !step.ok())
+    return StartupFailed(state, step);
+  // In batch the page is printed at the end; in full screen the log keeps it.
+  for (const std::string& line : state.recovery.lines) console.PrintLine(line);
 
   if (interactive) {
     LogLine(state.log, InteractiveStartLine());

@@ -67,6 +67,8 @@ std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view co
   if (o.where && o.check) return "drav2: --check takes no --where.";
   if (o.dry_run && (o.list || o.check || !IsBatchRequest(commandline)))
     return "drav2: --dry-run needs a batch request.";
+  if (o.recover && (o.list || o.check || o.dry_run || o.where || !commandline.empty()))
+    return "drav2: --recover is given alone.";
   return std::nullopt;
 }
 
@@ -89,6 +91,7 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
   if (options.fix_index) run.mode = RunMode::kFixIndex;
   run.undelete = options.undelete_users;
   run.dry_run = options.dry_run;
+  if (options.recover) run.mode = RunMode::kRecover;
   if (options.where) {
     std::variant<Where, WhereError> where = ReadWhere(*options.where);
     if (auto* error = std::get_if<WhereError>(&where)) return RunRequestError{error->message};

@@ -20,6 +20,7 @@ enum class RunMode {
   kPreview,   // --dry-run: a batch request that changes nothing
   kStatus,    // --delete, --undelete: a record number or ALL
   kFixIndex,  // --fix-index
+  kRecover,   // --recover: what a crash left half done made whole, and nothing else
 };
 
 struct RunRequest {

@@ -10,7 +10,9 @@
 #include "board/networks.h"
 #include "browser/session.h"
 #include "platform/console.h"
+#include "userdb/journal.h"
 #include "userdb/records.h"
+#include "userdb/recovery.h"
 #include "userdb/userfile.h"
 
 struct ProgramState {
@@ -26,4 +28,6 @@ struct ProgramState {
   AppendTemplate append_template;
   BoardLog log;
   bool request_applied = false;  // a batch request changed what it was asked to
+  Journal journal;               // open in the runs that may write
+  RecoveryReport recovery;       // what start-up's recovery did
 };

@@ -81,8 +81,8 @@ TEST_F(StartupRebuild, CopiesEveryNameAndHandleAndRevivesDeletedUsers) {
                               "Command Line: 5 20 EQUAL 10",
                           }));
   // No temporary file is left beside the index.
-  EXPECT_EQ(DataNames(h),
-            (std::vector<std::string>{"BBS.LOG", "NETWORKS.LST", "USERFILE.DAT", "USERFILE.IDX"}));
+  EXPECT_EQ(DataNames(h), (std::vector<std::string>{"BBS.LOG", "DRAV2.JNL", "NETWORKS.LST",
+                                                    "USERFILE.DAT", "USERFILE.IDX"}));
 }
 
 TEST_F(StartupRebuild, InteractiveRunLogsTheRebuildFirst) {
@@ -172,8 +172,8 @@ TEST_F(StartupRebuild, FallsBackWhereTheFileSystemCannot) {
     EXPECT_EQ(renamed, c.renamed) << c.what;
     for (int n = 1; n <= 40; ++n)
       ASSERT_EQ(h.Entry(n), IndexFor(h.User(n), n, false)) << c.what << " entry " << n;
-    EXPECT_EQ(DataNames(h),
-              (std::vector<std::string>{"BBS.LOG", "NETWORKS.LST", "USERFILE.DAT", "USERFILE.IDX"}))
+    EXPECT_EQ(DataNames(h), (std::vector<std::string>{"BBS.LOG", "DRAV2.JNL", "NETWORKS.LST",
+                                                      "USERFILE.DAT", "USERFILE.IDX"}))
         << c.what;
   }
 }
@@ -292,8 +292,8 @@ TEST_F(StartupRebuild, ASecondNameOfTheIndexIsRemovedAndNothingElse) {
   EXPECT_EQ(h.Run("5 20 equal 10"), 0);
   fault::Clear();
   std::vector<std::string> names = DataNames(h);
-  ASSERT_EQ(names.size(), 5u);
-  const std::string leftover = names[4];
+  ASSERT_EQ(names.size(), 6u);
+  const std::string leftover = names[5];
   EXPECT_TRUE(leftover.starts_with("USERFILE.IDX.") && leftover.ends_with(".tmp")) << leftover;
   const std::string said = "The temporary file " + fs::current_path().string() + "/DATA/" +
                            leftover + " is left behind.";
@@ -302,8 +302,9 @@ TEST_F(StartupRebuild, ASecondNameOfTheIndexIsRemovedAndNothingElse) {
   WriteFileBytes(h.DataFile("USERFILE.IDX.999999.tmp"), {1, 2, 3});  // a killed rebuild's
 
   EXPECT_EQ(h.Run("5 20 equal 11"), 0);
-  EXPECT_EQ(DataNames(h), (std::vector<std::string>{"BBS.LOG", "NETWORKS.LST", "USERFILE.DAT",
-                                                    "USERFILE.IDX", "USERFILE.IDX.999999.tmp"}));
+  EXPECT_EQ(DataNames(h),
+            (std::vector<std::string>{"BBS.LOG", "DRAV2.JNL", "NETWORKS.LST", "USERFILE.DAT",
+                                      "USERFILE.IDX", "USERFILE.IDX.999999.tmp"}));
   EXPECT_EQ(ReadFileBytes(h.DataFile("USERFILE.IDX.999999.tmp")), (std::vector<uint8_t>{1, 2, 3}));
 }
 

@@ -199,7 +199,7 @@ TEST_F(WriteRuns, ARangeReportsEachRecordItWroteWithBothCopies) {
   };
   const RangeResult result = ChangeUserRange(
       db_, 1, 3,
-      [](int n, UserRecord& user, IndexRecord&) {
+      [](int n, UserRecord& user, IndexRecord&, RangePass) {
         if (n != 2) SetInt(user.bytes, um::calls, GetInt(user, um::calls) + 1);
       },
       reports);

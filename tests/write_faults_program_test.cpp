@@ -228,7 +228,9 @@ TEST_F(ReadFaults, AllStopsAtTheStretchThatDidNotReadAndCountsWhatWasWritten) {
   const std::vector<uint8_t> dat = h_.Dat();
   int live_in_first = 0;
   for (int n = 1; n <= kStretch; ++n) live_in_first += IsGeneratedDeleted(n, 1) ? 0 : 1;
-  fault::Arm(FileOp::kRead, "USERFILE.DAT", 1);
+  // The journal's plan reads the three stretches first; then the write pass reads
+  // the first afresh and fails at the second.
+  fault::Arm(FileOp::kRead, "USERFILE.DAT", 4);
   EXPECT_EQ(h_.Run("ALL 24 PLUS 1"), 1);
   fault::Clear();
   EXPECT_EQ(h_.RowTrimmed(10), "Read from USERFILE.DAT failed at record 63; " +

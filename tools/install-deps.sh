@@ -23,6 +23,8 @@ have_pkg libgtest-dev || missing+=(libgtest-dev)
 have_pkg libgmock-dev || missing+=(libgmock-dev)
 have_pkg libbenchmark-dev || missing+=(libbenchmark-dev)
 have_pkg nlohmann-json3-dev || missing+=(nlohmann-json3-dev)
+# crc32 for the journal's records.
+have_pkg zlib1g-dev || missing+=(zlib1g-dev)
 # The sanitizer runtimes of clang live in their own package on Debian.
 have_pkg libclang-rt-14-dev || missing+=(libclang-rt-14-dev)
 pkg-config --exists vterm 2>/dev/null || missing+=(libvterm-dev)

@@ -103,15 +103,8 @@ AppendResult CheckNothingAppended(UserDatabase& db, int n, int64_t dat_length,
                                        : AppendOutcome::kIndexChanged);
 }
 
-AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
-  const int n = count + 1;
-  const int64_t dat_length = static_cast<int64_t>(count) * kUserRecordSize;
-  IndexTail tail{db.idx.LengthLeft(), 0, {}};
-  if (tail.length > IndexOffset(n) &&
-      !db.idx.ReadAt(IndexOffset(n), tail.old_entry.bytes, &tail.slot_got).ok())
-    return {AppendOutcome::kFailed, FailedAt(kIdxName, n, ChangeFault::kReadFailed)};
-
-  SetInt(tmpl.index.bytes, im::recno, n);
+AppendResult WriteBoth(UserDatabase& db, int n, const AppendTemplate& tmpl, const IndexTail& tail,
+                       int64_t dat_length) {
   // An index short of the new entry gets the entries between as the rebuild makes them.
   if (tail.length < IndexOffset(n)) {
     if (WriteStatus gap = FillIndexGap(db, tail.length, n); !gap.ok()) {
@@ -132,6 +125,42 @@ AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
   return {AppendOutcome::kAppended, WriteStatus{}};
 }
 
+AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
+  const int n = count + 1;
+  const int64_t dat_length = static_cast<int64_t>(count) * kUserRecordSize;
+  IndexTail tail{db.idx.LengthLeft(), 0, {}};
+  if (tail.length > IndexOffset(n) &&
+      !db.idx.ReadAt(IndexOffset(n), tail.old_entry.bytes, &tail.slot_got).ok())
+    return {AppendOutcome::kFailed, FailedAt(kIdxName, n, ChangeFault::kReadFailed)};
+
+  SetInt(tmpl.index.bytes, im::recno, n);
+  JournalRecord unit;
+  if (db.journal) {
+    unit.type = JournalType::kChange;
+    unit.append = true;
+    const UserRecord empty;
+    unit.fields.push_back(JournalField{JournalFileId::kIndex,
+                                       IndexOffset(n),
+                                       {tail.old_entry.bytes.begin(), tail.old_entry.bytes.end()},
+                                       {tmpl.index.bytes.begin(), tmpl.index.bytes.end()}});
+    unit.fields.push_back(JournalField{JournalFileId::kUser,
+                                       UserOffset(n),
+                                       {empty.bytes.begin(), empty.bytes.end()},
+                                       {tmpl.user.bytes.begin(), tmpl.user.bytes.end()}});
+    if (WriteStatus committed = CommitChange(db, unit, n); !committed.ok())
+      return {AppendOutcome::kFailed, committed};
+  }
+  AppendResult result = WriteBoth(db, n, tmpl, tail, dat_length);
+  // A refusal after our entry was written put it back, as a failure does.
+  if (db.journal) {
+    WriteStatus ended = result.status;
+    if (result.outcome != AppendOutcome::kAppended && ended.ok())
+      ended.fault = ChangeFault::kWriteFailed;
+    EndChange(db, unit, ended);
+  }
+  return result;
+}
+
 AppendResult TryAppend(UserDatabase& db, int count, AppendTemplate& tmpl) {
   if (WriteStatus moved = CheckFilesStillNamed(db, count + 1); !moved.ok())
     return {AppendOutcome::kFailed, moved};
@@ -143,6 +172,16 @@ AppendResult TryAppend(UserDatabase& db, int count, AppendTemplate& tmpl) {
 
 AppendResult AppendUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
   if (count >= kMaxRecords) return Refused(AppendOutcome::kFull);
+  if (WriteStatus moved = CheckFilesStillNamed(db, count + 1); !moved.ok()) {
+    db.change_failed = true;
+    return {AppendOutcome::kFailed, moved};
+  }
+  // Before the lengths are checked, so no other run appends between the check and the write.
+  const JournalLock lock(db.journal);
+  if (!lock.ok()) {
+    db.change_failed = true;
+    return {AppendOutcome::kFailed, FailedAt(kJnlName, count + 1, ChangeFault::kJournalFailed)};
+  }
   HeldSignals held;
   AppendResult result = TryAppend(db, count, tmpl);
   if (result.outcome != AppendOutcome::kAppended) db.change_failed = true;

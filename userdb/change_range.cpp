@@ -8,6 +8,7 @@
 #include "platform/signals.h"
 #include "userdb/change_write.h"
 #include "userdb/index_gap.h"
+#include "userdb/journal_fields.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ constexpr int64_t kWriteBackPiece = 2 * 1024 * 1024;
 int64_t WriteBackLimit(int64_t done) {
   return std::max<int64_t>(done - kWriteBackPiece, 0) / kWriteBackPiece * kWriteBackPiece;
 }
+// A journal group: at most this many stretches, or this many bytes of fields; each
+// costs one sync of the journal.
+constexpr int kGroupStretches = 64;
+constexpr size_t kGroupBytes = 1024 * 1024;
 
 // Records [first, first + count) of both files as read at the start of the stretch.
 struct Stretch {
@@ -69,6 +74,45 @@ class RangeRun {
         reports_(reports),
         user_written_back_(UserOffset(first)),
         index_written_back_(IndexOffset(first)) {}
+
+  // With a journal: reads the stretches from `first` on, a group, and journals
+  // what their records would change, synced; returns the first record after it.
+  WriteStatus PlanGroup(int first, int* after) {
+    planned_.clear();
+    planned_at_.clear();
+    group_first_ = first;
+    size_t bytes = 0;
+    int at = first;
+    for (int s = 0; s < kGroupStretches && at <= last_ && bytes < kGroupBytes; ++s) {
+      stretch_.first = at;
+      stretch_.count = std::min(kStretchRecords, last_ - at + 1);
+      if (WriteStatus read = ReadStretch(db_, stretch_); !read.ok()) return read;
+      int64_t index_end = IndexOffset(at) + static_cast<int64_t>(stretch_.entries_got);
+      if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, at, 0, &index_end))
+        return FailedAt(kIdxName, at, ChangeFault::kStatFailed);
+      for (int n = at; n < at + stretch_.count; ++n) {
+        planned_at_.push_back(planned_.size());
+        const size_t i = static_cast<size_t>(n - at);
+        if (stretch_.users_got < (i + 1) * kUserRecordSize) continue;
+        const RecordEdit edit = EditOf(n, index_end, RangePass::kPlan);
+        std::vector<JournalField> fields = FieldsOfEdit(edit);
+        bytes += JournaledSize(fields);
+        for (JournalField& f : fields) planned_.push_back(std::move(f));
+      }
+      at += stretch_.count;
+    }
+    planned_at_.push_back(planned_.size());
+    *after = at;
+    if (planned_.empty()) return {};
+    return CommitGroup(planned_, first);
+  }
+
+  // The run's end in the journal: done, or ended early with what it wrote kept.
+  bool MarkEnd(JournalType type) {
+    if (!db_.journal || !db_.journal->RunStarted() || end_marked_) return true;
+    end_marked_ = true;
+    return db_.journal->Mark(type, 0, static_cast<int32_t>(written_.records.size())).ok();
+  }
 
   // Reads the stretch at `first` and changes its records.
   WriteStatus RunStretch(int first) {
@@ -134,6 +178,58 @@ class RangeRun {
     (void)entry_window_.Map(db_.idx, IndexOffset(stretch_.first), count * kIndexRecordSize);
   }
 
+  // Record n of the stretch read, changed in user_ and entry_.
+  RecordEdit EditOf(int n, int64_t index_end, RangePass pass) {
+    const size_t i = static_cast<size_t>(n - stretch_.first);
+    const std::span<const uint8_t> was_user(stretch_.users.data() + i * kUserRecordSize,
+                                            kUserRecordSize);
+    const std::span<uint8_t> was_entry(stretch_.entries.data() + i * kIndexRecordSize,
+                                       kIndexRecordSize);
+    const bool short_index = index_end < IndexOffset(n) + kIndexRecordSize;
+    if (short_index)
+      CompleteEntry(was_entry,
+                    static_cast<size_t>(std::max<int64_t>(index_end - IndexOffset(n), 0)), was_user,
+                    n);
+    std::copy(was_user.begin(), was_user.end(), user_.bytes.begin());
+    std::copy(was_entry.begin(), was_entry.end(), entry_.bytes.begin());
+    change_(n, user_, entry_, pass);
+    return RecordEdit{n,
+                      was_user,
+                      user_.bytes,
+                      was_entry,
+                      entry_.bytes,
+                      short_index ? index_end : -1,
+                      &user_window_,
+                      &entry_window_};
+  }
+
+  WriteStatus CommitGroup(std::vector<JournalField>& fields, int n) {
+    JournalRecord group;
+    group.type = JournalType::kGroup;
+    group.dat_length = db_.dat.Length();
+    group.idx_length = db_.idx.Length();
+    group.fields = std::move(fields);
+    const IoResult committed = db_.journal->Commit(group);
+    fields = std::move(group.fields);
+    if (!committed.ok()) return FailedAt(kJnlName, n, ChangeFault::kJournalFailed);
+    return {};
+  }
+
+  // The board may have changed the record between the plan and this fresh read:
+  // what will be written then is journaled on its own before it is.
+  WriteStatus JournalIfUnplanned(const RecordEdit& edit) {
+    if (!db_.journal) return {};
+    std::vector<JournalField> fields = FieldsOfEdit(edit);
+    const size_t k = static_cast<size_t>(edit.n - group_first_);
+    if (k + 1 < planned_at_.size()) {
+      const auto from = planned_.begin() + static_cast<std::ptrdiff_t>(planned_at_[k]);
+      const auto to = planned_.begin() + static_cast<std::ptrdiff_t>(planned_at_[k + 1]);
+      if (std::equal(fields.begin(), fields.end(), from, to)) return {};
+    }
+    if (fields.empty()) return {};
+    return CommitGroup(fields, edit.n);
+  }
+
   WriteStatus ChangeRecord(int n) {
     const size_t i = static_cast<size_t>(n - stretch_.first);
     if (stretch_.users_got < (i + 1) * kUserRecordSize) {
@@ -141,29 +237,11 @@ class RangeRun {
       if (n == last_ && stretch_.users_got > i * kUserRecordSize) return {};
       return FailedAt(kDatName, n, ChangeFault::kPastTheEnd);
     }
-    const std::span<const uint8_t> was_user(stretch_.users.data() + i * kUserRecordSize,
-                                            kUserRecordSize);
-    const std::span<uint8_t> was_entry(stretch_.entries.data() + i * kIndexRecordSize,
-                                       kIndexRecordSize);
-    const bool short_index = index_end_ < IndexOffset(n) + kIndexRecordSize;
-    if (short_index)
-      CompleteEntry(was_entry,
-                    static_cast<size_t>(std::max<int64_t>(index_end_ - IndexOffset(n), 0)),
-                    was_user, n);
-    UserRecord& user = user_;
-    IndexRecord& entry = entry_;
-    std::copy(was_user.begin(), was_user.end(), user.bytes.begin());
-    std::copy(was_entry.begin(), was_entry.end(), entry.bytes.begin());
-    change_(n, user, entry);
-
-    const RecordEdit edit{n,
-                          was_user,
-                          user.bytes,
-                          was_entry,
-                          entry.bytes,
-                          short_index ? index_end_ : -1,
-                          &user_window_,
-                          &entry_window_};
+    const RecordEdit edit = EditOf(n, index_end_, RangePass::kWrite);
+    const bool short_index = edit.short_index_length >= 0;
+    const std::span<const uint8_t> was_user = edit.was_user;
+    const UserRecord& user = user_;
+    if (WriteStatus journaled = JournalIfUnplanned(edit); !journaled.ok()) return journaled;
     const WriteStatus status = WriteEdit(db_, edit, SyncMode::kByCaller);
     if (!status.ok()) return status;
     if (!status.wrote_index && !status.wrote_user) return {};  // the change changed nothing
@@ -195,6 +273,11 @@ class RangeRun {
   // The bytes before these have been handed to the disk, or had nothing to hand.
   int64_t user_written_back_;
   int64_t index_written_back_;
+  // The group's journaled fields, and where each record's begin in them.
+  std::vector<JournalField> planned_;
+  std::vector<size_t> planned_at_;
+  int group_first_ = 0;
+  bool end_marked_ = false;
 };
 
 }  // namespace
@@ -204,11 +287,26 @@ RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const Numbere
   // Held for the whole run, so there is no moment between stretches where a signal
   // ends it unsynced; one that came is acted on after its stretch and the write-back.
   HeldSignals held;
-  RangeRun run(db, first, last, change, reports);
   RangeResult result;
-  for (int at = first; at <= last; at += kStretchRecords) {
-    result.status = run.RunStretch(at);
-    if (!result.status.ok() || PendingEndingSignal() != 0) break;
+  if (result.status = CheckFilesStillNamed(db, first); !result.status.ok()) {
+    db.change_failed = true;
+    return result;
+  }
+  // Held for the whole run, so no other run's change comes between its groups.
+  const JournalLock lock(db.journal);
+  if (!lock.ok()) {
+    db.change_failed = true;
+    result.status = FailedAt(kJnlName, first, ChangeFault::kJournalFailed);
+    return result;
+  }
+  RangeRun run(db, first, last, change, reports);
+  for (int at = first; at <= last && result.status.ok() && PendingEndingSignal() == 0;) {
+    int after = last + 1;
+    if (db.journal) result.status = run.PlanGroup(at, &after);
+    for (; at < after && result.status.ok(); at += kStretchRecords) {
+      result.status = run.RunStretch(at);
+      if (PendingEndingSignal() != 0) break;
+    }
   }
   // Before anything claims the records written: on a failure too, so the count
   // the message gives is on the disk.
@@ -216,6 +314,14 @@ RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const Numbere
   if (result.status.ok()) result.status = synced;
   result.written = run.WrittenInFile(&result.status);
   result.stopped = PendingEndingSignal() != 0;
+  // A run that stopped keeps what it wrote, as its message says; after a crash
+  // instead, with neither mark, the next start undoes it.
+  const bool whole = result.status.ok() && !result.stopped;
+  if (!run.MarkEnd(whole ? JournalType::kDone : JournalType::kEnded)) {
+    result.end_journaled = false;
+    if (result.status.ok()) result.status = FailedAt(kJnlName, last, ChangeFault::kJournalFailed);
+  }
+  if (db.journal && !run.written().records.empty()) (void)db.journal->Compact();
   if (!result.status.ok()) db.change_failed = true;
   return result;
 }

@@ -2,15 +2,22 @@
 // A change of many records in a row, as batch ALL makes it: the records are read in
 // stretches of at most 64 KiB, each stretch afresh just before its records are
 // written, and each record's changed bytes are written as for one change
-// (userdb/change_write.h). Both files are synced once, at the end.
+// (userdb/change_write.h). Both files are synced once, at the end. With a journal,
+// the run is journaled a group of stretches at a time, each group's fields synced
+// to it before the group is written, and the run's end marked there.
 
 #include <functional>
 
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 
+// kPlan: what a group will change, for its journal record; the copies are thrown
+// away. kWrite: the copies read afresh just before the write, which are written.
+// A change that counts what it did counts on kWrite only.
+enum class RangePass { kPlan, kWrite };
 // Gets record n's fresh copies and changes them, or leaves them as they are.
-using NumberedChange = std::function<void(int n, UserRecord& user, IndexRecord& entry)>;
+using NumberedChange =
+    std::function<void(int n, UserRecord& user, IndexRecord& entry, RangePass pass)>;
 
 // What a run reports as it goes; may be empty.
 struct RangeReports {
@@ -27,6 +34,9 @@ struct [[nodiscard]] RangeResult {
   // An ending signal came during the run: it stopped after the stretch it came in,
   // what was written synced. The signal is still pending.
   bool stopped = false;
+  // With a journal: false when the run's end could not be marked there, so the next
+  // start undoes the run.
+  bool end_journaled = true;
 };
 
 // REQUIRES: 1 <= first, last <= 32767. A partial last record is not a user and is

@@ -18,6 +18,8 @@ std::string FaultClause(const WriteStatus& status) {
       return file + " is no longer the file that was opened";
     case ChangeFault::kStatFailed:
       return "Status of " + file + " could not be read at record " + Number(status.recno);
+    case ChangeFault::kJournalFailed:
+      return "Journal write failed; nothing was changed";
     case ChangeFault::kWriteFailed:
     case ChangeFault::kSyncFailed:
     case ChangeFault::kNone:

@@ -6,6 +6,7 @@
 
 inline constexpr std::string_view kDatName = "USERFILE.DAT";
 inline constexpr std::string_view kIdxName = "USERFILE.IDX";
+inline constexpr std::string_view kJnlName = "DRAV2.JNL";
 
 enum class ChangeFault {
   kNone,
@@ -16,6 +17,7 @@ enum class ChangeFault {
   kStatFailed,      // the file's length or identity could not be read; nothing more was written
   kWriteFailed,     // a write or sync failed; what the change wrote was put back
   kSyncFailed,      // the closing sync of a change of many records failed; the writes stay
+  kJournalFailed,   // DRAV2.JNL could not be written or synced; nothing of the change was
 };
 
 // The outcome of a change; on failure, the file and record it failed at.
@@ -37,7 +39,8 @@ WriteStatus FailedAt(std::string_view file, int n, ChangeFault fault = ChangeFau
 // 12", "Read from ...", "Record 5 is past the end of USERFILE.DAT", "USERFILE.IDX is no
 // longer the file that was opened", "Status of USERFILE.DAT could not be read at record
 // 5", "Write to ... failed at record 7; USERFILE.IDX not put back" (the put-back's clause
-// after any of them). REQUIRES: !ok() and not kSyncFailed.
+// after any of them), "Journal write failed; nothing was changed". REQUIRES: !ok() and
+// not kSyncFailed.
 std::string FailureText(const WriteStatus& status);
 // For the StatusLine: FailureText + ". Press any key to resume.", or, when the
 // put-back failed too, "Write failed at record N; files may disagree! ...".

@@ -105,7 +105,7 @@ IndexMendResult FixIndex(UserDatabase& db) {
     // USERFILE.DAT is written.
     const RangeResult range = ChangeUserRange(
         db, 1, last,
-        [](int n, UserRecord& user, IndexRecord& entry) { MendEntry(entry, user, n); });
+        [](int n, UserRecord& user, IndexRecord& entry, RangePass) { MendEntry(entry, user, n); });
     result.mended = range.written;
     result.status = range.status;
     result.stopped = range.stopped;

@@ -104,12 +104,30 @@ inline constexpr Member listings{"listings", 918, 2, Encoding::kInt16};
 inline constexpr Member rsvd{"rsvd", 920, 128, Encoding::kText};
 }  // namespace um
 
+// The members above, in byte order: what "a whole field" of the user record is.
+inline constexpr auto kUserMembers = std::to_array<Member>(
+    {um::handle,       um::name,        um::address,      um::city,       um::state,
+     um::zip,          um::ph1,         um::ph2,          um::password,   um::fwd,
+     um::fwdtoname,    um::fwdtonumber, um::fwdtoaddress, um::fwdtonet,   um::ldcost,
+     um::ldtotal,      um::sortfiles,   um::pagelen,      um::birthmonth, um::bday,
+     um::byear,        um::flags,       um::accflags,     um::security,   um::laston,
+     um::timeperday,   um::timect,      um::calls,        um::totaltime,  um::video,
+     um::exempt,       um::verifybday,  um::menutxt,      um::base,       um::prompt,
+     um::input,        um::box,         um::selectbar,    um::header,     um::ex1,
+     um::ex2,          um::ex3,         um::ex4,          um::ex5,        um::ex6,
+     um::ex7,          um::ex8,         um::macroa,       um::macrob,     um::uls,
+     um::ulk,          um::dls,         um::dlk,          um::posts,      um::emails,
+     um::postsread,    um::timebank,    um::credits,      um::comments,   um::protocol,
+     um::testid1,      um::testtd2,     um::offsym,       um::expdate,    um::reservedauthor,
+     um::lastcalltime, um::listings,    um::rsvd});
+
 // The members of the index entry.
 namespace im {
 inline constexpr Member name{"IndexRecord.name", 0, 40, Encoding::kText};
 inline constexpr Member handle{"IndexRecord.handle", 40, 40, Encoding::kText};
 inline constexpr Member recno{"IndexRecord.recno", 80, 2, Encoding::kInt16};
 }  // namespace im
+inline constexpr std::array<Member, 3> kIndexMembers = {im::name, im::handle, im::recno};
 
 // Marks a deleted user in IndexRecord.handle.
 inline constexpr std::string_view kDeletedMarker = "!-*<DELETED>*-!";

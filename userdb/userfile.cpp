@@ -5,6 +5,7 @@
 #include "platform/signals.h"
 #include "userdb/change_write.h"
 #include "userdb/index_gap.h"
+#include "userdb/journal_fields.h"
 
 IoResult UserDatabase::ReadUser(int n, UserRecord* out) {
   return dat.ReadAt(UserOffset(n), out->bytes);
@@ -65,11 +66,47 @@ WriteStatus ReReadAndChange(UserDatabase& db, int n, const RecordChange& change,
   const IndexRecord was_entry = entry;
   change(user, entry);
   const RecordEdit edit{n, was_user.bytes, user.bytes, was_entry.bytes, entry.bytes, short_index};
-  return WriteEdit(db, edit, sync);
+  if (!db.journal) return WriteEdit(db, edit, sync);
+  JournalRecord unit;
+  unit.type = JournalType::kChange;
+  unit.fields = FieldsOfEdit(edit);
+  if (unit.fields.empty()) return WriteEdit(db, edit, sync);  // writes nothing
+  if (WriteStatus committed = CommitChange(db, unit, n); !committed.ok()) return committed;
+  const WriteStatus status = WriteEdit(db, edit, sync);
+  EndChange(db, unit, status);
+  return status;
 }
 }  // namespace
 
+WriteStatus CommitChange(UserDatabase& db, JournalRecord& unit, int n) {
+  unit.dat_length = db.dat.Length();
+  unit.idx_length = db.idx.Length();
+  if (!db.journal->Commit(unit).ok()) return FailedAt(kJnlName, n, ChangeFault::kJournalFailed);
+  return {};
+}
+
+// A done mark that fails to be written costs nothing: finishing a change that is
+// already whole on the disk finds every field as it left it, and changes nothing.
+void EndChange(UserDatabase& db, const JournalRecord& unit, const WriteStatus& status) {
+  if (status.ok()) {
+    db.journal->Mark(JournalType::kDone, unit.seq);
+  } else if (status.not_put_back.empty()) {
+    db.journal->Mark(JournalType::kUndone, unit.seq);
+  }
+}
+
 WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, SyncMode sync) {
+  // Before the journal is looked for: a moved data directory is a moved file.
+  if (WriteStatus moved = CheckFilesStillNamed(db, n); !moved.ok()) {
+    db.change_failed = true;
+    return moved;
+  }
+  // Taken before the re-read, so no other run's change comes between it and the write.
+  const JournalLock lock(db.journal);
+  if (!lock.ok()) {
+    db.change_failed = true;
+    return FailedAt(kJnlName, n, ChangeFault::kJournalFailed);
+  }
   HeldSignals held;
   WriteStatus status = ReReadAndChange(db, n, change, sync);
   if (!status.ok()) db.change_failed = true;

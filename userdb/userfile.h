@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "userdb/change_status.h"
+#include "userdb/journal.h"
 #include "userdb/records.h"
 
 struct UserDatabase {
@@ -17,6 +18,9 @@ struct UserDatabase {
   // A change of this run failed or was refused for the files' sake; the run ends
   // with exit status 1.
   bool change_failed = false;
+  // DRAV2.JNL, where every change is journaled before it is written (none in the
+  // read-only modes and in tests of the write itself).
+  Journal* journal = nullptr;
 
   // REQUIRES: n >= 1. Bytes past the end of a file read as zeros.
   IoResult ReadUser(int n, UserRecord* out);
@@ -48,3 +52,10 @@ using RecordChange = std::function<void(UserRecord&, IndexRecord&)>;
 // db.change_failed.
 WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change,
                        SyncMode sync = SyncMode::kEachChange);
+
+// A single change's journal record, with both files' lengths, synced: its commit
+// point. REQUIRES: db.journal, locked. kJournalFailed at record n when it fails.
+WriteStatus CommitChange(UserDatabase& db, JournalRecord& unit, int n);
+// After the change's write: done, or undone when what it wrote was put back. A
+// change whose put-back failed stays open, so the next start finishes it.
+void EndChange(UserDatabase& db, const JournalRecord& unit, const WriteStatus& status);

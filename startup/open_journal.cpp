@@ -1,0 +1,80 @@
+#include "startup/open_journal.h"
+
+#include <filesystem>
+
+#include "board/log.h"
+#include "platform/dospath.h"
+#include "startup/failure.h"
+#include "startup/state.h"
+#include "userdb/journal_runs.h"
+#include "userdb/recovery.h"
+
+namespace {
+
+constexpr std::string_view kJournalFailed = "Journal write failed; nothing was changed.";
+
+FileIdentity IdentityOfFile(const RecordFile& file) {
+  FileIdentity id;
+  if (file.IsOpen()) file.Identity(&id.dev, &id.ino);
+  return id;
+}
+
+// DRAV2.J01 to DRAV2.J99 beside the journal, the first that is free.
+IoResult SetAside(const std::string& path, std::string* name) {
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  for (int i = 1; i <= 99; ++i) {
+    *name = std::string("DRAV2.J") + (i < 10 ? "0" : "") + std::to_string(i);
+    const std::string to = (dir / *name).string();
+    IoResult moved = MoveNoReplace(path, to);
+    if (moved.err == EEXIST) continue;
+    if (moved.ok()) moved = SyncDirectoryOf(path);
+    return moved;
+  }
+  return IoResult{EEXIST};
+}
+
+}  // namespace
+
+std::string JournalPathBeside(const std::string& datpath) {
+  const std::filesystem::path dir = std::filesystem::path(datpath).parent_path();
+  const std::string path = (dir.empty() ? std::filesystem::path(".") : dir) / kJournalName;
+  const std::vector<std::string> names = NamesIgnoringCase(path);
+  return names.size() == 1 ? names.front() : path;
+}
+
+StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::string text) {
+  const std::string& dospath = state.paths.jnlpath;
+  const std::string path = JournalPathBeside(state.db.dat.Path());
+  if (NamesIgnoringCase(path).size() > 1)
+    return LookupFailure({FileLookup::kAmbiguous, "", NamesIgnoringCase(path)}, dospath);
+  if (ProbeEntry(path) == EntryState::kUnreadable) return Aborted(dospath, " cannot be read.");
+  const JournalHeader header{IdentityOfFile(state.db.dat), IdentityOfFile(state.db.idx)};
+  Journal& journal = state.journal;
+  if (IoResult opened = journal.OpenOrCreate(path, header); !opened.ok()) {
+    if (opened.err == EBADMSG) return Aborted(dospath, " is not a journal of drav2.");
+    return {std::string(kJournalFailed), ""};
+  }
+  if (!journal.Lock().ok()) return {std::string(kJournalFailed), ""};
+
+  // Another board's journal is never applied. The index may have been rebuilt
+  // since: its fields are checked by their content, as every field is.
+  if (!(journal.Header().dat == header.dat)) {
+    if (AnyPending(ReadRuns(journal)))
+      return Aborted(dospath, " holds unfinished changes of another user file.");
+    std::string name;
+    journal.Close();
+    if (!SetAside(path, &name).ok()) return {std::string(kJournalFailed), ""};
+    LogLine(state.log, JournalSetAsideLine(name));
+    if (!journal.OpenOrCreate(path, header).ok() || !journal.Lock().ok())
+      return {std::string(kJournalFailed), ""};
+  }
+
+  state.recovery = RecoverJournal(state.db, journal);
+  journal.Unlock();
+  if (state.recovery.failed) return Aborted(dospath, " could not be recovered from.");
+  if (!state.recovery.Nothing())
+    LogLine(state.log, RecoveredLine(state.recovery.finished, state.recovery.undone));
+  journal.StartRun(kind, target, std::move(text));
+  state.db.journal = &journal;
+  return {};
+}

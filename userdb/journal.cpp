@@ -1,0 +1,432 @@
+#include "userdb/journal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'D', 'R', 'A', 'V', '2', 'J', 'N', 'L'};
+constexpr uint32_t kVersion = 1;
+// length, type, flags, two spare bytes, run, seq; the crc32 ends the record.
+constexpr size_t kRecordHead = 4 + 1 + 1 + 2 + 8 + 4;
+constexpr size_t kRecordMin = kRecordHead + 4;
+// A group record holds at most about a megabyte of fields (userdb/change_range.cpp);
+// anything longer is not one of ours.
+constexpr size_t kRecordMax = 64 * 1024 * 1024;
+
+uint32_t Crc(std::span<const uint8_t> bytes) {
+  return static_cast<uint32_t>(
+      crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+class Writer {
+ public:
+  void U8(uint8_t v) { out.push_back(v); }
+  void U32(uint32_t v) { Little(v, 4); }
+  void U64(uint64_t v) { Little(v, 8); }
+  void Bytes(std::span<const uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); }
+  std::vector<uint8_t> out;
+
+ private:
+  void Little(uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> b) : bytes_(b) {}
+  bool ok() const { return ok_; }
+  size_t at() const { return at_; }
+  uint8_t U8() { return static_cast<uint8_t>(Little(1)); }
+  uint32_t U32() { return static_cast<uint32_t>(Little(4)); }
+  uint64_t U64() { return Little(8); }
+  std::vector<uint8_t> Bytes(size_t n) {
+    if (!Need(n)) return {};
+    std::vector<uint8_t> v(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
+                           bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
+    at_ += n;
+    return v;
+  }
+
+ private:
+  bool Need(size_t n) {
+    if (!ok_ || bytes_.size() - at_ < n) ok_ = false;
+    return ok_;
+  }
+  uint64_t Little(int n) {
+    if (!Need(static_cast<size_t>(n))) return 0;
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(bytes_[at_ + i]) << (8 * i);
+    at_ += static_cast<size_t>(n);
+    return v;
+  }
+  std::span<const uint8_t> bytes_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJournalHeader(const JournalHeader& header) {
+  Writer w;
+  w.Bytes(std::span(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic));
+  w.U32(kVersion);
+  w.U64(header.dat.dev);
+  w.U64(header.dat.ino);
+  w.U64(header.idx.dev);
+  w.U64(header.idx.ino);
+  w.U32(Crc(w.out));
+  return w.out;
+}
+
+bool DecodeJournalHeader(std::span<const uint8_t> bytes, JournalHeader* out) {
+  if (bytes.size() < kJournalHeaderSize) return false;
+  if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+  Reader r(bytes.subspan(sizeof kMagic));
+  if (r.U32() != kVersion) return false;
+  out->dat.dev = r.U64();
+  out->dat.ino = r.U64();
+  out->idx.dev = r.U64();
+  out->idx.ino = r.U64();
+  const uint32_t crc = r.U32();
+  return r.ok() && crc == Crc(bytes.first(kJournalHeaderSize - 4));
+}
+
+std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& rec) {
+  Writer w;
+  w.U32(0);  // the length, set below
+  w.U8(static_cast<uint8_t>(rec.type));
+  w.U8(rec.append ? 1 : 0);
+  w.U8(0);
+  w.U8(0);
+  w.U64(rec.run);
+  w.U32(rec.seq);
+  switch (rec.type) {
+    case JournalType::kBegin:
+      w.U64(static_cast<uint64_t>(rec.time));
+      w.U8(static_cast<uint8_t>(rec.kind));
+      w.U64(rec.target);
+      w.U32(static_cast<uint32_t>(rec.text.size()));
+      w.Bytes(std::span(reinterpret_cast<const uint8_t*>(rec.text.data()), rec.text.size()));
+      break;
+    case JournalType::kChange:
+    case JournalType::kGroup:
+      w.U64(static_cast<uint64_t>(rec.dat_length));
+      w.U64(static_cast<uint64_t>(rec.idx_length));
+      w.U32(static_cast<uint32_t>(rec.fields.size()));
+      for (const JournalField& f : rec.fields) {
+        w.U8(static_cast<uint8_t>(f.file));
+        w.U64(static_cast<uint64_t>(f.offset));
+        w.U32(static_cast<uint32_t>(f.was.size()));
+        w.Bytes(f.was);
+        w.Bytes(f.now);
+      }
+      break;
+    default:
+      w.U32(rec.ref);
+      w.U32(static_cast<uint32_t>(rec.count));
+      break;
+  }
+  const uint32_t size = static_cast<uint32_t>(w.out.size() + 4);
+  for (int i = 0; i < 4; ++i) w.out[static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+  w.U32(Crc(w.out));
+  return w.out;
+}
+
+size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
+  if (bytes.size() < kRecordMin) return 0;
+  Reader head(bytes);
+  const size_t size = head.U32();
+  if (size < kRecordMin || size > bytes.size() || size > kRecordMax) return 0;
+  const std::span<const uint8_t> whole = bytes.first(size);
+  Reader crc_at(whole.subspan(size - 4));
+  if (crc_at.U32() != Crc(whole.first(size - 4))) return 0;
+
+  Reader r(whole.first(size - 4).subspan(4));
+  JournalRecord rec;
+  rec.type = static_cast<JournalType>(r.U8());
+  rec.append = r.U8() != 0;
+  r.U8();
+  r.U8();
+  rec.run = r.U64();
+  rec.seq = r.U32();
+  switch (rec.type) {
+    case JournalType::kBegin: {
+      rec.time = static_cast<int64_t>(r.U64());
+      rec.kind = static_cast<RunKind>(r.U8());
+      rec.target = r.U64();
+      const std::vector<uint8_t> text = r.Bytes(r.U32());
+      rec.text.assign(text.begin(), text.end());
+      break;
+    }
+    case JournalType::kChange:
+    case JournalType::kGroup: {
+      rec.dat_length = static_cast<int64_t>(r.U64());
+      rec.idx_length = static_cast<int64_t>(r.U64());
+      const uint32_t n = r.U32();
+      for (uint32_t i = 0; i < n && r.ok(); ++i) {
+        JournalField f;
+        f.file = static_cast<JournalFileId>(r.U8());
+        f.offset = static_cast<int64_t>(r.U64());
+        const uint32_t width = r.U32();
+        f.was = r.Bytes(width);
+        f.now = r.Bytes(width);
+        if (f.file != JournalFileId::kIndex && f.file != JournalFileId::kUser) return 0;
+        rec.fields.push_back(std::move(f));
+      }
+      break;
+    }
+    case JournalType::kDone:
+    case JournalType::kUndone:
+    case JournalType::kEnded:
+    case JournalType::kRecovered:
+      rec.ref = r.U32();
+      rec.count = static_cast<int32_t>(r.U32());
+      break;
+    default:
+      return 0;
+  }
+  if (!r.ok() || r.at() != size - 8) return 0;
+  *out = std::move(rec);
+  return size;
+}
+
+IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& header) {
+  Close();
+  path_ = path;
+  if (ProbeEntry(path) == EntryState::kMissing) {
+    if (IoResult created = file_.Create(path); created.ok()) {
+      const std::vector<uint8_t> bytes = EncodeJournalHeader(header);
+      IoResult made = file_.WriteAt(0, bytes);
+      if (made.ok()) made = file_.Sync();
+      if (made.ok()) made = SyncDirectoryOf(path);
+      if (!made.ok()) {
+        file_.Close();
+        RemoveFile(path);
+        return made;
+      }
+      header_ = header;
+      scanned_to_ = kJournalHeaderSize;
+      return {};
+    } else if (created.err != EEXIST) {
+      return created;
+    }
+    // Another run made it meanwhile: open that one.
+  }
+  if (IoResult opened = file_.Open(path, true); !opened.ok()) return opened;
+  std::vector<uint8_t> head(kJournalHeaderSize);
+  size_t got = 0;
+  if (!file_.ReadAt(0, head, &got).ok()) return IoResult{EIO};
+  if (got < static_cast<size_t>(kJournalHeaderSize) || !DecodeJournalHeader(head, &header_)) {
+    file_.Close();
+    return IoResult{EBADMSG};
+  }
+  scanned_to_ = kJournalHeaderSize;
+  return {};
+}
+
+IoResult Journal::OpenReadOnly(const std::string& path) {
+  Close();
+  path_ = path;
+  if (IoResult opened = file_.Open(path, false); !opened.ok()) return opened;
+  std::vector<uint8_t> head(kJournalHeaderSize);
+  size_t got = 0;
+  if (!file_.ReadAt(0, head, &got).ok() || got < static_cast<size_t>(kJournalHeaderSize) ||
+      !DecodeJournalHeader(head, &header_)) {
+    file_.Close();
+    return IoResult{EBADMSG};
+  }
+  scanned_to_ = kJournalHeaderSize;
+  return {};
+}
+
+void Journal::Close() {
+  if (locked_) Unlock();
+  file_.Close();
+  scanned_to_ = 0;
+}
+
+IoResult Journal::Lock() {
+  if (IoResult locked = file_.LockExclusive(); !locked.ok()) return locked;
+  locked_ = true;
+  // A compaction elsewhere renamed a new journal over this one: take that one.
+  if (!file_.StillAtPath()) {
+    file_.Unlock();
+    locked_ = false;
+    const JournalHeader header = header_;
+    if (IoResult opened = OpenOrCreate(path_, header); !opened.ok()) return opened;
+    max_run_ = std::max(max_run_, run_id_);
+    return Lock();
+  }
+  ScanNew();
+  // What lies past the last whole record is a killed run's unsynced tail, which
+  // no change relied on; records appended after it would never be read.
+  const int64_t length = file_.Length();
+  if (length > scanned_to_) {
+    if (IoResult cut = file_.Truncate(scanned_to_); !cut.ok()) return cut;
+    if (IoResult synced = file_.Sync(); !synced.ok()) return synced;
+  }
+  return {};
+}
+
+void Journal::Unlock() {
+  file_.Unlock();
+  locked_ = false;
+}
+
+void Journal::ScanNew() {
+  const int64_t length = file_.Length();
+  int64_t at = scanned_to_;
+  while (at < length) {
+    JournalRecord rec;
+    size_t size = 0;
+    if (!ReadRecord(at, &rec, &size)) break;
+    max_run_ = std::max(max_run_, rec.run);
+    at += static_cast<int64_t>(size);
+  }
+  scanned_to_ = at;
+}
+
+bool Journal::ReadRecord(int64_t offset, JournalRecord* out, size_t* size) {
+  std::vector<uint8_t> head(4);
+  size_t got = 0;
+  if (!file_.ReadAt(offset, head, &got).ok() || got < 4) return false;
+  const size_t length = static_cast<size_t>(head[0]) | static_cast<size_t>(head[1]) << 8 |
+                        static_cast<size_t>(head[2]) << 16 | static_cast<size_t>(head[3]) << 24;
+  if (length < kRecordMin || length > kRecordMax) return false;
+  std::vector<uint8_t> bytes(length);
+  if (!file_.ReadAt(offset, bytes, &got).ok() || got < length) return false;
+  const size_t decoded = DecodeJournalRecord(bytes, out);
+  if (size != nullptr) *size = decoded;
+  return decoded == length;
+}
+
+int64_t Journal::ForEach(const std::function<void(const JournalRecord&, int64_t)>& visit) {
+  const int64_t length = file_.Length();
+  if (length < 0) return -1;
+  int64_t at = kJournalHeaderSize;
+  while (at < length) {
+    JournalRecord rec;
+    size_t size = 0;
+    if (!ReadRecord(at, &rec, &size)) break;
+    visit(rec, at);
+    at += static_cast<int64_t>(size);
+  }
+  return at;
+}
+
+void Journal::StartRun(RunKind kind, uint64_t target, std::string text) {
+  begun_ = false;
+  run_id_ = 0;
+  next_seq_ = 1;
+  begin_ = JournalRecord{};
+  begin_.type = JournalType::kBegin;
+  begin_.kind = kind;
+  begin_.target = target;
+  begin_.text = std::move(text);
+}
+
+IoResult Journal::Append(const std::vector<uint8_t>& bytes) {
+  const int64_t end = file_.Length();
+  if (end < 0) return IoResult{EIO};
+  if (IoResult wrote = file_.WriteAt(end, bytes); !wrote.ok()) {
+    file_.Truncate(end);
+    return wrote;
+  }
+  scanned_to_ = end + static_cast<int64_t>(bytes.size());
+  return {};
+}
+
+IoResult Journal::Commit(JournalRecord& unit) {
+  std::vector<uint8_t> bytes;
+  if (!begun_) {
+    run_id_ = max_run_ + 1;
+    begin_.run = run_id_;
+    begin_.seq = 0;
+    begin_.time = static_cast<int64_t>(std::time(nullptr));
+    bytes = EncodeJournalRecord(begin_);
+  }
+  unit.run = run_id_;
+  unit.seq = next_seq_;
+  const std::vector<uint8_t> encoded = EncodeJournalRecord(unit);
+  bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
+  if (!journal_testing::skip_commit_sync)
+    if (IoResult synced = file_.Sync(); !synced.ok()) return synced;
+  begun_ = true;
+  max_run_ = std::max(max_run_, run_id_);
+  ++next_seq_;
+  return {};
+}
+
+IoResult Journal::Mark(JournalType type, uint32_t ref, int32_t count) {
+  JournalRecord mark;
+  mark.type = type;
+  mark.run = run_id_;
+  mark.seq = next_seq_++;
+  mark.ref = ref;
+  mark.count = count;
+  return AppendAll({mark});
+}
+
+IoResult Journal::AppendAll(const std::vector<JournalRecord>& records) {
+  std::vector<uint8_t> bytes;
+  for (const JournalRecord& rec : records) {
+    const std::vector<uint8_t> encoded = EncodeJournalRecord(rec);
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  }
+  if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
+  return file_.Sync();
+}
+
+IoResult Journal::Compact(int64_t bound) {
+  const int64_t length = file_.Length();
+  if (length <= bound) return {};
+  // Each run's records and their total size; the newest runs are kept while they fit.
+  std::map<uint64_t, int64_t> sizes;
+  ForEach([&](const JournalRecord& rec, int64_t) {
+    sizes[rec.run] += static_cast<int64_t>(EncodeJournalRecord(rec).size());
+  });
+  int64_t kept = 0;
+  uint64_t oldest_kept = 0;
+  for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
+    if (kept > 0 && kept + it->second > bound / 2) break;
+    kept += it->second;
+    oldest_kept = it->first;
+  }
+  const std::string temporary = path_ + ".new";
+  RemoveFile(temporary);
+  RecordFile out;
+  if (IoResult made = out.Create(temporary); !made.ok()) return made;
+  IoResult result = out.WriteAt(0, EncodeJournalHeader(header_));
+  int64_t at = kJournalHeaderSize;
+  ForEach([&](const JournalRecord& rec, int64_t) {
+    if (!result.ok() || rec.run < oldest_kept) return;
+    const std::vector<uint8_t> bytes = EncodeJournalRecord(rec);
+    result = out.WriteAt(at, bytes);
+    at += static_cast<int64_t>(bytes.size());
+  });
+  if (result.ok()) result = out.Sync();
+  if (result.ok()) result = RenameOver(temporary, path_);
+  if (!result.ok()) {
+    out.Close();
+    RemoveFile(temporary);
+    return result;
+  }
+  out.Close();
+  const IoResult synced = SyncDirectoryOf(path_);
+  // The new file is the journal now; the lock moves to it.
+  file_.Unlock();
+  locked_ = false;
+  if (IoResult opened = file_.Open(path_, true); !opened.ok()) return opened;
+  scanned_to_ = kJournalHeaderSize;
+  if (IoResult locked = Lock(); !locked.ok()) return locked;
+  return synced;
+}

@@ -1,0 +1,163 @@
+#pragma once
+// DRAV2.JNL beside USERFILE.DAT: what each change is about to write, synced before
+// any byte of it lands in place, so that after a crash every change can be made
+// wholly old or wholly new (userdb/recovery.h), and the last run can be undone.
+// A header names both files' device and inode; then append-only records, each
+// ended by its crc32. Reading stops at the first record that is torn or fails it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+inline constexpr std::string_view kJournalName = "DRAV2.JNL";
+// Past this the oldest runs are dropped when a run ends (the newest one is kept).
+inline constexpr int64_t kJournalBound = 32 * 1024 * 1024;
+
+enum class JournalFileId : uint8_t { kIndex = 0, kUser = 1 };
+
+// One whole field as a change finds it and leaves it.
+struct JournalField {
+  JournalFileId file = JournalFileId::kUser;
+  int64_t offset = 0;
+  std::vector<uint8_t> was;
+  std::vector<uint8_t> now;  // as long as was
+  bool operator==(const JournalField&) const = default;
+};
+
+enum class JournalType : uint8_t {
+  kBegin = 1,  // a run's first record: when, what kind, its command line
+  kChange,     // a single change, its commit point: finished on recovery
+  kGroup,      // part of a run that counts as a whole (ALL, an undo): undone on recovery
+  kDone,       // ref: the change's seq, or 0 for the whole run
+  kUndone,     // ref: a change whose failed write was put back
+  kEnded,      // the run stopped early and what it wrote stays; count: records written
+  kRecovered,  // recovery's mark on another run: ref as kDone; count: 1 finished, 2 undone
+};
+
+enum class RunKind : uint8_t { kBatch = 1, kAll, kInteractive, kUndo };
+
+struct JournalRecord {
+  JournalType type = JournalType::kBegin;
+  uint64_t run = 0;
+  uint32_t seq = 0;
+  // kBegin
+  int64_t time = 0;
+  RunKind kind = RunKind::kBatch;
+  uint64_t target = 0;  // kUndo: the run it undoes
+  std::string text;     // the command line as logged; empty for an interactive run
+  // kChange, kGroup
+  int64_t dat_length = 0;  // both files' lengths before the change
+  int64_t idx_length = 0;
+  bool append = false;
+  std::vector<JournalField> fields;
+  // kDone, kUndone, kEnded, kRecovered
+  uint32_t ref = 0;
+  int32_t count = 0;
+};
+
+struct FileIdentity {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+struct JournalHeader {
+  FileIdentity dat;
+  FileIdentity idx;
+};
+
+std::vector<uint8_t> EncodeJournalHeader(const JournalHeader& header);
+bool DecodeJournalHeader(std::span<const uint8_t> bytes, JournalHeader* out);
+inline constexpr int kJournalHeaderSize = 48;
+std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& record);
+// The record's size when bytes begin with a whole record whose checksum holds, else 0.
+size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out);
+
+// Knobs through which the crash-state tests show what the journal's syncs are for.
+namespace journal_testing {
+inline bool skip_commit_sync = false;  // the sync after a change's record is left out
+}  // namespace journal_testing
+
+class Journal {
+ public:
+  // Opens the journal at path, or creates it when there is none: exclusively, the
+  // header synced, then its directory. A FIFO, a directory or a link loop there fails.
+  IoResult OpenOrCreate(const std::string& path, const JournalHeader& header);
+  // For the read-only modes; never creates.
+  IoResult OpenReadOnly(const std::string& path);
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& Path() const { return path_; }
+  const JournalHeader& Header() const { return header_; }
+  void Close();
+
+  // Waits for the lock. After it: the journal is re-opened when its name now names
+  // another file (a compaction), and a torn tail a killed run left is cut off.
+  IoResult Lock();
+  void Unlock();
+  bool Locked() const { return locked_; }
+  // The read-only modes: a shared lock if no change is being made right now.
+  bool TryLockShared() { return file_.TryLockShared(); }
+
+  // This process's run; its id is taken at its first record.
+  void StartRun(RunKind kind, uint64_t target, std::string text);
+  uint64_t RunId() const { return run_id_; }
+  bool RunStarted() const { return begun_; }
+  // Appends the run's begin record the first time, then unit (its run and seq set
+  // here), and syncs: the commit point. REQUIRES: Locked().
+  IoResult Commit(JournalRecord& unit);
+  // Appends a mark of this run (ref, count) and syncs. REQUIRES: Locked().
+  IoResult Mark(JournalType type, uint32_t ref, int32_t count = 0);
+  // Appends records of any run (recovery's marks) and syncs.
+  IoResult AppendAll(const std::vector<JournalRecord>& records);
+
+  // Every whole record from the start, with where it lies; stops at the first torn
+  // one. Returns the end of the last whole record (or -1 on a failed read).
+  int64_t ForEach(const std::function<void(const JournalRecord&, int64_t offset)>& visit);
+  bool ReadRecord(int64_t offset, JournalRecord* out, size_t* size = nullptr);
+
+  // Drops the oldest runs while the journal is past bound, keeping the newest; the
+  // rest is written anew and renamed over the journal, the directory synced.
+  // REQUIRES: Locked().
+  IoResult Compact(int64_t bound = kJournalBound);
+
+ private:
+  IoResult Append(const std::vector<uint8_t>& bytes);
+  // Reads the records after scanned_to_: the highest run id, the end.
+  void ScanNew();
+
+  RecordFile file_;
+  std::string path_;
+  JournalHeader header_;
+  bool locked_ = false;
+  int64_t scanned_to_ = 0;
+  uint64_t max_run_ = 0;
+  uint64_t run_id_ = 0;
+  bool begun_ = false;
+  uint32_t next_seq_ = 1;
+  JournalRecord begin_;
+};
+
+// Holds the journal's lock for a scope, when there is a journal.
+class JournalLock {
+ public:
+  explicit JournalLock(Journal* journal) : journal_(journal) {
+    if (journal_ && !journal_->Locked()) {
+      ok_ = journal_->Lock().ok();
+      mine_ = ok_;
+    }
+  }
+  ~JournalLock() {
+    if (mine_) journal_->Unlock();
+  }
+  JournalLock(const JournalLock&) = delete;
+  JournalLock& operator=(const JournalLock&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  Journal* journal_;
+  bool ok_ = true;
+  bool mine_ = false;
+};

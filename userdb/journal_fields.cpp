@@ -1,0 +1,92 @@
+#include "userdb/journal_fields.h"
+
+#include <algorithm>
+
+#include "userdb/byte_runs.h"
+
+namespace {
+
+template <size_t N>
+const Member& MemberAt(const std::array<Member, N>& members, int offset) {
+  for (const Member& m : members)
+    if (offset < m.offset + m.width) return m;
+  return members.back();
+}
+
+// The runs of one part, each widened to the members it touches, merged where they meet.
+template <size_t N>
+void AddFields(JournalFileId file, int64_t base, std::span<const uint8_t> was,
+               std::span<const uint8_t> now, const std::array<Member, N>& members, int from_start,
+               std::vector<JournalField>* out) {
+  int begin = -1;
+  int end = -1;
+  auto flush = [&] {
+    if (begin < 0) return;
+    JournalField f;
+    f.file = file;
+    f.offset = base + begin;
+    f.was.assign(was.begin() + begin, was.begin() + end);
+    f.now.assign(now.begin() + begin, now.begin() + end);
+    out->push_back(std::move(f));
+    begin = end = -1;
+  };
+  if (from_start >= 0) {
+    begin = 0;
+    end = static_cast<int>(was.size());
+    flush();
+    return;
+  }
+  for (ByteRun r = NextDifferingRun(was, now, 0); r.length > 0;
+       r = NextDifferingRun(was, now, r.offset + r.length)) {
+    const Member& first = MemberAt(members, r.offset);
+    const Member& last = MemberAt(members, r.offset + r.length - 1);
+    if (begin >= 0 && first.offset > end) flush();
+    if (begin < 0) begin = first.offset;
+    end = std::max(end, last.offset + last.width);
+  }
+  flush();
+}
+
+}  // namespace
+
+std::vector<JournalField> FieldsOfEdit(const RecordEdit& edit) {
+  std::vector<JournalField> fields;
+  const bool entry_changed = NextDifferingRun(edit.was_entry, edit.entry, 0).length > 0;
+  if (entry_changed)
+    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), edit.was_entry, edit.entry, kIndexMembers,
+              edit.short_index_length >= 0 ? 0 : -1, &fields);
+  AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers, -1,
+            &fields);
+  return fields;
+}
+
+size_t JournaledSize(const std::vector<JournalField>& fields) {
+  size_t size = 0;
+  for (const JournalField& f : fields) size += 13 + 2 * f.was.size();
+  return size;
+}
+
+RecordFile& FileOf(UserDatabase& db, JournalFileId file) {
+  return file == JournalFileId::kIndex ? db.idx : db.dat;
+}
+
+int RecordOfField(const JournalField& field) {
+  const int size = field.file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
+  return static_cast<int>(field.offset / size) + 1;
+}
+
+FieldNow CompareField(std::span<const uint8_t> current, const JournalField& field) {
+  if (std::equal(current.begin(), current.end(), field.now.begin(), field.now.end()))
+    return FieldNow::kNow;
+  if (std::equal(current.begin(), current.end(), field.was.begin(), field.was.end()))
+    return FieldNow::kWas;
+  if (current.size() != field.was.size()) return FieldNow::kOther;
+  for (size_t i = 0; i < current.size(); ++i)
+    if (current[i] != field.was[i] && current[i] != field.now[i]) return FieldNow::kOther;
+  return FieldNow::kTorn;
+}
+
+IoResult ReadField(UserDatabase& db, const JournalField& field, std::vector<uint8_t>* out) {
+  out->assign(field.was.size(), 0);
+  return FileOf(db, field.file).ReadAt(field.offset, *out);
+}

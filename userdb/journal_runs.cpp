@@ -1,0 +1,62 @@
+#include "userdb/journal_runs.h"
+
+#include <map>
+
+#include "userdb/journal_fields.h"
+
+bool JournalRun::OpenGroups() const {
+  if (done || put_back) return false;
+  for (const JournalUnit& unit : units)
+    if (unit.type == JournalType::kGroup) return true;
+  return false;
+}
+
+bool JournalRun::Pending() const {
+  if (OpenGroups()) return true;
+  for (const JournalUnit& unit : units)
+    if (OpenChange(unit)) return true;
+  return false;
+}
+
+std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
+  std::map<uint64_t, JournalRun> runs;
+  const int64_t at = journal.ForEach([&](const JournalRecord& rec, int64_t offset) {
+    JournalRun& run = runs[rec.run];
+    run.id = rec.run;
+    switch (rec.type) {
+      case JournalType::kBegin:
+        run.begin = rec;
+        break;
+      case JournalType::kChange:
+      case JournalType::kGroup: {
+        std::set<int> records;
+        for (const JournalField& f : rec.fields) records.insert(RecordOfField(f));
+        run.units.push_back({offset, rec.seq, rec.type, static_cast<int>(records.size())});
+        run.records += static_cast<int>(records.size());
+        break;
+      }
+      case JournalType::kDone:
+      case JournalType::kUndone:
+        if (rec.ref == 0) run.done = true;
+        run.closed.insert(rec.ref);
+        break;
+      case JournalType::kEnded:
+        run.done = true;
+        break;
+      case JournalType::kRecovered:
+        if (rec.ref == 0) run.put_back = true;
+        run.closed.insert(rec.ref);
+        break;
+    }
+  });
+  if (end != nullptr) *end = at;
+  std::vector<JournalRun> out;
+  for (auto& [id, run] : runs) out.push_back(std::move(run));
+  return out;
+}
+
+bool AnyPending(const std::vector<JournalRun>& runs) {
+  for (const JournalRun& run : runs)
+    if (run.Pending()) return true;
+  return false;
+}

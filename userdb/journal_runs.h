@@ -1,0 +1,40 @@
+#pragma once
+// The journal read back as runs: which of their changes are finished, which are
+// open, and what a run is now (done, undone, put back after a crash).
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "userdb/journal.h"
+
+// A change or group record of a run, by where it lies in the journal.
+struct JournalUnit {
+  int64_t offset = 0;
+  uint32_t seq = 0;
+  JournalType type = JournalType::kChange;
+  int records = 0;  // the records its fields lie in
+};
+
+struct JournalRun {
+  uint64_t id = 0;
+  JournalRecord begin;  // its kBegin record (type kBegin even when torn away)
+  std::vector<JournalUnit> units;
+  std::set<uint32_t> closed;  // changes done, undone, or finished by a recovery
+  bool done = false;          // the run's own end: done or ended
+  bool put_back = false;      // undone as a whole by a recovery
+  int records = 0;            // records changed
+  // A single change that is neither done, nor undone, nor finished by a recovery.
+  bool OpenChange(const JournalUnit& unit) const {
+    return unit.type == JournalType::kChange && closed.count(unit.seq) == 0;
+  }
+  // A run of groups (ALL, an undo) with no end: it stopped in a crash.
+  bool OpenGroups() const;
+  bool Pending() const;
+};
+
+// Every run in the journal, oldest first. -1 in *end on a failed read, else where
+// the whole records end.
+std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end = nullptr);
+bool AnyPending(const std::vector<JournalRun>& runs);

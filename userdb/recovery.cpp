@@ -1,0 +1,109 @@
+#include "userdb/recovery.h"
+
+#include <algorithm>
+#include <set>
+
+#include "userdb/journal_fields.h"
+#include "userdb/journal_runs.h"
+
+namespace {
+
+class Recovery {
+ public:
+  Recovery(UserDatabase& db, Journal& journal) : db_(db), journal_(journal) {}
+
+  // Each field of the record to `to` (its now, or its was), where it is ours.
+  void Apply(const JournalRecord& unit, bool finish) {
+    std::vector<const JournalField*> fields;
+    for (const JournalField& f : unit.fields) fields.push_back(&f);
+    if (!finish) std::reverse(fields.begin(), fields.end());
+    for (const JournalField* f : fields) {
+      RecordFile& file = FileOf(db_, f->file);
+      if (!file.IsOpen()) continue;
+      std::vector<uint8_t> current;
+      if (!ReadField(db_, *f, &current).ok()) {
+        failed_ = true;
+        continue;
+      }
+      const FieldNow state = CompareField(current, *f);
+      if (state == (finish ? FieldNow::kNow : FieldNow::kWas)) continue;
+      if (state == FieldNow::kOther) {
+        left_.insert(RecordOfField(*f));
+        continue;
+      }
+      if (!file.WriteAt(f->offset, finish ? f->now : f->was).ok()) failed_ = true;
+      (f->file == JournalFileId::kIndex ? wrote_idx_ : wrote_dat_) = true;
+      records_.insert(RecordOfField(*f));
+    }
+  }
+
+  bool Read(const JournalUnit& unit, JournalRecord* rec) {
+    if (journal_.ReadRecord(unit.offset, rec)) return true;
+    failed_ = true;
+    return false;
+  }
+
+  RecoveryReport Run() {
+    RecoveryReport report;
+    int64_t end = 0;
+    std::vector<JournalRun> runs = ReadRuns(journal_, &end);
+    std::vector<JournalRecord> marks;
+    for (const JournalRun& run : runs) {
+      for (const JournalUnit& unit : run.units) {
+        if (!run.OpenChange(unit)) continue;
+        JournalRecord rec;
+        if (!Read(unit, &rec)) continue;
+        records_.clear();
+        Apply(rec, true);
+        marks.push_back(Mark(run.id, unit.seq, 1));
+        ++report.finished;
+        const int n = rec.fields.empty() ? 0 : RecordOfField(rec.fields.front());
+        report.lines.push_back("Finished the change to record " + std::to_string(n) + " of run " +
+                               std::to_string(run.id) + ".");
+      }
+      if (!run.OpenGroups()) continue;
+      records_.clear();
+      for (auto unit = run.units.rbegin(); unit != run.units.rend(); ++unit) {
+        JournalRecord rec;
+        if (unit->type == JournalType::kGroup && Read(*unit, &rec)) Apply(rec, false);
+      }
+      marks.push_back(Mark(run.id, 0, 2));
+      ++report.undone;
+      report.lines.push_back("Undid run " + std::to_string(run.id) + " as a whole: " +
+                             std::to_string(records_.size()) + " records put back.");
+    }
+    for (int n : left_)
+      report.lines.push_back("Record " + std::to_string(n) +
+                             " was changed by the board since; left as it is.");
+    if (wrote_idx_ && !db_.idx.Sync().ok()) failed_ = true;
+    if (wrote_dat_ && !db_.dat.Sync().ok()) failed_ = true;
+    // Marked only once the files are on the disk: a recovery cut short is repeated.
+    if (!failed_ && !marks.empty() && !journal_.AppendAll(marks).ok()) failed_ = true;
+    report.failed = failed_;
+    return report;
+  }
+
+ private:
+  static JournalRecord Mark(uint64_t run, uint32_t ref, int32_t how) {
+    JournalRecord mark;
+    mark.type = JournalType::kRecovered;
+    mark.run = run;
+    mark.ref = ref;
+    mark.count = how;
+    return mark;
+  }
+
+  UserDatabase& db_;
+  Journal& journal_;
+  bool failed_ = false;
+  bool wrote_idx_ = false;
+  bool wrote_dat_ = false;
+  std::set<int> left_;
+  std::set<int> records_;
+};
+
+}  // namespace
+
+RecoveryReport RecoverJournal(UserDatabase& db, Journal& journal) {
+  return Recovery(db, journal).Run();
+}
