@@ -43,6 +43,7 @@ std::string JournalPathBeside(const std::string& datpath) {
 }
 
 StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::string text) {
+  if (journal_testing::off) return {};
   const std::string& dospath = state.paths.jnlpath;
   const std::string path = JournalPathBeside(state.db.dat.Path());
   if (NamesIgnoringCase(path).size() > 1)

@@ -5,6 +5,8 @@
 #include "platform/headless.h"
 #include "startup/board_files.h"
 #include "startup/failure.h"
+#include "startup/open_journal.h"
+#include "userdb/journal_runs.h"
 
 namespace {
 
@@ -51,8 +53,18 @@ StepResult ReadBoard(ReadOnlyBoard& board) {
 
 }  // namespace
 
+// Read, never locked for writing and never recovered from: a run that holds the
+// lock is making its change right now, and nothing is pending then.
+bool RecoveryPending(const RecordFile& dat) {
+  Journal journal;
+  if (!journal.OpenReadOnly(JournalPathBeside(dat.Path())).ok()) return false;
+  if (!journal.TryLockShared()) return false;
+  return AnyPending(ReadRuns(journal));
+}
+
 std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board) {
   const StepResult step = ReadBoard(*board);
-  if (step.ok()) return std::nullopt;
-  return FailureLine(step);
+  if (!step.ok()) return FailureLine(step);
+  board->recovery_pending = RecoveryPending(board->db.dat);
+  return std::nullopt;
 }

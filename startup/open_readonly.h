@@ -17,7 +17,13 @@ struct ReadOnlyBoard {
   NetworkTable networks;
   UserDatabase db;
   int count = 0;  // the record count, as start-up counts it
+  // DRAV2.JNL holds a change a crash left half done (never when a run is making
+  // one right now): the next run that may write, or drav2 --recover, makes it whole.
+  bool recovery_pending = false;
 };
+
+inline constexpr std::string_view kRecoveryPending =
+    "drav2: DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it whole.";
 
 // nullopt when the board is open; else the failure as one line for standard
 // error, e.g. "drav2: DATA\USERFILE.IDX not found."

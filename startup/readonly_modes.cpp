@@ -20,12 +20,17 @@ int Failed(OutputChannel& out, OutputChannel& err, const std::string& line) {
   return 1;
 }
 
+void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err) {
+  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
+}
+
 }  // namespace
 
 int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
+  SayIfPending(board, err);
   const Status result = ListRecords(board.db, board.networks, request, out);
   if (!result.ok()) return Failed(out, err, "drav2: " + result.failure() + ".");
   return 0;
@@ -48,12 +53,23 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
   std::string text;
   writer.AppendHeader(text);
   out.Write(text);
-  const AuditResult result = AuditDatabase(board.db, [&](const Finding& finding) {
+  AuditResult result = AuditDatabase(board.db, [&](const Finding& finding) {
     text.clear();
     writer.AppendFinding(finding, text);
     out.Write(text);
   });
   if (!result.status.ok()) return Failed(out, err, "drav2: " + result.status.failure() + ".");
+  // A finding like the others: the files may disagree until it is made whole.
+  if (board.recovery_pending) {
+    const Finding pending{0, FindingKind::kRecoveryPending, 0,
+                          "DRAV2.JNL holds a change a crash left unfinished; drav2 --recover "
+                          "makes it whole."};
+    text.clear();
+    writer.AppendFinding(pending, text);
+    out.Write(text);
+    ++result.findings;
+    ++result.by_kind[static_cast<size_t>(FindingKind::kRecoveryPending)];
+  }
   text.clear();
   writer.AppendSummary(result, text);
   out.Write(text);
@@ -66,6 +82,7 @@ int RunPreviewMode(Console& console, std::string_view commandline, std::string_v
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
+  SayIfPending(board, err);
   ShowBanner(console);
   console.Color(15, 0);
   console.PrintLine("Command Line: " + std::string(shown));

@@ -43,6 +43,7 @@ constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
     {FindingKind::kNegative, "negative", "negative count"},
     {FindingKind::kNotFinite, "not-finite", "real that is not finite"},
     {FindingKind::kBirthDate, "birth-date", "birth date that cannot be"},
+    {FindingKind::kRecoveryPending, "recovery-pending", "change a crash left unfinished"},
 }};
 constexpr bool KindsInOrder() {
   for (int i = 0; i < kFindingKinds; ++i)

@@ -12,24 +12,25 @@
 
 // What a finding is about, in the order the summary counts them.
 enum class FindingKind {
-  kIndexLength,    // the index holds more or fewer whole entries than records
-  kPartialEntry,   // the index ends in part of an entry
-  kPartialRecord,  // the user file ends in part of a record
-  kIndexName,      // an entry's name is not its record's
-  kIndexHandle,    // an active entry's handle is not its record's
-  kIndexRecno,     // an entry's record number is not its place
-  kSameName,       // an earlier active user has the name
-  kSameHandle,     // an earlier active user has the handle
-  kNoName,         // an active user without a name
-  kNoPassword,     // an active user without a password
-  kControlByte,    // a control byte in a text field
-  kCode,           // a video or listings code without a word
-  kDate,           // a date field that holds no date
-  kNegative,       // a count below 0
-  kNotFinite,      // a real that is not a number or infinite
-  kBirthDate,      // a month, day or year of birth that cannot be
+  kIndexLength,      // the index holds more or fewer whole entries than records
+  kPartialEntry,     // the index ends in part of an entry
+  kPartialRecord,    // the user file ends in part of a record
+  kIndexName,        // an entry's name is not its record's
+  kIndexHandle,      // an active entry's handle is not its record's
+  kIndexRecno,       // an entry's record number is not its place
+  kSameName,         // an earlier active user has the name
+  kSameHandle,       // an earlier active user has the handle
+  kNoName,           // an active user without a name
+  kNoPassword,       // an active user without a password
+  kControlByte,      // a control byte in a text field
+  kCode,             // a video or listings code without a word
+  kDate,             // a date field that holds no date
+  kNegative,         // a count below 0
+  kNotFinite,        // a real that is not a number or infinite
+  kBirthDate,        // a month, day or year of birth that cannot be
+  kRecoveryPending,  // DRAV2.JNL holds a change a crash left unfinished
 };
-inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kBirthDate) + 1;
+inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kRecoveryPending) + 1;
 
 // The kind's fixed word in a machine-readable report ("same-name").
 std::string_view FindingKindWord(FindingKind kind);

@@ -209,7 +209,7 @@ IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& hea
       if (made.ok()) made = SyncDirectoryOf(path);
       if (!made.ok()) {
         file_.Close();
-        RemoveFile(path);
+        (void)RemoveFile(path);  // a name left behind is a journal without its header: refused
         return made;
       }
       header_ = header;
@@ -337,7 +337,7 @@ IoResult Journal::Append(const std::vector<uint8_t>& bytes) {
   const int64_t end = file_.Length();
   if (end < 0) return IoResult{EIO};
   if (IoResult wrote = file_.WriteAt(end, bytes); !wrote.ok()) {
-    file_.Truncate(end);
+    (void)file_.Truncate(end);  // a torn tail left is cut off under the next lock
     return wrote;
   }
   scanned_to_ = end + static_cast<int64_t>(bytes.size());
@@ -402,7 +402,7 @@ IoResult Journal::Compact(int64_t bound) {
     oldest_kept = it->first;
   }
   const std::string temporary = path_ + ".new";
-  RemoveFile(temporary);
+  (void)RemoveFile(temporary);  // a killed compaction's; Create below refuses one left
   RecordFile out;
   if (IoResult made = out.Create(temporary); !made.ok()) return made;
   IoResult result = out.WriteAt(0, EncodeJournalHeader(header_));
@@ -417,7 +417,7 @@ IoResult Journal::Compact(int64_t bound) {
   if (result.ok()) result = RenameOver(temporary, path_);
   if (!result.ok()) {
     out.Close();
-    RemoveFile(temporary);
+    (void)RemoveFile(temporary);  // the journal itself is untouched
     return result;
   }
   out.Close();

@@ -79,6 +79,7 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out);
 // Knobs through which the crash-state tests show what the journal's syncs are for.
 namespace journal_testing {
 inline bool skip_commit_sync = false;  // the sync after a change's record is left out
+inline bool off = false;               // no journal at all: the program as it was before it
 }  // namespace journal_testing
 
 class Journal {

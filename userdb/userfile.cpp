@@ -89,10 +89,12 @@ WriteStatus CommitChange(UserDatabase& db, JournalRecord& unit, int n) {
 // already whole on the disk finds every field as it left it, and changes nothing.
 void EndChange(UserDatabase& db, const JournalRecord& unit, const WriteStatus& status) {
   if (status.ok()) {
-    db.journal->Mark(JournalType::kDone, unit.seq);
+    (void)db.journal->Mark(JournalType::kDone, unit.seq);
   } else if (status.not_put_back.empty()) {
-    db.journal->Mark(JournalType::kUndone, unit.seq);
+    (void)db.journal->Mark(JournalType::kUndone, unit.seq);
   }
+  // Past its bound the journal drops its oldest runs; a failure keeps them all.
+  (void)db.journal->Compact();
 }
 
 WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, SyncMode sync) {

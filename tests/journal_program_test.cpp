@@ -1,0 +1,192 @@
+// The journal through the whole program: a run killed between its writes is made
+// whole by the next start or by --recover, the board's writes meanwhile stay, the
+// journal's faults change nothing, and another board's journal is never applied.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/child.h"
+#include "tests/support/file_image.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// Runs the command line in a child that is killed (SIGKILL, as a power cut would
+// stop it) at the call `op` of the seam on `file` after `skip` such calls.
+void RunKilled(ProgramHarness& h, const std::string& commandline, FileOp op,
+               const std::string& file, int skip, const std::function<void()>& meanwhile = {}) {
+  ChildRun run;
+  RunInChild(
+      [&](int) {
+        fault::Observe([&, seen = 0](FileOp o, const std::string& path) mutable {
+          if (o != op || path.find(file) == std::string::npos || seen++ < skip) return;
+          if (meanwhile) meanwhile();
+          raise(SIGKILL);
+        });
+        h.Run(commandline);
+      },
+      &run);
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << commandline << " was not stopped";
+}
+
+std::string Name(const UserRecord& user) {
+  return GetText(user, um::name).substr(0, 7);
+}
+
+TEST(JournalProgram, AChangeKilledBetweenItsIndexAndRecordWritesIsFinishedByRecover) {
+  ProgramHarness h;
+  RunKilled(h, "2 1 EQU NEWNAME", FileOp::kWrite, "USERFILE.DAT", 0);
+  ASSERT_EQ(GetText(h.Entry(2), im::name).substr(0, 7), "NEWNAME") << "the index was written";
+  ASSERT_NE(Name(h.User(2)), "NEWNAME") << "the record was not";
+  const std::vector<std::string> log_before = h.LogLines();
+
+  EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+  EXPECT_EQ(h.Out(), "Finished the change to record 2 of run 1.\n");
+  EXPECT_EQ(Name(h.User(2)), "NEWNAME");
+  EXPECT_EQ(GetText(h.Entry(2), im::name).substr(0, 7), "NEWNAME");
+  const std::vector<std::string> log = h.LogLines();
+  ASSERT_EQ(log.size(), log_before.size() + 1);
+  EXPECT_TRUE(log.back().starts_with("Journal recovered: 1 changes finished, 0 runs undone on "))
+      << log.back();
+
+  // Repeating it is harmless.
+  EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+  EXPECT_EQ(h.Out(), "Nothing to recover.\n");
+  EXPECT_EQ(h.LogLines().size(), log.size());
+}
+
+// Killed at any write of its records, ALL is undone as a whole by the next run that
+// may write; a field the board wrote meanwhile keeps the board's bytes.
+TEST(JournalProgram, AnAllKilledPartWayIsUndoneAsAWholeAndTheBoardsWritesStay) {
+  for (int skip : {0, 7, 60}) {
+    SCOPED_TRACE(skip);
+    ProgramHarness h(BbsOptions{120, 1, true, "DATA", 20, 60});
+    const std::vector<uint8_t> dat = h.Dat();
+    const std::vector<uint8_t> idx = h.Idx();
+    UserRecord board_copy = h.User(3);
+    SetText(board_copy.bytes, um::laston, "122526");
+    RunKilled(h, "ALL 24 PLUS 1", FileOp::kWrite, "USERFILE.DAT", skip, [&] {
+      UserRecord now = h.User(3);
+      SetText(now.bytes, um::laston, "122526");
+      h.PutUser(3, now);
+    });
+    ASSERT_NE(h.Dat(), dat) << "the run wrote some records";
+
+    EXPECT_EQ(h.Run("1 20 EQU 20"), 0) << "the next run recovers first";
+    std::string page;
+    for (int row = 1; row <= 25; ++row) page += h.RowTrimmed(row) + "\n";
+    EXPECT_NE(page.find("Undid run 1 as a whole"), std::string::npos) << page;
+    for (int n = 2; n <= 120; ++n) {
+      UserRecord want = RecordOf<UserRecord>(std::span<const uint8_t>(dat), n);
+      if (n == 3) SetText(want.bytes, um::laston, "122526");
+      ASSERT_EQ(h.User(n), want) << n;
+    }
+    EXPECT_EQ(h.Idx(), idx);
+  }
+}
+
+struct JournalFault {
+  const char* what;
+  FileOp op;
+  int skip;  // calls on DRAV2.JNL that work first (its creation: an open, a write, a sync)
+};
+
+TEST(JournalProgram, AJournalThatCannotBeWrittenMeansNothingIsChanged) {
+  const JournalFault faults[] = {
+      {"not created", FileOp::kOpen, 0},
+      {"header not written", FileOp::kWrite, 0},
+      {"record not written", FileOp::kWrite, 1},
+      {"record not synced", FileOp::kSync, 1},
+  };
+  for (const char* request : {"2 1 EQU NEWNAME", "ALL 24 PLUS 1"}) {
+    for (const JournalFault& f : faults) {
+      SCOPED_TRACE(std::string(request) + ": " + f.what);
+      ProgramHarness h;
+      const std::vector<uint8_t> dat = h.Dat();
+      const std::vector<uint8_t> idx = h.Idx();
+      fault::Arm(f.op, "DRAV2.JNL", f.skip);
+      EXPECT_EQ(h.Run(request), 1);
+      fault::Clear();
+      bool said = false;
+      for (int row = 7; row <= 12; ++row)
+        said |= h.RowTrimmed(row) == "Journal write failed; nothing was changed.";
+      EXPECT_TRUE(said) << h.RowTrimmed(7) << " / " << h.RowTrimmed(10);
+      EXPECT_EQ(h.Dat(), dat);
+      EXPECT_EQ(h.Idx(), idx);
+    }
+  }
+}
+
+TEST(JournalProgram, WhatIsNoFileWhereTheJournalShouldBeStopsTheStartUp) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+      {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"a link loop", [](const std::string& p) { std::filesystem::create_symlink(p, p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramHarness h;
+    const std::vector<uint8_t> dat = h.Dat();
+    c.make(h.DataFile("DRAV2.JNL"));
+    EXPECT_EQ(h.Run("2 1 EQU NEWNAME"), 1);
+    EXPECT_EQ(h.RowTrimmed(7), "DATA\\DRAV2.JNL cannot be read. Program aborted.");
+    EXPECT_EQ(h.Dat(), dat);
+  }
+}
+
+// A journal copied from another board: set aside while all its runs are finished,
+// refused while one is not.
+TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {
+  ProgramHarness other;
+  ASSERT_EQ(other.Run("2 1 EQU OTHER"), 0);
+  const std::vector<uint8_t> finished = ReadFileBytes(other.DataFile("DRAV2.JNL"));
+  RunKilled(other, "3 1 EQU OTHER", FileOp::kWrite, "USERFILE.DAT", 0);
+  const std::vector<uint8_t> open = ReadFileBytes(other.DataFile("DRAV2.JNL"));
+
+  ProgramHarness h;
+  const std::vector<uint8_t> dat = h.Dat();
+  WriteFileBytes(h.DataFile("DRAV2.JNL"), open);
+  EXPECT_EQ(h.Run("4 1 EQU MINE"), 1);
+  EXPECT_EQ(h.RowTrimmed(7),
+            "DATA\\DRAV2.JNL holds unfinished changes of another user file. Program aborted.");
+  EXPECT_EQ(h.Dat(), dat);
+
+  WriteFileBytes(h.DataFile("DRAV2.JNL"), finished);
+  EXPECT_EQ(h.Run("4 1 EQU MINE"), 0);
+  EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.J01")), finished);
+  EXPECT_EQ(Name(h.User(2)), Name(RecordOf<UserRecord>(std::span<const uint8_t>(dat), 2)));
+  EXPECT_EQ(GetText(h.User(4), um::name).substr(0, 4), "MINE");
+  bool logged = false;
+  for (const std::string& line : h.LogLines())
+    logged |= line.starts_with("Journal of another user file set aside as DRAV2.J01 on ");
+  EXPECT_TRUE(logged);
+}
+
+// The read-only modes read the journal and never write it.
+TEST(JournalProgram, TheReadOnlyModesSayAChangeIsPendingAndLeaveIt) {
+  ProgramHarness h;
+  RunKilled(h, "2 1 EQU NEWNAME", FileOp::kWrite, "USERFILE.DAT", 0);
+  const std::vector<uint8_t> journal = ReadFileBytes(h.DataFile("DRAV2.JNL"));
+  const std::vector<uint8_t> dat = h.Dat();
+  const std::string pending =
+      "drav2: DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it whole.\n";
+  EXPECT_EQ(h.RunArgs({"--list", "--fields=1"}), 0);
+  EXPECT_EQ(h.Err(), pending);
+  EXPECT_EQ(h.RunArgs({"--dry-run", "2", "1", "EQU", "X"}), 0);
+  EXPECT_EQ(h.Err(), pending);
+  EXPECT_EQ(h.RunArgs({"--check"}), 3);
+  EXPECT_NE(h.Out().find("DRAV2.JNL holds a change a crash left unfinished"), std::string::npos)
+      << h.Out();
+  EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), journal);
+  EXPECT_EQ(h.Dat(), dat);
+}
+
+}  // namespace

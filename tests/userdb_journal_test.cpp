@@ -1,0 +1,229 @@
+// The journal file: its records read back as written, reading stops at the first
+// torn or damaged record, it is made exclusively and synced with its directory,
+// and a change journals each field it changes whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/userdb_files_fixture.h"
+#include "tools/bbsgen/bbsgen.h"
+#include "userdb/change_write.h"
+#include "userdb/delete.h"
+#include "userdb/journal.h"
+#include "userdb/journal_fields.h"
+
+namespace {
+
+JournalRecord Change(int n) {
+  JournalRecord rec;
+  rec.type = JournalType::kChange;
+  rec.dat_length = 1048 * 10;
+  rec.idx_length = 82 * 10;
+  rec.fields.push_back({JournalFileId::kUser, UserOffset(n) + um::name.offset,
+                        std::vector<uint8_t>(40, 'a'), std::vector<uint8_t>(40, 'b')});
+  rec.fields.push_back({JournalFileId::kIndex, IndexOffset(n), std::vector<uint8_t>(40, 'a'),
+                        std::vector<uint8_t>(40, 'b')});
+  return rec;
+}
+
+std::vector<JournalRecord> ReadBack(Journal& journal) {
+  std::vector<JournalRecord> out;
+  journal.ForEach([&](const JournalRecord& rec, int64_t) { out.push_back(rec); });
+  return out;
+}
+
+class JournalFile : public ::testing::Test {
+ protected:
+  void TearDown() override { fault::Clear(); }
+  std::string Path() const { return dir.File("DRAV2.JNL"); }
+  TempDir dir;
+  const JournalHeader header{{1, 2}, {3, 4}};
+};
+
+TEST_F(JournalFile, IsMadeExclusivelyAndSyncedWithItsDirectoryBeforeItIsUsed) {
+  std::vector<fault::FileEvent::Kind> kinds;
+  fault::RecordEvents([&](const fault::FileEvent& e) { kinds.push_back(e.kind); });
+  Journal journal;
+  ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+  EXPECT_EQ(kinds, (std::vector<fault::FileEvent::Kind>{
+                       fault::FileEvent::kCreate, fault::FileEvent::kWrite, fault::FileEvent::kSync,
+                       fault::FileEvent::kDirSync}));
+  journal.Close();
+  // Opened again, it is the same file with its header.
+  kinds.clear();
+  Journal again;
+  ASSERT_TRUE(again.OpenOrCreate(Path(), JournalHeader{}).ok());
+  EXPECT_TRUE(kinds.empty());
+  EXPECT_EQ(again.Header().dat, header.dat);
+  EXPECT_EQ(again.Header().idx, header.idx);
+}
+
+TEST_F(JournalFile, ACreationThatFailsLeavesNothing) {
+  for (FileOp op : {FileOp::kWrite, FileOp::kSync}) {
+    fault::Arm(op, "DRAV2.JNL");
+    Journal journal;
+    EXPECT_FALSE(journal.OpenOrCreate(Path(), header).ok());
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+    fault::Clear();
+  }
+}
+
+TEST_F(JournalFile, RecordsReadBackAsWrittenInTheirRuns) {
+  Journal journal;
+  ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(journal.Lock().ok());
+  journal.StartRun(RunKind::kBatch, 0, "5 1 EQU X");
+  JournalRecord change = Change(5);
+  ASSERT_TRUE(journal.Commit(change).ok());
+  ASSERT_TRUE(journal.Mark(JournalType::kDone, change.seq).ok());
+  journal.StartRun(RunKind::kAll, 0, "ALL 24 PLUS 1");
+  JournalRecord second = Change(6);
+  ASSERT_TRUE(journal.Commit(second).ok());
+
+  const std::vector<JournalRecord> got = ReadBack(journal);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].type, JournalType::kBegin);
+  EXPECT_EQ(got[0].text, "5 1 EQU X");
+  EXPECT_EQ(got[1].fields, change.fields);
+  EXPECT_EQ(got[1].dat_length, 1048 * 10);
+  EXPECT_EQ(got[2].type, JournalType::kDone);
+  EXPECT_EQ(got[2].ref, change.seq);
+  EXPECT_EQ(got[3].kind, RunKind::kAll);
+  EXPECT_GT(got[3].run, got[0].run) << "each run its own id";
+  EXPECT_EQ(got[4].run, got[3].run);
+}
+
+// Every cut inside the last record, and a changed byte anywhere in it, ends the
+// reading before it; a later lock cuts such a tail off, so records after it count.
+TEST_F(JournalFile, ReadingStopsAtTheFirstTornOrDamagedRecord) {
+  Journal journal;
+  ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(journal.Lock().ok());
+  journal.StartRun(RunKind::kBatch, 0, "");
+  JournalRecord first = Change(1);
+  ASSERT_TRUE(journal.Commit(first).ok());
+  const int64_t whole = std::filesystem::file_size(Path());
+  JournalRecord last = Change(2);
+  ASSERT_TRUE(journal.Commit(last).ok());
+  journal.Close();
+  const std::vector<uint8_t> bytes = ReadFileBytes(Path());
+  const size_t size = bytes.size() - static_cast<size_t>(whole);
+
+  for (size_t cut = 0; cut < size; cut += 7) {
+    WriteFileBytes(Path(), {bytes.begin(), bytes.begin() + whole + static_cast<int64_t>(cut)});
+    Journal torn;
+    ASSERT_TRUE(torn.OpenOrCreate(Path(), header).ok());
+    EXPECT_EQ(ReadBack(torn).size(), 2u) << "cut " << cut;
+  }
+  for (size_t at = 0; at < size; at += 11) {
+    std::vector<uint8_t> damaged = bytes;
+    damaged[static_cast<size_t>(whole) + at] ^= 0x20;
+    WriteFileBytes(Path(), damaged);
+    Journal bad;
+    ASSERT_TRUE(bad.OpenOrCreate(Path(), header).ok());
+    EXPECT_EQ(ReadBack(bad).size(), 2u) << "byte " << at;
+  }
+
+  WriteFileBytes(Path(), {bytes.begin(), bytes.end() - 3});
+  Journal again;
+  ASSERT_TRUE(again.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(again.Lock().ok());
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(Path())), whole);
+  again.StartRun(RunKind::kBatch, 0, "");
+  JournalRecord next = Change(3);
+  ASSERT_TRUE(again.Commit(next).ok());
+  EXPECT_EQ(ReadBack(again).size(), 4u);
+}
+
+TEST_F(JournalFile, WhatIsThereButIsNoJournalIsRefused) {
+  WriteFileBytes(Path(), {'M', 'Z', 0, 0});
+  Journal journal;
+  EXPECT_EQ(journal.OpenOrCreate(Path(), header).err, EBADMSG);
+  EXPECT_EQ(ReadFileBytes(Path()), (std::vector<uint8_t>{'M', 'Z', 0, 0}));
+}
+
+TEST_F(JournalFile, CompactionKeepsTheNewestRunsUnderTheBound) {
+  Journal journal;
+  ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(journal.Lock().ok());
+  for (int run = 0; run < 40; ++run) {
+    journal.StartRun(RunKind::kBatch, 0, "run " + std::to_string(run));
+    JournalRecord change = Change(run + 1);
+    ASSERT_TRUE(journal.Commit(change).ok());
+    ASSERT_TRUE(journal.Mark(JournalType::kDone, change.seq).ok());
+  }
+  const uint64_t newest = journal.RunId();
+  ASSERT_TRUE(journal.Compact(2000).ok());
+  EXPECT_LE(std::filesystem::file_size(Path()), 2000u);
+  const std::vector<JournalRecord> got = ReadBack(journal);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().run, newest);
+  EXPECT_EQ(got.front().type, JournalType::kBegin) << "runs are dropped whole";
+  EXPECT_FALSE(std::filesystem::exists(Path() + ".new"));
+  // The lock moved to the new file, which takes the next run.
+  journal.StartRun(RunKind::kBatch, 0, "after");
+  JournalRecord change = Change(1);
+  ASSERT_TRUE(journal.Commit(change).ok());
+  EXPECT_GT(change.run, newest);
+}
+
+using testdb::FilesFixture;
+class JournalFields : public FilesFixture {};
+
+// Recovery and undo compare whole fields: a change of one byte journals its member.
+TEST_F(JournalFields, AChangeJournalsEachFieldItChangesWhole) {
+  UserRecord was = MakeUser(3, 1);
+  IndexRecord was_entry = IndexFor(was, 3, false);
+  UserRecord now = was;
+  IndexRecord entry = was_entry;
+  ApplyDelete(now, entry);
+  now.bytes[um::name.offset + 5] ^= 1;
+  const RecordEdit edit{3, was.bytes, now.bytes, was_entry.bytes, entry.bytes, -1};
+  std::vector<std::pair<JournalFileId, const Member*>> want;
+  want.push_back({JournalFileId::kIndex, &im::handle});
+  for (const Member* m : {&um::name, &um::flags, &um::accflags, &um::security, &um::timeperday})
+    if (!std::equal(was.bytes.begin() + m->offset, was.bytes.begin() + m->offset + m->width,
+                    now.bytes.begin() + m->offset))
+      want.push_back({JournalFileId::kUser, m});
+  const std::vector<JournalField> fields = FieldsOfEdit(edit);
+  // Members that meet are one field: flags, accflags and security lie side by side.
+  int64_t covered = 0;
+  for (const JournalField& f : fields) {
+    covered += static_cast<int64_t>(f.was.size());
+    EXPECT_EQ(f.was.size(), f.now.size());
+  }
+  for (const auto& [file, m] : want) {
+    const int64_t base = file == JournalFileId::kIndex ? IndexOffset(3) : UserOffset(3);
+    bool inside = false;
+    for (const JournalField& f : fields)
+      inside |= f.file == file && f.offset <= base + m->offset &&
+                base + m->offset + m->width <= f.offset + static_cast<int64_t>(f.was.size());
+    EXPECT_TRUE(inside) << m->name;
+  }
+  EXPECT_EQ(fields.front().file, JournalFileId::kIndex) << "the entry first, as it is written";
+  EXPECT_LE(covered, 40 + 40 + um::flags.width + um::accflags.width + um::security.width +
+                         um::laston.width + um::timeperday.width);
+  const RecordEdit same{3, was.bytes, was.bytes, was_entry.bytes, was_entry.bytes, -1};
+  EXPECT_TRUE(FieldsOfEdit(same).empty());
+}
+
+TEST(JournalFieldNow, AFieldIsOursOnlyWhileEachByteIsOneOfOurs) {
+  const JournalField field{JournalFileId::kUser, 0, {1, 2, 3, 4}, {1, 9, 9, 9}};
+  const struct {
+    std::vector<uint8_t> current;
+    FieldNow want;
+  } cases[] = {
+      {{1, 2, 3, 4}, FieldNow::kWas},   {{1, 9, 9, 9}, FieldNow::kNow},
+      {{1, 9, 3, 4}, FieldNow::kTorn},  {{1, 2, 9, 4}, FieldNow::kTorn},
+      {{1, 2, 3, 5}, FieldNow::kOther}, {{7, 9, 9, 9}, FieldNow::kOther},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CompareField(c.current, field), c.want)
+        << int(c.current[0]) << int(c.current[1]) << int(c.current[2]) << int(c.current[3]);
+}
+
+}  // namespace
