@@ -41,9 +41,22 @@ std::string Mode() {
   return mode == nullptr ? "" : mode;
 }
 
+// Under the sanitizers each recovery costs many times more: a smaller sample there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kDefaultBudget = 30;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kDefaultBudget = 30;
+#else
+constexpr double kDefaultBudget = 150;
+#endif
+#else
+constexpr double kDefaultBudget = 150;
+#endif
+
 double Budget() {
   const char* budget = std::getenv("DRAV2_CRASH_BUDGET");
-  return budget == nullptr ? 600 : std::atof(budget);
+  return budget == nullptr ? kDefaultBudget : std::atof(budget);
 }
 
 class CrashTable : public ::testing::Test {

@@ -3,7 +3,7 @@
 // board (every drive letter is set to it, and the file seam refuses any call
 // outside it), so no input reaches a real file. After the run every byte that
 // no write touched is what it was, no other file of the board changed but the
-// log (appended to), and every index entry that agreed with its record still does.
+// log (appended to) and the journal, and every index entry that agreed with its record still does.
 #include <unistd.h>
 
 #include <cstddef>
@@ -159,10 +159,19 @@ void CheckUnwritten(const Bytes& before, const Bytes& after, const Written& writ
     Check(written.Covers(static_cast<int64_t>(at)) || after[at] == 0);
 }
 
-bool IsLogName(const std::string& path) {
+std::string UpperName(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return name == "BBS.LOG";
+  return name;
+}
+
+bool IsLogName(const std::string& path) {
+  return UpperName(path) == "BBS.LOG";
+}
+
+// The journal of the changes, which a run that may write makes beside the user file.
+bool IsJournalName(const std::string& path) {
+  return UpperName(path) == "DRAV2.JNL";
 }
 
 }  // namespace
@@ -208,6 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (path == dat_path || path == idx_path) {
       Check(old != before.end());
       CheckUnwritten(old->second, bytes, writes[path]);
+    } else if (IsJournalName(path)) {
+      continue;
     } else if (IsLogName(path)) {
       if (old != before.end())
         Check(std::equal(old->second.begin(), old->second.end(), bytes.begin()));
