@@ -209,8 +209,9 @@ std::string Selected(ProgramHarness& h, const std::string& where) {
   return numbers;
 }
 
-TEST(WhereProgram, TermsSelectTheirRecords) {
-  ProgramHarness h;
+// Four users whose Last On is a date of each century, a date that is not real and a
+// blank; security 10 to 40; listings 0 to 3 (3 has no word); the fourth deleted.
+void WriteFourUsers(ProgramHarness& h) {
   std::vector<UserRecord> users = {Named("Ann Lee", "Rock and Roll"), Named("Bob Ray", "Bo"),
                                    Named("Cy Young", "Cy"), Named("Di Dee", "Di")};
   const char* laston[] = {"123199", "010100", "133199", "      "};
@@ -220,6 +221,11 @@ TEST(WhereProgram, TermsSelectTheirRecords) {
     SetInt(users[i].bytes, um::listings, static_cast<int>(i));  // 3 has no word
   }
   h.WriteBase(users, {false, false, false, true});
+}
+
+TEST(WhereProgram, TermsSelectTheirRecords) {
+  ProgramHarness h;
+  WriteFourUsers(h);
   const struct {
     std::string where;
     std::string records;
@@ -253,15 +259,7 @@ TEST(WhereProgram, TermsSelectTheirRecords) {
 // and Status as the listing's first two columns, blank and invalid dates, labels.
 TEST(WhereProgram, TheGrammarJoinsTermsByPrecedence) {
   ProgramHarness h;
-  std::vector<UserRecord> users = {Named("Ann Lee", "Rock and Roll"), Named("Bob Ray", "Bo"),
-                                   Named("Cy Young", "Cy"), Named("Di Dee", "Di")};
-  const char* laston[] = {"123199", "010100", "133199", "      "};
-  for (size_t i = 0; i < users.size(); ++i) {
-    SetText(users[i].bytes, um::laston, laston[i]);
-    SetInt(users[i].bytes, um::security, static_cast<int>(10 * (i + 1)));
-    SetInt(users[i].bytes, um::listings, static_cast<int>(i));
-  }
-  h.WriteBase(users, {false, false, false, true});
+  WriteFourUsers(h);
   const std::string refused = "refused: drav2: --where: ";
   const struct {
     std::string where;

@@ -55,12 +55,21 @@ bool ReadIndexShape(const UserDatabase& db, IndexShape* shape) {
   return true;
 }
 
-IndexMendResult PreviewIndexMend(UserDatabase& db, const IndexMendReports& reports) {
+namespace {
+
+// Both files' lengths, read once at the start of a mend or its preview.
+IndexMendResult StartMend(const UserDatabase& db) {
   IndexMendResult result;
-  if (!ReadIndexShape(db, &result.shape)) {
+  if (!ReadIndexShape(db, &result.shape))
     result.status = FailedAt(kIdxName, 1, ChangeFault::kStatFailed);
-    return result;
-  }
+  return result;
+}
+
+}  // namespace
+
+IndexMendResult PreviewIndexMend(UserDatabase& db, const IndexMendReports& reports) {
+  IndexMendResult result = StartMend(db);
+  if (!result.status.ok()) return result;
   const IndexShape& shape = result.shape;
   const int last = Mendable(shape);
   BlockReader entries(db.idx, kIndexRecordSize, last);
@@ -93,11 +102,8 @@ IndexMendResult PreviewIndexMend(UserDatabase& db, const IndexMendReports& repor
 }
 
 IndexMendResult FixIndex(UserDatabase& db) {
-  IndexMendResult result;
-  if (!ReadIndexShape(db, &result.shape)) {
-    result.status = FailedAt(kIdxName, 1, ChangeFault::kStatFailed);
-    return result;
-  }
+  IndexMendResult result = StartMend(db);
+  if (!result.status.ok()) return result;
   const IndexShape& shape = result.shape;
   const int last = Mendable(shape);
   if (last > 0) {
