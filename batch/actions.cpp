@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/ascii.h"
+#include "base/output_channel.h"
+#include "base/safe_text.h"
+#include "base/signals.h"
 #include "batch/result_text.h"
 #include "batch/shown_value.h"
-#include "platform/ascii.h"
-#include "platform/output_channel.h"
-#include "platform/safe_text.h"
-#include "platform/signals.h"
 #include "userdb/change_range.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"

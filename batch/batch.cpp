@@ -1,12 +1,12 @@
 #include "batch/batch.h"
 
+#include "base/glyphs.h"
+#include "base/safe_text.h"
 #include "batch/actions.h"
 #include "batch/preview.h"
 #include "batch/request.h"
 #include "batch/syntax.h"
 #include "board/log.h"
-#include "platform/glyphs.h"
-#include "platform/safe_text.h"
 
 namespace {
 

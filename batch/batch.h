@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/output_channel.h"
 #include "batch/request.h"
 #include "board/log.h"
 #include "board/networks.h"
-#include "platform/console.h"
-#include "platform/output_channel.h"
+#include "terminal/console.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
 

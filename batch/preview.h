@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "batch/request.h"
 #include "board/networks.h"
-#include "platform/status.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
 

@@ -7,11 +7,11 @@
 #include <span>
 #include <utility>
 
+#include "base/ascii.h"
+#include "base/cp437_value.h"
+#include "base/numeric.h"
+#include "base/safe_text.h"
 #include "batch/tokenizer.h"
-#include "platform/ascii.h"
-#include "platform/cp437_value.h"
-#include "platform/numeric.h"
-#include "platform/safe_text.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/records.h"

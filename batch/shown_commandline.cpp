@@ -1,12 +1,12 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
+#include "base/numeric.h"
+#include "base/safe_text.h"
 #include "batch/batch.h"
 #include "batch/request.h"
 #include "batch/tokenizer.h"
-#include "platform/ascii.h"
-#include "platform/numeric.h"
-#include "platform/safe_text.h"
 #include "userdb/fields.h"
 #include "userdb/records.h"
 

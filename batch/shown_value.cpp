@@ -1,7 +1,7 @@
 #include "batch/shown_value.h"
 
-#include "platform/ascii.h"
-#include "platform/safe_text.h"
+#include "base/ascii.h"
+#include "base/safe_text.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/glyphs.h"
+#include "base/signals.h"
 #include "batch/batch.h"
 #include "batch/tokenizer.h"
-#include "platform/ascii.h"
-#include "platform/glyphs.h"
-#include "platform/signals.h"
 #include "userdb/change_range.h"
 #include "userdb/delete.h"
 #include "userdb/fix_index.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/output_channel.h"
 #include "board/log.h"
-#include "platform/console.h"
-#include "platform/output_channel.h"
+#include "terminal/console.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The batch syntax summary, printed from the cursor.
 
-#include "platform/console.h"
+#include "terminal/console.h"
 
 void ShowBatchSyntax(Console& console);

@@ -1,6 +1,6 @@
 #include "board/config.h"
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "userdb/journal.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"

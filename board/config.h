@@ -31,7 +31,7 @@ inline constexpr int64_t kSysPathsBytesUsed = cfg::datapath.offset + cfg::datapa
 inline constexpr int64_t kMainConfigBytesUsed =
     cfg::defaulttimeperday.offset + cfg::defaulttimeperday.width;
 
-// DOS forms, as the messages show them; platform/dospath.h maps them to Linux.
+// DOS forms, as the messages show them; base/dospath.h maps them to Linux.
 struct DataPaths {
   std::string datadir;
   std::string idxpath;

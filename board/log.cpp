@@ -1,8 +1,8 @@
 #include "board/log.h"
 
-#include "platform/clock.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
+#include "base/clock.h"
+#include "base/dospath.h"
+#include "base/files.h"
 
 namespace {
 

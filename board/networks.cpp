@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 

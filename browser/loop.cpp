@@ -3,14 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+#include "base/numeric.h"
 #include "board/log.h"
 #include "browser/readonly_view.h"
 #include "browser/record_commands.h"
 #include "browser/record_screen.h"
 #include "browser/title_help.h"
 #include "editor/field_editor.h"
-#include "platform/ascii.h"
-#include "platform/numeric.h"
 #include "screen/primitives.h"
 
 namespace {

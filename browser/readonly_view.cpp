@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "screen/primitives.h"
 #include "screen/window.h"
 #include "userdb/fields.h"

@@ -3,7 +3,7 @@
 // drawn over the previous record's without a clear.
 
 #include "browser/session.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "userdb/records.h"
 
 // Row 1, columns 1-15 and 72-80: "[Record n]" and "[Active ]" or "[Deleted]".

@@ -1,6 +1,6 @@
 // F and C: find a text in the searched fields, from record 1 or after the current one.
+#include "base/ascii.h"
 #include "browser/record_commands.h"
-#include "platform/ascii.h"
 #include "screen/primitives.h"
 #include "userdb/search.h"
 

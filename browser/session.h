@@ -8,7 +8,7 @@
 
 #include "board/log.h"
 #include "board/networks.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 

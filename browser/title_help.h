@@ -1,7 +1,7 @@
 #pragma once
 // The frame the record screen is drawn into, and the help screen of the ? key.
 
-#include "platform/console.h"
+#include "terminal/console.h"
 
 // Clears the screen; the title centred on row 1, dashes on rows 2 and 24. Leaves 6 on 0.
 void ShowTitleBar(Console& console);

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+#include "base/numeric.h"
+#include "base/real_text.h"
 #include "editor/line_editor.h"
 #include "editor/toggles.h"
-#include "platform/ascii.h"
-#include "platform/numeric.h"
-#include "platform/real_text.h"
 #include "screen/primitives.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"

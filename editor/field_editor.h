@@ -1,7 +1,7 @@
 #pragma once
 // The E command: one field of the record on screen edited in place.
 
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 

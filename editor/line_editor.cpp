@@ -1,7 +1,7 @@
 #include "editor/line_editor.h"
 
-#include "platform/ascii.h"
-#include "platform/keycode.h"
+#include "base/ascii.h"
+#include "terminal/keycode.h"
 #include "userdb/format.h"
 #include "userdb/records.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "terminal/console.h"
 
 // REQUIRES: buffer is at least one character; the caller has set the colours and
 // put the cursor on the field's first cell. Returns true for Enter (buffer trimmed of

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/ascii.h"
-#include "platform/glyphs.h"
-#include "platform/real_text.h"
+#include "base/ascii.h"
+#include "base/glyphs.h"
+#include "base/real_text.h"
 #include "userdb/dates.h"
 #include "userdb/format.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/real_text.h"  // TwoDecimals
 #include "board/networks.h"
-#include "platform/real_text.h"  // TwoDecimals
 #include "report/columns.h"
 #include "userdb/records.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/ascii.h"
-#include "platform/safe_text.h"
+#include "base/ascii.h"
+#include "base/safe_text.h"
 
 namespace {
 

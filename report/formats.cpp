@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "base/glyphs.h"
 #include "report/cells.h"
 
 // A line of one format: Begin, the cells in column order, End.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/output_channel.h"
+#include "base/status.h"
 #include "board/networks.h"
-#include "platform/output_channel.h"
-#include "platform/status.h"
 #include "report/columns.h"
 #include "report/formats.h"
 #include "userdb/userfile.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_channel.h"
-#include "platform/status.h"
+#include "base/output_channel.h"
+#include "base/status.h"
 #include "userdb/userfile.h"
 #include "userdb/where.h"
 

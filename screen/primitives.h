@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "terminal/console.h"
 
 // 79 blanks: clearing the StatusLine never writes column 80 of row 25.
 inline const std::string kBlankLine(79, ' ');

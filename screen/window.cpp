@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/keycode.h"
+#include "terminal/keycode.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "terminal/console.h"
 
 // The caller sets every member but result (which it sets too for waitfor 2).
 struct WindowSpec {

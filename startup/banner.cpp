@@ -1,6 +1,6 @@
 #include "startup/banner.h"
 
-#include "platform/version.h"
+#include "base/version.h"
 
 void ShowBanner(Console& console) {
   console.Cls();

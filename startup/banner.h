@@ -1,7 +1,7 @@
 #pragma once
 // Row 1 of every run that shows a page: "DRAV v2.00ß² initializing...".
 
-#include "platform/console.h"
+#include "terminal/console.h"
 
 // Clears the page first; leaves colour 7 on 0.
 void ShowBanner(Console& console);

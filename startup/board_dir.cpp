@@ -4,8 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/dospath.h"
-#include "platform/safe_text.h"
+#include "base/dospath.h"
+#include "base/safe_text.h"
 
 std::optional<std::string> EnterBoardDirectory(std::string_view dir) {
   const std::string shown = ShownUtf8(dir);

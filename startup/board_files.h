@@ -5,8 +5,8 @@
 
 #include "board/config.h"
 #include "board/networks.h"
-#include "platform/console.h"
 #include "startup/failure.h"
+#include "terminal/console.h"
 
 StepResult LoadBoardFiles(Console& console, DataPaths* paths, MainConfig* mainconfig,
                           NetworkTable* networks);

@@ -1,6 +1,6 @@
 #include "startup/commandline.h"
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "userdb/records.h"
 
 std::string CommandLineText(std::string_view raw) {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <variant>
 
-#include "platform/dosbox.h"
-#include "platform/dospath.h"
-#include "platform/safe_text.h"
+#include "base/dosbox.h"
+#include "base/dospath.h"
+#include "base/safe_text.h"
 
 std::optional<std::string> MapDosboxDrives(const std::optional<std::string>& file) {
   const char* variable = std::getenv("DRAV_DOSBOX");

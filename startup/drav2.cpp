@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_channel.h"
-#include "platform/terminal.h"
+#include "base/output_channel.h"
 #include "startup/finish.h"
 #include "startup/option_answers.h"
 #include "startup/options.h"
 #include "startup/program.h"
+#include "terminal/terminal.h"
 
 namespace {
 

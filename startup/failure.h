@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/dospath.h"
+#include "base/dospath.h"
+#include "terminal/console.h"
 
 struct [[nodiscard]] StepResult {
   std::string failure;  // the line for row 7; empty when the step worked

@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "platform/colors.h"
-#include "platform/console.h"
-#include "platform/output_channel.h"
+#include "base/output_channel.h"
+#include "terminal/colors.h"
+#include "terminal/console.h"
 
 // The exit status once the run's output is out: status when every write to out
 // worked. Otherwise "drav2: Write to standard output failed." goes to err and the

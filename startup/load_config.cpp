@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/files.h"
+#include "base/files.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "board/config.h"
-#include "platform/console.h"
 #include "startup/failure.h"
+#include "terminal/console.h"
 
 StepResult LoadSysPaths(Console& console, SysPaths* syspaths);
 StepResult LoadMainConfig(Console& console, const std::string& cfgpath, MainConfig* mainconfig);

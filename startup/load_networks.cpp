@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/files.h"
+#include "base/files.h"
 
 StepResult LoadNetworks(Console& console, const std::string& netpath, NetworkTable* networks) {
   FileLookup lookup;

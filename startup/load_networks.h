@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board/networks.h"
-#include "platform/console.h"
 #include "startup/failure.h"
+#include "terminal/console.h"
 
 StepResult LoadNetworks(Console& console, const std::string& netpath, NetworkTable* networks);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dospath.h"
 #include "board/log.h"
-#include "platform/dospath.h"
 #include "startup/failure.h"
 #include "startup/state.h"
 #include "userdb/opendb.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "base/dospath.h"
 #include "board/log.h"
-#include "platform/dospath.h"
 #include "startup/failure.h"
 #include "startup/state.h"
 #include "userdb/journal_runs.h"

@@ -1,11 +1,11 @@
 #include "startup/open_readonly.h"
 
-#include "platform/dospath.h"
-#include "platform/glyphs.h"
-#include "platform/headless.h"
+#include "base/dospath.h"
+#include "base/glyphs.h"
 #include "startup/board_files.h"
 #include "startup/failure.h"
 #include "startup/open_journal.h"
+#include "terminal/headless.h"
 #include "userdb/journal_runs.h"
 
 namespace {

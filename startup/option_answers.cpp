@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/glyphs.h"
-#include "platform/version.h"
+#include "base/glyphs.h"
+#include "base/version.h"
 
 namespace {
 

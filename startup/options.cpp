@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/safe_text.h"
 #include "batch/batch.h"
-#include "platform/safe_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/colors.h"
 #include "report/list_format.h"
+#include "terminal/colors.h"
 
 // What the options asked for, handed on to the rest of the run.
 struct ProgramOptions {

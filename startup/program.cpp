@@ -2,14 +2,13 @@
 
 #include <variant>
 
+#include "base/glyphs.h"
+#include "base/signals.h"
 #include "batch/batch.h"
 #include "batch/status_requests.h"
 #include "batch/syntax.h"
 #include "board/log.h"
 #include "browser/loop.h"
-#include "platform/glyphs.h"
-#include "platform/headless.h"
-#include "platform/signals.h"
 #include "screen/primitives.h"
 #include "startup/banner.h"
 #include "startup/board_dir.h"
@@ -22,6 +21,7 @@
 #include "startup/readonly_modes.h"
 #include "startup/run_request.h"
 #include "startup/shown_options.h"
+#include "terminal/headless.h"
 #include "userdb/append.h"
 
 namespace {

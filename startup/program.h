@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/output_channel.h"
+#include "base/output_channel.h"
 #include "startup/options.h"
 #include "startup/state.h"
 

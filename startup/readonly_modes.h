@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/output_channel.h"
+#include "base/output_channel.h"
 #include "startup/run_request.h"
+#include "terminal/console.h"
 #include "userdb/where.h"
 
 // Exit status: 0, or 1 after a failure.

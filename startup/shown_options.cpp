@@ -1,6 +1,6 @@
 #include "startup/shown_options.h"
 
-#include "platform/safe_text.h"
+#include "base/safe_text.h"
 
 std::string ShownOptions(const ProgramOptions& options) {
   std::string shown;

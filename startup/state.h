@@ -9,7 +9,7 @@
 #include "board/log.h"
 #include "board/networks.h"
 #include "browser/session.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "userdb/journal.h"
 #include "userdb/records.h"
 #include "userdb/recovery.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "batch/batch.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 #include "tests/support/file_image.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"

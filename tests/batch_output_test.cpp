@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/files.h"
-#include "platform/headless.h"
-#include "platform/terminal.h"
+#include "base/ascii.h"
+#include "base/files.h"
+#include "terminal/headless.h"
+#include "terminal/terminal.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/harness.h"
 #include "userdb/records.h"

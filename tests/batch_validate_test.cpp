@@ -8,7 +8,7 @@
 
 #include "batch/request.h"
 #include "batch/syntax.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/files.h"
 #include "browser/loop.h"
-#include "platform/ascii.h"
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"
 #include "userdb/fields.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keycode.h"
+#include "terminal/keycode.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "browser/loop.h"
 #include "browser/readonly_view.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 #include "tests/support/session.h"
 #include "userdb/records.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
 #include "screen/window.h"
 #include "startup/finish.h"
 #include "startup/program.h"
+#include "terminal/headless.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/harness.h"
 #include "userdb/fields.h"

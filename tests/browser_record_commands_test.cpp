@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "browser/loop.h"
 #include "browser/record_commands.h"
 #include "browser/session.h"
-#include "platform/ascii.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"
 #include "tests/userdb_files_fixture.h"

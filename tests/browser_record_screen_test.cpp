@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "browser/record_screen.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"
 #include "userdb/fields.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "base/files.h"
+#include "terminal/headless.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/real_text.h"
 #include "browser/loop.h"
 #include "editor/field_editor.h"
-#include "platform/ascii.h"
-#include "platform/headless.h"
-#include "platform/real_text.h"
+#include "terminal/headless.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"
 #include "tests/support/session.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "editor/line_editor.h"
-#include "platform/headless.h"
-#include "platform/keycode.h"
+#include "terminal/headless.h"
+#include "terminal/keycode.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/toggles.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 #include "userdb/fields.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "platform/real_text.h"
+#include "base/real_text.h"
 #include "userdb/fields.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "base/files.h"
 #include "tests/support/child.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"

@@ -1,4 +1,4 @@
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 #include <gtest/gtest.h>
 

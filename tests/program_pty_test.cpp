@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/bell.h"
-#include "platform/renderer.h"
+#include "base/ascii.h"
+#include "terminal/bell.h"
+#include "terminal/renderer.h"
 #include "tests/support/harness.h"
 
 namespace {

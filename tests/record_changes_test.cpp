@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "userdb/fields.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/glyphs.h"
+#include "base/ascii.h"
+#include "base/glyphs.h"
 #include "report/cells.h"
 #include "tests/support/harness.h"
 #include "userdb/fields.h"

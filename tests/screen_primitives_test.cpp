@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
 #include "screen/primitives.h"
+#include "terminal/headless.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/keycode.h"
 #include "screen/window.h"
+#include "terminal/headless.h"
+#include "terminal/keycode.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/files.h"
+#include "base/ascii.h"
+#include "base/files.h"
 #include "tests/support/child.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"

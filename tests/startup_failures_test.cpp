@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
+#include "base/files.h"
 #include "board/config.h"
-#include "platform/files.h"
 #include "tests/support/harness.h"
 #include "userdb/records.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/headless.h"
 #include "startup/finish.h"
+#include "terminal/headless.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/child.h"
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/clock.h"
 #include "board/log.h"
-#include "platform/clock.h"
 #include "startup/program.h"
 #include "tests/support/harness.h"
 

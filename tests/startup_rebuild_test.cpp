@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "base/clock.h"
+#include "base/files.h"
 #include "tests/support/harness.h"
 #include "userdb/opendb.h"
 #include "userdb/rebuild.h"

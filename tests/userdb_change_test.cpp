@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/userfile.h"

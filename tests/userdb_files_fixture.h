@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "base/files.h"
 #include "tests/support/file_image.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"

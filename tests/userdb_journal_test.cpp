@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "base/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/userdb_files_fixture.h"
 #include "tools/bbsgen/bbsgen.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "base/glyphs.h"
 #include "userdb/control_bytes.h"
 #include "userdb/name_keys.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "base/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/append.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "base/files.h"
+#include "base/signals.h"
 #include "tests/support/harness.h"
 
 namespace {

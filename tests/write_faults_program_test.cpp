@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/files.h"
+#include "base/ascii.h"
+#include "base/files.h"
 #include "tests/support/harness.h"
 #include "userdb/append.h"
 

@@ -7,17 +7,18 @@ cd "${1:-$(dirname "$0")/..}"
 # folder: the layers its files may include ("*" for any). A folder may always
 # include its own files; a file takes the row of the longest folder it lies in.
 layers='
-platform/:
-userdb/: platform
-screen/: platform
-board/: platform userdb
-editor/: platform userdb board screen
-batch/: platform userdb board screen
-browser/: platform userdb board screen editor batch
+base/:
+terminal/: base
+userdb/: base
+screen/: base terminal
+board/: base userdb
+editor/: base terminal userdb board screen
+batch/: base terminal userdb board screen
+browser/: base terminal userdb board screen editor batch
 startup/: *
-report/: platform userdb board
-tools/: platform userdb board
-tools/completion/: platform userdb batch startup
+report/: base userdb board
+tools/: base terminal userdb board
+tools/completion/: base userdb batch startup
 tests/: *
 tests/fuzz/: *
 '

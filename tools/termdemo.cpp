@@ -7,8 +7,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal.h"
+#include "terminal/console.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/signals.h"
+#include "base/signals.h"
 #include "userdb/index_gap.h"
 
 AppendTemplate BuildAppendTemplate(int16_t defaultsecurity, int16_t defaulttimeperday) {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/real_text.h"
+#include "base/ascii.h"
+#include "base/real_text.h"
 #include "userdb/control_bytes.h"
 #include "userdb/dates.h"
 #include "userdb/fields.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 #include "userdb/userfile.h"
 
 // What a finding is about, in the order the summary counts them.

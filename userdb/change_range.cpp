@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/signals.h"
+#include "base/signals.h"
 #include "userdb/change_write.h"
 #include "userdb/index_gap.h"
 #include "userdb/journal_fields.h"

@@ -43,7 +43,7 @@ struct [[nodiscard]] RangeResult {
 // skipped; a record that is no longer wholly in USERFILE.DAT, when its stretch is read,
 // when it is written or at the end, ends the run (kPastTheEnd at the first such record
 // the run changed), as do a failed read, write or files check. The stretch is written
-// through shared mappings (platform/files.h: StoreWindow), so a file cut under the run
+// through shared mappings (base/files.h: StoreWindow), so a file cut under the run
 // is never lengthened again. Memory is one stretch whatever the file's size. A failed
 // final sync is kSyncFailed: what was written stays written.
 // The ending signals are held for the whole run. The caller holds them too

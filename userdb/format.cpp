@@ -4,8 +4,8 @@
 #include <cmath>
 #include <span>
 
-#include "platform/ascii.h"
-#include "platform/real_text.h"
+#include "base/ascii.h"
+#include "base/real_text.h"
 #include "userdb/fields.h"
 #include "userdb/record_changes.h"
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <map>
 
-#include "platform/files.h"
+#include "base/files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "base/files.h"
 
 inline constexpr std::string_view kJournalName = "DRAV2.JNL";
 // Past this the oldest runs are dropped when a run ends (the newest one is kept).

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/glyphs.h"
+#include "base/glyphs.h"
 
 namespace {
 

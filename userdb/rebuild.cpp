@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/signals.h"
+#include "base/signals.h"
 
 IndexRecord RebuiltEntry(const UserRecord& user, int n) {
   IndexRecord entry;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "base/files.h"
 #include "userdb/open_result.h"
 #include "userdb/userfile.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/ascii.h"
-#include "platform/numeric.h"
+#include "base/ascii.h"
+#include "base/numeric.h"
 
 namespace {
 struct Range {

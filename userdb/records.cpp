@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 int64_t GetInt(std::span<const uint8_t> rec, const Member& m) {
   const uint8_t* p = rec.data() + m.offset;

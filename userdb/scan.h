@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/files.h"
+#include "base/files.h"
 #include "userdb/change_status.h"
 
 // Where a scan stopped: the record it was looking for (0 when none), or, when

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/signals.h"
+#include "base/signals.h"
 #include "userdb/change_write.h"
 #include "userdb/index_gap.h"
 #include "userdb/journal_fields.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/files.h"
+#include "base/files.h"
 #include "userdb/change_status.h"
 #include "userdb/journal.h"
 #include "userdb/records.h"

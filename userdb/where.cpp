@@ -4,12 +4,12 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/ascii.h"
-#include "platform/cp437_value.h"
-#include "platform/glyphs.h"
-#include "platform/numeric.h"
-#include "platform/real_text.h"
-#include "platform/safe_text.h"
+#include "base/ascii.h"
+#include "base/cp437_value.h"
+#include "base/glyphs.h"
+#include "base/numeric.h"
+#include "base/real_text.h"
+#include "base/safe_text.h"
 #include "userdb/format.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "browser/record_commands.h"
-#include "platform/headless.h"
+#include "terminal/headless.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"

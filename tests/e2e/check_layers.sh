@@ -8,21 +8,21 @@ set -euo pipefail
 
 script="$(cd "$(dirname "$0")/../.." && pwd)/tools/check-layers.sh"
 repo="$work/repo"
-mkdir -p "$repo/platform" "$repo/startup" "$repo/out/platform"
+mkdir -p "$repo/base" "$repo/startup" "$repo/out/base"
 cd "$repo"
 git init -q .
-printf '#pragma once\n' >platform/a.h
-printf '#include "platform/a.h"\n' >startup/b.cpp
+printf '#pragma once\n' >base/a.h
+printf '#include "base/a.h"\n' >startup/b.cpp
 # A build folder's copy of a source that breaks the table, never added to git.
-printf '#include "startup/b.h"\n' >out/platform/c.cpp
-git add platform startup
+printf '#include "startup/b.h"\n' >out/base/c.cpp
+git add base startup
 bash "$script" "$repo" >"$work/io/out" 2>&1 || fail "an untracked folder was scanned: $(cat "$work/io/out")"
 
-printf '#include "startup/b.h"\n' >platform/d.cpp
-git add platform/d.cpp
+printf '#include "startup/b.h"\n' >base/d.cpp
+git add base/d.cpp
 rc=0
 bash "$script" "$repo" >"$work/io/out" 2>&1 || rc=$?
 [ "$rc" = 1 ] || fail "a tracked file that breaks the table passed: status $rc"
-[ "$(cat "$work/io/out")" = 'platform/d.cpp:1: #include "startup/b.h": platform/ may not include startup/' ] ||
+[ "$(cat "$work/io/out")" = 'base/d.cpp:1: #include "startup/b.h": base/ may not include startup/' ] ||
   fail "the message: $(cat "$work/io/out")"
 echo "check_layers: ok"

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/safe_text.h"
 #include "batch/actions.h"
 #include "batch/batch.h"
 #include "batch/request.h"
 #include "batch/tokenizer.h"
-#include "platform/safe_text.h"
 #include "userdb/fields.h"
 #include "userdb/records.h"
 

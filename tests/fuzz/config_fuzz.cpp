@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/dospath.h"
+#include "base/files.h"
 #include "board/config.h"
 #include "board/networks.h"
-#include "platform/ascii.h"
-#include "platform/dospath.h"
-#include "platform/files.h"
-#include "platform/headless.h"
 #include "startup/load_config.h"
 #include "startup/load_networks.h"
+#include "terminal/headless.h"
 #include "tests/fuzz/in_board.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"

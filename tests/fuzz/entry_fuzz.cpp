@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless.h"
 #include "screen/primitives.h"
+#include "terminal/headless.h"
 
 namespace {
 

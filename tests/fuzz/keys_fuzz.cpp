@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keydecoder.h"
+#include "terminal/keydecoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "base/files.h"
 #include "startup/program.h"
+#include "terminal/headless.h"
 #include "tests/fuzz/in_board.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"

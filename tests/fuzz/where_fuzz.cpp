@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/safe_text.h"
+#include "base/safe_text.h"
 #include "userdb/records.h"
 #include "userdb/where.h"
 

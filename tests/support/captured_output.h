@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/output_channel.h"
+#include "base/output_channel.h"
 
 class CapturedOutput {
  public:

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
 #include "startup/options.h"
 #include "startup/state.h"
+#include "terminal/headless.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/records.h"

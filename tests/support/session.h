@@ -5,7 +5,7 @@
 #include "board/log.h"
 #include "board/networks.h"
 #include "browser/session.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "userdb/userfile.h"
 
 struct TestSession {

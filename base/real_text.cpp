@@ -1,0 +1,111 @@
+#include "base/real_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// Adds one to a text of decimal digits.
+std::string Increment(std::string digits) {
+  for (size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return digits;
+    }
+    digits[i] = '0';
+  }
+  return "1" + digits;
+}
+
+}  // namespace
+
+Decimal ShortestDecimal(float value) {
+  std::array<char, 64> buf{};
+  auto res =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
+  std::string_view text(buf.data(), res.ptr - buf.data());
+  Decimal d;
+  if (!text.empty() && text[0] == '-') {
+    d.negative = true;
+    text.remove_prefix(1);
+  }
+  size_t e = text.find('e');
+  for (char ch : text.substr(0, e))
+    if (ch != '.') d.digits += ch;
+  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  d.point = exponent + 1;
+  size_t end = d.digits.find_last_not_of('0');
+  d.digits.erase(end == std::string::npos ? 0 : end + 1);
+  return d;
+}
+
+std::string RoundDigits(const Decimal& d, int keep) {
+  if (keep < 0) return "";
+  std::string kept = d.digits.substr(0, std::min<size_t>(keep, d.digits.size()));
+  kept.resize(keep, '0');
+  bool up = keep < static_cast<int>(d.digits.size()) && d.digits[keep] >= '5';
+  return up ? Increment(kept) : kept;
+}
+
+std::string StripLeadingZeros(const std::string& digits) {
+  size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? "" : digits.substr(first);
+}
+
+std::string ExponentForm(const Decimal& d, int significant) {
+  std::string digits = RoundDigits(d, significant);
+  int point = d.point;
+  if (static_cast<int>(digits.size()) > significant) {
+    digits.pop_back();
+    ++point;
+  }
+  size_t end = digits.find_last_not_of('0');
+  digits.erase(end == std::string::npos ? 1 : end + 1);
+  std::string out = d.negative ? "-" : "";
+  out += digits[0];
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  int exponent = point - 1;
+  std::string exp_digits = std::to_string(std::abs(exponent));
+  if (exp_digits.size() < 2) exp_digits = "0" + exp_digits;
+  return out + "E" + (exponent < 0 ? "-" : "+") + exp_digits;
+}
+
+std::string PrintForm(float value) {
+  constexpr int kSinglePrecisionDigits = 7;
+  return ExponentForm(ShortestDecimal(value), kSinglePrecisionDigits);
+}
+
+std::string NotFiniteText(float value) {
+  if (std::isnan(value)) return "NaN";
+  return value < 0 ? "-Inf" : "Inf";
+}
+
+std::string ShortestRealText(float value) {
+  if (!std::isfinite(value)) return NotFiniteText(value);
+  Decimal d = ShortestDecimal(value);
+  if (d.digits.empty()) return "0";
+  // Past these the fixed form grows long; the exponent form keeps every digit.
+  constexpr int kMostFixedWholeDigits = 9, kMostLeadingZeros = 3;
+  if (d.point > kMostFixedWholeDigits || d.point < -kMostLeadingZeros)
+    return ExponentForm(d, static_cast<int>(d.digits.size()));
+  std::string out = d.negative ? "-" : "";
+  int n = static_cast<int>(d.digits.size());
+  if (d.point <= 0) return out + "." + std::string(-d.point, '0') + d.digits;
+  if (d.point >= n) return out + d.digits + std::string(d.point - n, '0');
+  return out + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
+}
+
+std::string TwoDecimals(float value) {
+  constexpr int kDecimals = 2;
+  const Decimal d = ShortestDecimal(value);
+  // The digits of value x 100, rounded as the record screen's masks round them.
+  std::string scaled = StripLeadingZeros(RoundDigits(d, d.point + kDecimals));
+  const bool negative = d.negative && !scaled.empty();
+  if (scaled.size() < kDecimals + 1) scaled.insert(0, kDecimals + 1 - scaled.size(), '0');
+  const size_t point = scaled.size() - kDecimals;
+  return (negative ? "-" : "") + scaled.substr(0, point) + "." + scaled.substr(point);
+}

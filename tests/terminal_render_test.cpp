@@ -1,0 +1,600 @@
+// The renderer's bytes go through libvterm, a real terminal emulator, and its
+// screen must match the console's shown page cell for cell.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "base/glyphs.h"
+#include "terminal/headless.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal.h"
+#include "tests/support/captured_output.h"
+
+namespace {
+
+// The ANSI colour a CGA colour must show as.
+constexpr int kAnsiOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+uint32_t CodePoint(std::string_view utf8) {
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i])); };
+  if (utf8.size() == 1) return b(0);
+  if (utf8.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+  return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+}
+
+class Vterm {
+ public:
+  Vterm(int rows, int cols) : vt_(vterm_new(rows, cols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = &Vterm::OnProp;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Vterm() { vterm_free(vt_); }
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Resize(TermSize size) { vterm_set_size(vt_, size.rows, size.cols); }
+
+  VTermScreenCell At(int row, int col) const {  // 1-based
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+    return cell;
+  }
+  std::string RowText(int row, int cols) const {
+    std::string text;
+    for (int c = 1; c <= cols; ++c) {
+      uint32_t ch = At(row, c).chars[0];
+      text += ch == 0 ? ' ' : static_cast<char>(ch < 128 ? ch : '?');
+    }
+    return text;
+  }
+  VTermPos Cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+  bool visible = true;
+  bool blink = true;
+  bool alt = false;
+  int shape = VTERM_PROP_CURSORSHAPE_BLOCK;
+
+ private:
+  static int OnProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<Vterm*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->visible = value->boolean;
+    if (prop == VTERM_PROP_CURSORBLINK) self->blink = value->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) self->shape = value->number;
+    if (prop == VTERM_PROP_ALTSCREEN) self->alt = value->boolean;
+    return 1;
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
+
+// Empty when every byte is one the terminal may get: cursor position, SGR
+// 0/30-37/90-97/40-47, erase display, cursor show/hide, alternate screen,
+// DECSCUSR, BEL and printable UTF-8 text. Otherwise what was found.
+std::string ForbiddenOutput(const std::string& out) {
+  for (size_t i = 0; i < out.size();) {
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    if (b == 0x1b) {
+      size_t end = out.find_first_of("HmhlqABCDJK", i + 2);
+      if (out.compare(i, 2, "\x1b[") != 0 || end == std::string::npos)
+        return "escape at " + std::to_string(i);
+      std::string body = out.substr(i + 2, end - i - 2);
+      char final = out[end];
+      bool ok = false;
+      if (final == 'H') ok = body.find_first_not_of("0123456789;") == std::string::npos;
+      if (final == 'h' || final == 'l') ok = body == "?25" || body == "?1049";
+      if (final == 'q') ok = body == "0 " || body == "2 " || body == "4 ";
+      if (final == 'J') ok = body == "2";
+      if (final == 'm') {
+        ok = true;
+        for (size_t at = 0; at <= body.size();) {
+          size_t semi = std::min(body.find(';', at), body.size());
+          int p = std::atoi(body.substr(at, semi - at).c_str());
+          ok = ok &&
+               (p == 0 || (p >= 30 && p <= 37) || (p >= 90 && p <= 97) || (p >= 40 && p <= 47));
+          at = semi + 1;
+        }
+      }
+      if (!ok) return "sequence ESC [" + body + final;
+      i = end + 1;
+    } else if (b == 0x07) {
+      ++i;
+    } else if (b < 0x20 || b == 0x7f) {
+      return "control byte " + std::to_string(b);
+    } else {
+      size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+      uint32_t cp = CodePoint(out.substr(i, n));
+      if (cp >= 0x80 && cp < 0xA0) return "C1 control " + std::to_string(cp);
+      i += n;
+    }
+  }
+  return "";
+}
+
+// The terminal row that shows page row r, 0 when none does.
+int TermRowOf(int r, TermSize size) {
+  if (size.rows >= kRows) return r;
+  return r < 24 ? r : r == 25 ? 24 : 0;
+}
+
+// Compares libvterm's screen with what the console shows: glyphs, colours, cursor.
+void ExpectShows(const Vterm& term, const Console& console, TermSize size, const std::string& at) {
+  if (Renderer::TooSmall(size)) {
+    EXPECT_EQ(term.RowText(1, 26), "The terminal is too small.") << at;
+    EXPECT_FALSE(term.visible) << at;
+    return;
+  }
+  const Page& page = console.Shown();
+  int bad = 0;
+  for (int r = 1; r <= kRows && bad < 5; ++r) {
+    int tr = TermRowOf(r, size);
+    if (tr == 0) continue;
+    for (int c = 1; c <= kCols && bad < 5; ++c) {
+      Cell cell = page.at(r, c);
+      VTermScreenCell got = term.At(tr, c);
+      uint32_t want = CodePoint(Cp437Glyph(cell.ch));
+      uint32_t ch = got.chars[0] == 0 ? ' ' : got.chars[0];
+      bool same = ch == want && VTERM_COLOR_IS_INDEXED(&got.fg) &&
+                  VTERM_COLOR_IS_INDEXED(&got.bg) && got.fg.indexed.idx == kAnsiOf[cell.fg()] &&
+                  got.bg.indexed.idx == kAnsiOf[cell.bg() & 7];
+      if (!same) {
+        ++bad;
+        ADD_FAILURE() << at << ": cell " << r << "," << c << " byte " << int(cell.ch) << " attr "
+                      << int(cell.attr) << " shows U+" << std::hex << ch << " fg "
+                      << int(got.fg.indexed.idx) << " bg " << int(got.bg.indexed.idx);
+      }
+    }
+  }
+  int tr = TermRowOf(page.row, size);
+  bool visible = console.CursorVisible() && tr != 0;
+  EXPECT_EQ(term.visible, visible) << at;
+  if (visible) {
+    EXPECT_EQ(term.Cursor().row, tr - 1) << at;
+    EXPECT_EQ(term.Cursor().col, std::min(page.col, kCols) - 1) << at;
+  }
+  bool thin = console.CursorEnd() - console.CursorStart() <= 2;
+  EXPECT_EQ(term.shape, thin ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK)
+      << at;
+  EXPECT_FALSE(term.blink) << at;
+}
+
+struct Rig {
+  HeadlessConsole headless;
+  Console& console = headless.console;
+  Renderer renderer{true};
+  TermSize size;
+  Vterm term{size.rows, size.cols};
+
+  Rig() { console.SetMode(ConsoleMode::kFullScreen); }
+  std::string Frame() {
+    std::string out = renderer.Frame(console, size);
+    term.Feed(out);
+    return out;
+  }
+  void Resize(TermSize to) {
+    size = to;
+    term.Resize(to);
+  }
+};
+
+TEST(Renderer, RandomChangesMatchTheEmulatorCellForCell) {
+  const TermSize sizes[] = {{25, 80}, {24, 80}, {30, 100}, {26, 81}, {20, 60}, {24, 79}, {25, 80}};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    Rig rig;
+    std::mt19937 rnd(seed);
+    auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    // Every byte in every colour somewhere on the first page.
+    for (int i = 0; i < kRows * kCols; ++i)
+      rig.console.MutablePage(0).cells[i] =
+          Cell{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7 / 3)};
+    std::string frame = rig.Frame();
+    ASSERT_EQ(ForbiddenOutput(frame), "");
+    ExpectShows(rig.term, rig.console, rig.size, "seed " + std::to_string(seed) + " start");
+    for (int step = 0; step < 300; ++step) {
+      Console& con = rig.console;
+      switch (pick(10)) {
+        case 0:
+        case 1:
+          con.MutablePage(pick(kPages)).at(1 + pick(kRows), 1 + pick(kCols)) =
+              Cell{static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256))};
+          break;
+        case 2: {
+          con.Locate(1 + pick(kRows), 1 + pick(kCols));
+          con.Color(pick(16), pick(16));
+          std::string text;
+          for (int n = pick(40); n > 0; --n) text += static_cast<char>(pick(256));
+          con.Print(text);
+          break;
+        }
+        case 3:
+          con.SetActivePage(pick(kPages));
+          break;
+        case 4:
+          con.SetShownPage(pick(3));
+          break;
+        case 5:
+          con.CopyPage(pick(kPages), pick(kPages));
+          break;
+        case 6:
+          con.ShowCursor(pick(3) != 0);
+          break;
+        case 7: {
+          const int shapes[][2] = {{6, 7}, {1, 9}, {0, 7}, {12, 13}};
+          const int* shape = shapes[pick(4)];
+          con.CursorShape(shape[0], shape[1]);
+          break;
+        }
+        case 8:
+          con.Locate(1 + pick(kRows), 1 + pick(kCols));
+          break;
+        case 9:
+          if (pick(4) == 0) rig.Resize(sizes[pick(7)]);
+          break;
+      }
+      if (pick(3) != 0) continue;  // several changes in one frame too
+      frame = rig.Frame();
+      std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      ASSERT_EQ(ForbiddenOutput(frame), "") << at;
+      ExpectShows(rig.term, rig.console, rig.size, at);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(Renderer, ColoursFollowTheCgaToAnsiMap) {
+  Rig rig;
+  for (int fg = 0; fg < 16; ++fg)
+    for (int bg = 0; bg < 16; ++bg)
+      rig.console.MutablePage(0).at(1 + fg, 1 + bg) = Cell{'x', uint8_t(bg << 4 | fg)};
+  rig.Frame();
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 16; ++bg) {
+      VTermScreenCell cell = rig.term.At(1 + fg, 1 + bg);
+      EXPECT_EQ(cell.fg.indexed.idx, kAnsiOf[fg]) << fg << " on " << bg;
+      EXPECT_EQ(cell.bg.indexed.idx, kAnsiOf[bg & 7]) << fg << " on " << bg;
+    }
+  }
+}
+
+TEST(Renderer, SendsOnlyWhatChanged) {
+  Rig rig;
+  rig.console.Locate(10, 20);
+  rig.Frame();
+  EXPECT_EQ(rig.Frame(), "") << "nothing changed";
+
+  rig.console.Print("X");  // typed at the cursor: the glyph is all it takes
+  EXPECT_EQ(rig.Frame(), "X");
+
+  rig.console.MutablePage(0).at(5, 5).ch = 'Y';  // elsewhere: there and back
+  EXPECT_EQ(rig.Frame(), "\x1b[5;5HY\x1b[10;21H");
+
+  rig.console.Color(14, 1);
+  rig.console.Print("Z");
+  EXPECT_EQ(rig.Frame(), "\x1b[93;44mZ");
+
+  Page& shown = rig.console.MutablePage(0);
+  shown.at(5, 5).ch = 'V';
+  shown.at(5, 7).ch = 'W';
+  EXPECT_EQ(rig.Frame(), "\x1b[5;5H\x1b[37;40mV W\x1b[10;22H")
+      << "a short gap is rewritten, not jumped";
+
+  // What was sent counts, not the page: the same text on another page, or a
+  // change undone before the frame, sends nothing.
+  rig.console.CopyPage(0, 3);
+  rig.console.SetShownPage(3);
+  EXPECT_EQ(rig.Frame(), "");
+  rig.console.MutablePage(3).at(1, 1).ch = '#';
+  rig.console.MutablePage(3).at(1, 1).ch = ' ';
+  EXPECT_EQ(rig.Frame(), "");
+  ExpectShows(rig.term, rig.console, rig.size, "end");
+}
+
+TEST(Renderer, CursorShapeAndVisibility) {
+  Rig rig;
+  rig.Frame();
+  rig.console.CursorShape(1, 9);
+  EXPECT_EQ(rig.Frame(), "\x1b[2 q");
+  rig.console.CursorShape(6, 7);
+  EXPECT_EQ(rig.Frame(), "\x1b[4 q");
+  rig.console.ShowCursor(false);
+  EXPECT_EQ(rig.Frame(), "\x1b[?25l");
+  EXPECT_FALSE(rig.term.visible);
+}
+
+TEST(Renderer, Rows80x24LeaveOutPageRow24) {
+  Rig rig;
+  rig.Resize({24, 80});
+  rig.console.Locate(24, 1);
+  rig.console.Print(std::string(80, '-'));
+  rig.console.Locate(25, 1);
+  rig.console.Print("Command:");
+  rig.Frame();
+  EXPECT_EQ(rig.term.RowText(24, 8), "Command:");
+  EXPECT_EQ(rig.term.Cursor().row, 23);
+  EXPECT_EQ(rig.term.Cursor().col, 8);
+}
+
+TEST(Renderer, TooSmallShowsANoticeUntilItFits) {
+  Rig rig;
+  rig.console.Print("kept");
+  rig.Frame();
+  rig.Resize({20, 60});
+  std::string notice = rig.Frame();
+  EXPECT_EQ(rig.term.RowText(1, 26), "The terminal is too small.");
+  EXPECT_EQ(rig.term.RowText(2, 14), "It is 60 x 20;");
+  EXPECT_FALSE(rig.term.visible);
+  EXPECT_EQ(ForbiddenOutput(notice), "");
+  rig.console.Print(" on");
+  EXPECT_EQ(rig.Frame(), "") << "nothing of the page while it does not fit";
+  rig.Resize({25, 80});
+  rig.Frame();
+  EXPECT_EQ(rig.term.RowText(1, 7), "kept on");
+  ExpectShows(rig.term, rig.console, rig.size, "after");
+}
+
+// Whatever a larger terminal showed outside the page goes with one erase, in the
+// terminal's own colours; the page is drawn over it.
+TEST(Renderer, ALargerTerminalIsErasedOnceAndThePageDrawnOverIt) {
+  Rig rig;
+  rig.Resize({40, 120});
+  rig.term.Feed("\x1b[0;97;41m");
+  for (int r = 1; r <= 40; ++r)
+    rig.term.Feed("\x1b[" + std::to_string(r) + "H" + std::string(120, '#'));
+  rig.console.Color(14, 1);
+  rig.console.Print("page");
+  const std::string frame = rig.Frame();
+  EXPECT_EQ(ForbiddenOutput(frame), "");
+  ExpectShows(rig.term, rig.console, rig.size, "120 x 40");
+  int left = 0;
+  for (int r = 1; r <= 40; ++r) {
+    for (int c = 1; c <= 120; ++c) {
+      if (r <= kRows && c <= kCols) continue;
+      const VTermScreenCell cell = rig.term.At(r, c);
+      const bool blank =
+          (cell.chars[0] == 0 || cell.chars[0] == ' ') && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+      left += blank ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(left, 0) << "cells outside the page not blank in the terminal's colours";
+}
+
+// A frame costs what the page costs, however large the terminal says it is: the
+// full redraw of a huge terminal is the page's frame and one erase, and so is the
+// notice of a terminal too narrow or too short by a little but huge the other way.
+TEST(Renderer, AFramesSizeDoesNotGrowWithTheTerminalsArea) {
+  HeadlessConsole h;
+  h.console.SetMode(ConsoleMode::kFullScreen);
+  for (int i = 0; i < kRows * kCols; ++i)
+    h.console.MutablePage(0).cells[i] = Cell{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7)};
+  const size_t page_frame = Renderer(true).Frame(h.console, TermSize{25, 80}).size();
+  const std::string_view erase = "\x1b[2J";
+  for (const TermSize size : {TermSize{26, 81}, TermSize{20000, 20000}, TermSize{65535, 65535}}) {
+    Renderer renderer(true);
+    const std::string frame = renderer.Frame(h.console, size);
+    EXPECT_LE(frame.size(), page_frame + 16) << size.cols << " x " << size.rows;
+    EXPECT_EQ(frame.find(erase), frame.rfind(erase)) << "one erase";
+    EXPECT_EQ(ForbiddenOutput(frame), "");
+  }
+  for (const TermSize size : {TermSize{23, 65535}, TermSize{65535, 79}, TermSize{1, 1}}) {
+    Renderer renderer(true);
+    const std::string notice = renderer.Frame(h.console, size);
+    EXPECT_LE(notice.size(), 128u) << size.cols << " x " << size.rows;
+    EXPECT_NE(notice.find(erase), std::string::npos);
+    EXPECT_EQ(ForbiddenOutput(notice), "");
+  }
+}
+
+TEST(Renderer, InvalidateRedrawsEverything) {
+  Rig rig;
+  rig.console.Print("abc");
+  rig.Frame();
+  Vterm fresh(25, 80);  // as after a resume: the terminal shows something else
+  rig.renderer.Invalidate();
+  fresh.Feed(rig.renderer.Frame(rig.console, rig.size));
+  ExpectShows(fresh, rig.console, rig.size, "fresh");
+}
+
+TEST(Renderer, AsciiStandInsWithoutUtf8) {
+  HeadlessConsole h;
+  h.console.MutablePage(0).at(1, 1).ch = 0xC9;
+  h.console.MutablePage(0).at(1, 2).ch = 0xCD;
+  h.console.MutablePage(0).at(1, 3).ch = 0x82;
+  Renderer renderer(false);
+  std::string out = renderer.Frame(h.console, TermSize{});
+  EXPECT_EQ(out.find_first_of(std::string("\x80\xff", 2)), std::string::npos);
+  EXPECT_NE(out.find("+-e"), std::string::npos);
+}
+
+TEST(Renderer, FixedStringsStayInTheAllowedSet) {
+  EXPECT_EQ(ForbiddenOutput(std::string(kEnterFullScreen)), "");
+  EXPECT_EQ(ForbiddenOutput(std::string(kLeaveFullScreen)), "");
+  Vterm term(25, 80);
+  term.Feed(std::string(kEnterFullScreen));
+  EXPECT_TRUE(term.alt);
+  term.Feed("\x1b[?25l\x1b[4 q");
+  term.Feed(std::string(kLeaveFullScreen));
+  EXPECT_FALSE(term.alt);
+  EXPECT_TRUE(term.visible);
+  EXPECT_EQ(term.shape, VTERM_PROP_CURSORSHAPE_BLOCK);  // the terminal's default again
+
+  // A write cut short inside a sequence or a glyph: after CAN the leave string still leaves.
+  for (const std::string cut : {"\x1b[0;3", "\x1b[12;", "\x1b[?10", "\xe2\x95", "\x1b"}) {
+    Vterm stuck(25, 80);
+    stuck.Feed(std::string(kEnterFullScreen) + "\x1b[?25l\x1b[4 q" + cut);
+    stuck.Feed(std::string(kCancel) + std::string(kLeaveFullScreen));
+    EXPECT_FALSE(stuck.alt) << ForbiddenOutput(cut);
+    EXPECT_TRUE(stuck.visible);
+    EXPECT_EQ(stuck.shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  }
+}
+
+// Line mode: the shown page up to its last row with text.
+class LineMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = getenv("LC_ALL");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    h_.console.Color(14, 0);
+    h_.console.Print("Hello");
+    h_.console.Locate(3, 2);
+    h_.console.Color(7, 1);
+    h_.console.Print(std::string("\x01\x1b\x00\xc9 ", 5));
+    h_.console.Locate(25, 1);
+    h_.console.Print(" ");  // blank rows below the text are left out
+  }
+  void TearDown() override {
+    if (had_) {
+      setenv("LC_ALL", old_.c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
+  std::string Print(const char* locale, bool colors) {
+    setenv("LC_ALL", locale, 1);
+    CapturedOutput out;
+    PrintPageAsLines(h_.console.Shown(), out.channel(), colors);
+    return out.Text();
+  }
+  HeadlessConsole h_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(LineMode, PlainTextHasNoEscapeCodes) {
+  EXPECT_EQ(Print("C.UTF-8", false), "Hello\n\n ☺← ╔\n");
+  EXPECT_EQ(Print("C", false), "Hello\n\n o< +\n");
+}
+
+TEST(LineModeStreams, FailureRowsGoToStandardErrorInThePagesOrder) {
+  const char* old_locale = getenv("LC_ALL");
+  const std::string saved = old_locale ? old_locale : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  HeadlessConsole h;
+  Console& c = h.console;
+  c.PrintLine("result");
+  c.SetRowStream(RowStream::kError);
+  c.Color(12, 0);
+  c.Print(std::string(85, 'x'));  // wraps: both rows hold the failure, one line
+  c.NewLine();
+  c.SetRowStream(RowStream::kOutput);
+  c.Color(7, 0);
+  c.PrintLine("summary");
+
+  // Two files stand for standard output and standard error; both streams are one
+  // file when they are the same, as with 2>&1.
+  CapturedOutput out, err;
+  PrintPageAsLines(c.Shown(), LineTargets{out.channel(), false, err.channel(), true});
+  EXPECT_EQ(out.Text(), "result\nsummary\n");
+  EXPECT_EQ(err.Text(), "\x1b[91;40m" + std::string(85, 'x') + "\x1b[0m\n");
+
+  CapturedOutput both;
+  PrintPageAsLines(c.Shown(), LineTargets{both.channel(), false, both.channel(), false});
+  EXPECT_EQ(both.Text(), "result\n" + std::string(85, 'x') + "\nsummary\n");
+
+  // The marks move with their rows when the page scrolls, and a clear drops them.
+  for (int i = 0; i < 21; ++i) c.PrintLine("more");    // one scroll
+  EXPECT_EQ(c.Shown().streams[0], RowStream::kError);  // the wrapped row, now on top
+  EXPECT_EQ(c.Shown().streams[1], RowStream::kError);
+  EXPECT_EQ(c.Shown().streams[2], RowStream::kOutput);
+  EXPECT_EQ(c.Shown().streams[24], RowStream::kOutput);
+  c.Cls();
+  EXPECT_EQ(c.Shown().streams[0], RowStream::kOutput);
+
+  // In full screen nothing is marked: everything shows as it always did.
+  c.SetMode(ConsoleMode::kFullScreen);
+  c.SetRowStream(RowStream::kError);
+  c.Print("x");
+  EXPECT_EQ(c.Shown().streams[0], RowStream::kOutput);
+  if (old_locale) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+
+// A line that wrapped on the page is written whole, however many rows it took,
+// with the blank that fell on column 80 kept; a line end or a placed write ends it.
+TEST(LineModeWholeLines, AWrappedLineIsWrittenAsOne) {
+  const char* old_locale = getenv("LC_ALL");
+  const std::string saved = old_locale ? old_locale : "";
+  setenv("LC_ALL", "C", 1);
+  const std::string message =
+      "Write to USERFILE.DAT failed at record 12; USERFILE.IDX not put back; 0 records were "
+      "written before it.";
+  const std::string at_80 = std::string(79, 'a') + " next";  // the blank on column 80
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> write;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"two rows", [&](Console& c) { c.PrintLine(message); }, message + "\n"},
+      {"a blank on column 80", [&](Console& c) { c.PrintLine(at_80); }, at_80 + "\n"},
+      {"three rows", [&](Console& c) { c.PrintLine(std::string(200, 'z')); },
+       std::string(200, 'z') + "\n"},
+      {"80 columns and a line end",
+       [&](Console& c) {
+         c.PrintLine(std::string(80, 'y'));
+         c.PrintLine("next");
+       },
+       std::string(80, 'y') + "\nnext\n"},
+      {"a placed write on the first row ends the line there",
+       [&](Console& c) {
+         c.Print(std::string(90, 'w'));
+         c.Locate(1, 1);
+         c.Print("W");
+       },
+       "W" + std::string(79, 'w') + "\nwwwwwwwwww\n"},
+      {"scrolled off the bottom",
+       [&](Console& c) {
+         for (int i = 0; i < 24; ++i) c.PrintLine("row");
+         c.PrintLine(message);
+       },
+       [&] {
+         std::string text;
+         for (int i = 0; i < 22; ++i) text += "row\n";  // two went off the top
+         return text + message + "\n";
+       }()},
+  };
+  for (const Case& test : cases) {
+    HeadlessConsole h;
+    test.write(h.console);
+    CapturedOutput out;
+    PrintPageAsLines(h.console.Shown(), out.channel(), false);
+    EXPECT_EQ(out.Text(), test.lines) << test.what;
+  }
+
+  HeadlessConsole h;  // in colour: one colour run over both rows
+  h.console.Color(12, 0);
+  h.console.PrintLine(message);
+  CapturedOutput out;
+  PrintPageAsLines(h.console.Shown(), out.channel(), true);
+  EXPECT_EQ(out.Text(), "\x1b[91;40m" + message + "\x1b[0m\n");
+  if (old_locale) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+
+TEST_F(LineMode, ColoursOnATerminal) {
+  EXPECT_EQ(Print("C.UTF-8", true), "\x1b[93;40mHello\x1b[0m\n\n\x1b[37;40m \x1b[37;44m☺←" +
+                                        std::string(" ") + "╔ \x1b[0m\n");
+}
+
+}  // namespace
