@@ -24,9 +24,9 @@ double NumberOf(const UserRecord& user, const Member& m) {
   return static_cast<double>(GetInt(user, m));
 }
 
-void ApplyNumber(const BatchRequest& req, double value, UserRecord& user) {
-  const Member& m = Field(req.field).member;
-  switch (req.verb) {
+void ApplyNumber(const BatchChange& change, double value, UserRecord& user) {
+  const Member& m = Field(change.field).member;
+  switch (change.verb) {
     case BatchAction::kPlus:
       return StoreNumber(user, m, NumberOf(user, m) + value);
     case BatchAction::kMinus:
@@ -38,22 +38,23 @@ void ApplyNumber(const BatchRequest& req, double value, UserRecord& user) {
   }
 }
 
-void ApplyText(const BatchRequest& req, const ActionValues& values, UserRecord& user,
-               IndexRecord& entry) {
-  const FieldInfo& info = Field(req.field);
-  const bool clear = req.verb == BatchAction::kClear;
+void ApplyText(const BatchChange& change, UserRecord& user, IndexRecord& entry) {
+  const FieldInfo& info = Field(change.field);
+  const bool clear = change.verb == BatchAction::kClear;
+  const std::string& text = change.values.text;
   if (clear && info.kind == FieldKind::kMacro) {
     ClearMacro(user, info.member);
-  } else if (req.field == 1 || req.field == 3) {
-    StoreNameOrHandle(user, entry, req.field, clear ? "" : values.text, true);
+  } else if (change.field == 1 || change.field == 3) {
+    StoreNameOrHandle(user, entry, change.field, clear ? "" : text, true);
   } else {
-    StoreText(user, info.member, clear ? "" : values.text);
+    StoreText(user, info.member, clear ? "" : text);
   }
 }
 
 // A position already as asked keeps its byte, so an off NUL never turns into a blank.
-void ApplyLetters(const BatchRequest& req, const ActionValues& values, UserRecord& user) {
-  const bool flags = Field(req.field).kind == FieldKind::kFlagLetters;
+void ApplyLetters(const BatchChange& change, UserRecord& user) {
+  const ActionValues& values = change.values;
+  const bool flags = Field(change.field).kind == FieldKind::kFlagLetters;
   for (char letter : values.letters) {
     if (!flags) {
       SetAccFlag(user, letter, values.on);
@@ -99,23 +100,23 @@ Message StopLine(int written, bool end_journaled = true) {
 // The signals are held around the change and its report: one that comes meanwhile
 // ends the program as the hold is lifted, after a change done, never before a
 // failure is told.
-BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchRequest& req,
-                   const ActionValues& values) {
+BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchChange& change,
+                   int n) {
   HeldSignals held;
   std::string old_text;
   std::string new_text;
-  const WriteStatus status = ChangeUser(db, req.user, [&](UserRecord& user, IndexRecord& entry) {
-    old_text = ShownValue(user, req.field, networks);
-    ApplyAction(req, values, user, entry);
-    new_text = ShownValue(user, req.field, networks);
+  const WriteStatus status = ChangeUser(db, n, [&](UserRecord& user, IndexRecord& entry) {
+    old_text = ShownValue(user, change.field, networks);
+    ApplyAction(change, user, entry);
+    new_text = ShownValue(user, change.field, networks);
   });
   if (!status.ok()) {
     BatchResult failed{false, {Failure(status, 0, false)}};
     if (TakePendingEndingSignals() != 0) failed.lines.push_back(StopLine(0));
     return failed;
   }
-  const Message line{{kResultColor, "Record " + std::to_string(req.user) + ", " +
-                                        std::string(Field(req.field).label) + " " + old_text +
+  const Message line{{kResultColor, "Record " + std::to_string(n) + ", " +
+                                        std::string(Field(change.field).label) + " " + old_text +
                                         " -> " + new_text}};
   return {true, {line}};
 }
@@ -132,28 +133,29 @@ BatchResult StoppedAfterFailure(const RangeResult& result) {
            StopLine(result.written)}};
 }
 
-BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues& values,
-                   const Where* where) {
+BatchResult RunAll(UserDatabase& db, const BatchPlan& plan) {
   HeldSignals held;
+  const RecordSelection& selection = plan.selection;
   AllCounts counts;
-  if (where) counts.unmatched = 0;
+  if (selection.where) counts.unmatched = 0;
   int matched = 0;
   const NumberedChange change = [&](int n, UserRecord& user, IndexRecord& entry, RangePass pass) {
     const int counted = pass == RangePass::kWrite ? 1 : 0;
-    // ALL never changes or revives a deleted user.
-    if (IsDeleted(entry)) {
-      counts.skipped += counted;
-      return;
-    }
     // The selection reads the fresh copy of the stretch, as the change does.
-    if (where && !where->Matches(n, user.bytes, false)) {
-      *counts.unmatched += counted;
-      return;
+    switch (selection.Choose(n, user.bytes, IsDeleted(entry))) {
+      case Choice::kDeleted:
+        counts.skipped += counted;
+        return;
+      case Choice::kUnmatched:
+        *counts.unmatched += counted;
+        return;
+      case Choice::kChosen:
+        matched += counted;
+        ApplyAction(plan.change, user, entry);
+        return;
     }
-    matched += counted;
-    ApplyAction(req, values, user, entry);
   };
-  const RangeResult result = ChangeUserRange(db, req.firstuser, req.lastuser, change);
+  const RangeResult result = ChangeUserRange(db, selection.first, selection.last, change);
   if (result.stopped && !result.status.ok()) return StoppedAfterFailure(result);
   if (result.stopped) {
     // Now, since a line-mode page is printed only at the end of the run, which the
@@ -174,25 +176,25 @@ BatchResult RunAll(UserDatabase& db, const BatchRequest& req, const ActionValues
 
 }  // namespace
 
-void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord& user,
-                 IndexRecord& entry) {
-  const Member& m = Field(req.field).member;
-  switch (GroupOf(req.field)) {
+void ApplyAction(const BatchChange& change, UserRecord& user, IndexRecord& entry) {
+  const Member& m = Field(change.field).member;
+  const ActionValues& values = change.values;
+  switch (GroupOf(change.field)) {
     case FieldGroup::kText:
-      ApplyText(req, values, user, entry);
+      ApplyText(change, user, entry);
       break;
     case FieldGroup::kSwitch:
-      if (Field(req.field).kind == FieldKind::kForwarding) {
+      if (Field(change.field).kind == FieldKind::kForwarding) {
         SwitchForwardingOff(user);  // TRU was refused: forwarding is never switched on
       } else {
-        StoreNumber(user, m, req.verb == BatchAction::kTrue ? 1 : 0);
+        StoreNumber(user, m, change.verb == BatchAction::kTrue ? 1 : 0);
       }
       break;
     case FieldGroup::kDate:
       StoreText(user, m, values.text);
       break;
     case FieldGroup::kNumber:
-      ApplyNumber(req, values.number, user);
+      ApplyNumber(change, values.number, user);
       break;
     case FieldGroup::kCoded:
       StoreNumber(user, m, values.code);
@@ -201,15 +203,12 @@ void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord
       StoreNumber(user, m, values.number);
       break;
     case FieldGroup::kLetters:
-      ApplyLetters(req, values, user);
+      ApplyLetters(change, user);
       break;
   }
 }
 
-BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, BatchRequest& req,
-                           const ActionValues& values, const Where* where) {
-  req.firstuser = req.allusers ? 1 : req.user;
-  req.lastuser = req.user;
-  if (req.allusers) return RunAll(db, req, values, where);
-  return RunOne(db, networks, req, values);
+BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchPlan& plan) {
+  if (plan.selection.all) return RunAll(db, plan);
+  return RunOne(db, networks, plan.change, plan.selection.first);
 }

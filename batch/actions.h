@@ -3,15 +3,13 @@
 
 #include <vector>
 
-#include "batch/request.h"
+#include "batch/plan.h"
 #include "board/networks.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
-#include "userdb/where.h"
 
-// The change the request makes to one record and its index entry.
-void ApplyAction(const BatchRequest& req, const ActionValues& values, UserRecord& user,
-                 IndexRecord& entry);
+// The change made to one record and its index entry.
+void ApplyAction(const BatchChange& change, UserRecord& user, IndexRecord& entry);
 
 // The outcome of a run: the lines to show, in order, and whether everything was applied.
 struct [[nodiscard]] BatchResult {
@@ -19,13 +17,10 @@ struct [[nodiscard]] BatchResult {
   std::vector<Message> lines;
 };
 
-// Sets firstuser and lastuser, then changes the one record through ChangeUser, or
-// with ALL every record through ChangeUserRange, skipping those whose index entry
-// is deleted.
-// With ALL and a selection, only the active records it matches are changed.
+// Changes the one record through ChangeUser, or with ALL every record the selection
+// chooses through ChangeUserRange.
 // An ending signal that comes meanwhile ends the program once the change (or ALL's
 // stretch) is done and synced; with ALL, after "Stopped by signal after K records
 // were written." on standard error. When the run failed too, the signal is taken and
 // the result tells the failure and then the stop (a failed final sync after it).
-BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, BatchRequest& req,
-                           const ActionValues& values, const Where* where = nullptr);
+BatchResult RunBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchPlan& plan);

@@ -4,7 +4,6 @@
 #include "base/safe_text.h"
 #include "batch/actions.h"
 #include "batch/preview.h"
-#include "batch/request.h"
 #include "batch/syntax.h"
 #include "board/log.h"
 
@@ -44,23 +43,6 @@ int Refuse(Console& console, const BoardLog& log, const Message& message,
   return 1;
 }
 
-// The request read, validated and its values checked; refusal says why when a step failed.
-struct CheckedRequest {
-  BatchRequest req;
-  ActionValues values;
-  std::optional<Message> refusal;
-};
-
-CheckedRequest ReadCheckedRequest(std::string_view commandline, int count) {
-  CheckedRequest checked{ReadBatchRequest(commandline, count), {}, std::nullopt};
-  ValidateRequest(checked.req, count);
-  if (checked.req.errorcode != RequestError::kNone)
-    checked.refusal = ErrorMessage(checked.req);
-  else
-    checked.refusal = CheckValues(checked.req, &checked.values);
-  return checked;
-}
-
 }  // namespace
 
 int RefuseRequest(Console& console, const BoardLog& log, const Message& message,
@@ -78,40 +60,23 @@ int ShowRequestResult(Console& console, const BoardLog& log, bool ok,
   return ok ? 0 : 1;
 }
 
-bool IsAllRequest(std::string_view commandline) {
-  return ReadBatchRequest(commandline, 0).allusers;
-}
-
-int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                    const NetworkTable& networks, const BoardLog& log, const Where* where,
-                    std::string_view misplaced) {
-  CheckedRequest checked = ReadCheckedRequest(commandline, count);
-  if (checked.refusal) return Refuse(console, log, *checked.refusal, misplaced);
-
-  const BatchResult result = RunBatchAction(db, networks, checked.req, checked.values, where);
+int RunBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
+                    Console& console, const BoardLog& log) {
+  const BatchResult result = RunBatchAction(db, networks, plan);
   return ShowRequestResult(console, log, result.ok, result.lines);
 }
 
-int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                        const NetworkTable& networks, const Where* where, OutputChannel& out,
-                        OutputChannel& err, std::string_view misplaced) {
-  const BoardLog no_log;  // a preview logs nothing
-  CheckedRequest checked = ReadCheckedRequest(commandline, count);
-  if (checked.refusal) return Refuse(console, no_log, *checked.refusal, misplaced);
-
-  console.Cls();  // a valid preview is its stream alone
+int PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
+                        OutputChannel& out, OutputChannel& err) {
   std::string shown;
-  const Status result = PreviewBatchAction(db, networks, checked.req, checked.values, where,
-                                           [&](std::string_view line) {
-                                             // The values are the board's bytes: as glyphs, as the
-                                             // listing writes them, so a control byte in a record
-                                             // never acts on the terminal.
-                                             shown.clear();
-                                             for (char byte : line)
-                                               AppendGlyph(shown, static_cast<uint8_t>(byte), true);
-                                             shown += '\n';
-                                             out.Write(shown);
-                                           });
+  const Status result = PreviewBatchAction(db, networks, plan, [&](std::string_view line) {
+    // The values are the board's bytes: as glyphs, as the listing writes them, so a
+    // control byte in a record never acts on the terminal.
+    shown.clear();
+    for (char byte : line) AppendGlyph(shown, static_cast<uint8_t>(byte), true);
+    shown += '\n';
+    out.Write(shown);
+  });
   if (!result.ok()) {
     (void)out.Flush();  // the lines before the failure first; its own failure is told at the end
     err.WriteNow("drav2: " + result.failure() + ".\n");

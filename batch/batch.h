@@ -1,26 +1,23 @@
 #pragma once
-// Batch mode: one request from the command line, validated, then applied.
+// Batch mode: a request read from the command line, checked into a plan, then run.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/output_channel.h"
+#include "batch/plan.h"
 #include "batch/request.h"
 #include "board/log.h"
 #include "board/networks.h"
 #include "terminal/console.h"
 #include "userdb/userfile.h"
-#include "userdb/where.h"
 
-// Validates the command line against the count records of db and runs it; returns
-// the exit status (0 applied, 1 refused or failed). A log line that could not be
-// written before is reported after the result.
-// With ALL, `where` (when given) chooses the active records that are changed.
-// A refusal prints `misplaced` (when not empty) under its message.
-int RunBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                    const NetworkTable& networks, const BoardLog& log, const Where* where = nullptr,
-                    std::string_view misplaced = {});
+// Runs the plan on db and shows its result from row 10; returns the exit status (0
+// applied, 1 failed). A log line that could not be written before is reported after
+// the result.
+int RunBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
+                    Console& console, const BoardLog& log);
 
 // A refusal of a request as batch shows one: the message from row 10, `misplaced`
 // under it when not empty, then the syntax summary. Returns 1.
@@ -38,14 +35,9 @@ int ShowRequestResult(Console& console, const BoardLog& log, bool ok,
 // and a third token that is one of the actions.
 std::string SafeCommandLine(std::string_view commandline);
 
-// Whether the command line's first token is ALL; read before any file is opened.
-bool IsAllRequest(std::string_view commandline);
-
-// --dry-run: the command line validated as RunBatchRequest validates it, a refusal
-// printed as it prints one (status 1). A valid request clears the page and streams
-// to `out` the lines of the records it would change and the count line (status 0),
-// or a read failure to `err` (status 1); a failed write of `out` stays in the
-// channel for the run's end to tell. Writes nothing to the files or the log.
-int PreviewBatchRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                        const NetworkTable& networks, const Where* where, OutputChannel& out,
-                        OutputChannel& err, std::string_view misplaced = {});
+// --dry-run: streams to `out` the lines of the records the plan would change and the
+// count line (status 0), or a read failure to `err` (status 1); a failed write of
+// `out` stays in the channel for the run's end to tell. Writes nothing to the files
+// or the log. A refusal is shown before, as for a run (RefuseRequest).
+int PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
+                        OutputChannel& out, OutputChannel& err);

@@ -12,52 +12,51 @@
 namespace {
 
 // The request applied to copies of record n; the record's line when it would change.
-std::optional<std::string> Preview(const BatchRequest& req, const ActionValues& values,
-                                   const NetworkTable& networks, int n, const UserRecord& user,
-                                   const IndexRecord& entry) {
+std::optional<std::string> Preview(const BatchChange& change, const NetworkTable& networks, int n,
+                                   const UserRecord& user, const IndexRecord& entry) {
   UserRecord changed_user = user;
   IndexRecord changed_entry = entry;
-  ApplyAction(req, values, changed_user, changed_entry);
+  ApplyAction(change, changed_user, changed_entry);
   if (changed_user == user && changed_entry == entry) return std::nullopt;
-  return "Record " + std::to_string(n) + ", " + std::string(Field(req.field).label) + " " +
-         ShownValue(user, req.field, networks) + " -> " +
-         ShownValue(changed_user, req.field, networks);
+  return "Record " + std::to_string(n) + ", " + std::string(Field(change.field).label) + " " +
+         ShownValue(user, change.field, networks) + " -> " +
+         ShownValue(changed_user, change.field, networks);
 }
 
 }  // namespace
 
-Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchRequest& req,
-                          const ActionValues& values, const Where* where,
+Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchPlan& plan,
                           const std::function<void(std::string_view)>& line) {
+  const RecordSelection& selection = plan.selection;
   const FileExtent extent = MeasureFiles(db);
   if (!extent.failure.ok()) return Status::Failure(FailureText(extent.failure));
-  // As the run does: a partial last record is not a user.
-  const int first = req.allusers ? 1 : req.user;
-  const int last = req.allusers ? extent.records : req.user;
+  const int first = selection.first;
+  const int last = selection.LastWhole(extent.records);
   if (last > extent.records)
     return Status::Failure(FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd)));
 
   AllCounts counts;
-  if (where) counts.unmatched = 0;
+  if (selection.where) counts.unmatched = 0;
   UserRecord user;
   IndexRecord entry;
   StretchReader reader(db, extent, first, last);
   while (reader.Next()) {
     const RecordStretch& stretch = reader.stretch();
     for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
-      if (req.allusers && stretch.Deleted(n)) {
+      const std::span<const uint8_t> bytes = stretch.User(n);
+      const Choice choice = selection.Choose(n, bytes, stretch.Deleted(n));
+      if (choice == Choice::kDeleted) {
         ++counts.skipped;
         continue;
       }
-      const std::span<const uint8_t> bytes = stretch.User(n);
-      if (where && !where->Matches(n, bytes, false)) {
+      if (choice == Choice::kUnmatched) {
         ++*counts.unmatched;
         continue;
       }
       std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
       const std::span<const uint8_t> entry_bytes = stretch.Entry(n);
       std::copy(entry_bytes.begin(), entry_bytes.end(), entry.bytes.begin());
-      if (std::optional<std::string> text = Preview(req, values, networks, n, user, entry)) {
+      if (std::optional<std::string> text = Preview(plan.change, networks, n, user, entry)) {
         line(*text);
         ++counts.changed;
       } else {

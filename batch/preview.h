@@ -7,16 +7,13 @@
 #include <string_view>
 
 #include "base/status.h"
-#include "batch/request.h"
+#include "batch/plan.h"
 #include "board/networks.h"
 #include "userdb/userfile.h"
-#include "userdb/where.h"
 
 // Gives `line` "Record N, " + label + " " + old + " -> " + new for each record that
-// would change, in record order, then the count line. With ALL, deleted users are
-// skipped and, when `where` is given, the records it does not match. Reads in
-// stretches; opens nothing for writing. REQUIRES: req passed every check.
-// A failure: "Read from USERFILE.DAT failed at record 12".
-Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchRequest& req,
-                          const ActionValues& values, const Where* where,
+// would change, in record order, then the count line; the records are those the
+// plan's selection chooses, as the run chooses them. Reads in stretches; opens
+// nothing for writing. A failure: "Read from USERFILE.DAT failed at record 12".
+Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchPlan& plan,
                           const std::function<void(std::string_view)>& line);

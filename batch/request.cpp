@@ -44,23 +44,22 @@ bool HoldsLineEnd(std::string_view token) {
 
 struct Accepted {
   BatchAction action;
-  bool needsvalue1;
-  bool needsvalue2;
+  ActionNeeds needs;
 };
 
 std::span<const Accepted> AcceptedBy(FieldGroup group) {
-  static constexpr Accepted kTextAccepts[] = {{BatchAction::kEqual, true, false},
-                                              {BatchAction::kClear, false, false}};
-  static constexpr Accepted kSwitchAccepts[] = {{BatchAction::kTrue, false, false},
-                                                {BatchAction::kFalse, false, false}};
-  static constexpr Accepted kDateAccepts[] = {{BatchAction::kDate, true, false}};
-  static constexpr Accepted kNumberAccepts[] = {{BatchAction::kPlus, true, false},
-                                                {BatchAction::kMinus, true, false},
-                                                {BatchAction::kEqual, true, false},
-                                                {BatchAction::kClear, false, false}};
-  static constexpr Accepted kCodedAccepts[] = {{BatchAction::kEqual, true, false}};
-  static constexpr Accepted kLettersAccepts[] = {{BatchAction::kFlag, true, true}};
-  static constexpr Accepted kColorAccepts[] = {{BatchAction::kColor, true, false}};
+  static constexpr Accepted kTextAccepts[] = {{BatchAction::kEqual, {true, false}},
+                                              {BatchAction::kClear, {false, false}}};
+  static constexpr Accepted kSwitchAccepts[] = {{BatchAction::kTrue, {false, false}},
+                                                {BatchAction::kFalse, {false, false}}};
+  static constexpr Accepted kDateAccepts[] = {{BatchAction::kDate, {true, false}}};
+  static constexpr Accepted kNumberAccepts[] = {{BatchAction::kPlus, {true, false}},
+                                                {BatchAction::kMinus, {true, false}},
+                                                {BatchAction::kEqual, {true, false}},
+                                                {BatchAction::kClear, {false, false}}};
+  static constexpr Accepted kCodedAccepts[] = {{BatchAction::kEqual, {true, false}}};
+  static constexpr Accepted kLettersAccepts[] = {{BatchAction::kFlag, {true, true}}};
+  static constexpr Accepted kColorAccepts[] = {{BatchAction::kColor, {true, false}}};
   switch (group) {
     case FieldGroup::kText:
       return kTextAccepts;
@@ -155,23 +154,25 @@ std::optional<Message> ReadValue1(const BatchRequest& req, ActionValues* values)
   }
 }
 
-std::optional<Message> CheckValue1(const BatchRequest& req, ActionValues* values) {
-  if (req.needsvalue1 && req.value1.empty()) {
+std::optional<Message> CheckValue1(const BatchRequest& req, ActionNeeds needs,
+                                   ActionValues* values) {
+  if (needs.value1 && req.value1.empty()) {
     return Refused("Missing Value1 for ", req.action);
   }
-  if (!req.needsvalue1) {
+  if (!needs.value1) {
     if (req.value1.empty()) return std::nullopt;
     return Refused("Value not used: ", Shown(req, req.value1));
   }
   return ReadValue1(req, values);
 }
 
-std::optional<Message> CheckValue2(const BatchRequest& req, ActionValues* values) {
-  if (req.needsvalue2 && req.value2.empty()) {
+std::optional<Message> CheckValue2(const BatchRequest& req, ActionNeeds needs,
+                                   ActionValues* values) {
+  if (needs.value2 && req.value2.empty()) {
     return Refused("Missing Value2 for ", req.action);
   }
   if (req.value2.empty() || JoinedNumber(req)) return std::nullopt;
-  if (!req.needsvalue2) {
+  if (!needs.value2) {
     // A full stop that does not join value 2 to value 1 ('2 .5', '2..5') hides a number.
     if (TakesNumber(req) && req.run_before_value2.find('.') != std::string::npos) {
       return Refused("Invalid Value2: ", Shown(req, req.value2));
@@ -213,7 +214,7 @@ FieldGroup GroupOf(int field) {
   return FieldGroup::kText;
 }
 
-BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
+BatchRequest ReadBatchRequest(std::string_view commandline) {
   std::array<std::string, 5> tokens;
   TokenLayout layout;
   SplitTokens(commandline, kBatchDelimiters, tokens, &layout);
@@ -221,10 +222,10 @@ BatchRequest ReadBatchRequest(std::string_view commandline, int count) {
   BatchRequest req;
   if (UpperAscii(Trim(tokens[0])) == "ALL") {
     req.allusers = true;
-    req.user = count;
   } else {
     req.user = ReadRequestNumber(tokens[0]);
   }
+  req.target_only = tokens[1].empty();
   req.user_printed = PrintedNumber(tokens[0]);
   req.field = ReadRequestNumber(tokens[1]);
   req.field_printed = PrintedNumber(tokens[1]);
@@ -275,8 +276,7 @@ bool AllowsAll(int field) {
 }
 
 bool FieldTakesAction(int field, BatchAction action) {
-  BatchRequest scratch;
-  if (!ActionFitsField(field, action, scratch)) return false;
+  if (!ActionFitsField(field, action)) return false;
   // This program never switches forwarding on.
   return !(Field(field).kind == FieldKind::kForwarding && action == BatchAction::kTrue);
 }
@@ -286,36 +286,26 @@ bool IsKnownAction(std::string_view action) {
   return read != BatchAction::kNone && read != BatchAction::kUnknown;
 }
 
-bool ActionFitsField(int field, BatchAction action, BatchRequest& req) {
-  if (field < 1 || field > kFieldCount) return false;
+std::optional<ActionNeeds> ActionFitsField(int field, BatchAction action) {
+  if (field < 1 || field > kFieldCount) return std::nullopt;
   for (const Accepted& a : AcceptedBy(GroupOf(field))) {
-    if (a.action == action) {
-      req.needsvalue1 = a.needsvalue1;
-      req.needsvalue2 = a.needsvalue2;
-      return true;
-    }
+    if (a.action == action) return a.needs;
   }
-  return false;
+  return std::nullopt;
 }
 
-void ValidateRequest(BatchRequest& req, int count) {
+RequestError ValidateRequest(const BatchRequest& req, int count) {
   using enum RequestError;
-  req.errorcode = kNone;
-  if (!req.allusers && (req.user < 1 || req.user > count)) {
-    req.errorcode = kUserNumber;
-  } else if (req.field < 1 || req.field > kFieldCount) {
-    req.errorcode = kFieldNumber;
-  } else if (req.verb == BatchAction::kNone) {
-    req.errorcode = kNoAction;
-  } else if (req.verb == BatchAction::kUnknown) {
-    req.errorcode = kUnknownAction;
-  } else if (!ActionFitsField(req.field, req.verb, req)) {
-    req.errorcode = kActionNotForField;
-  }
+  if (!req.allusers && (req.user < 1 || req.user > count)) return kUserNumber;
+  if (req.field < 1 || req.field > kFieldCount) return kFieldNumber;
+  if (req.verb == BatchAction::kNone) return kNoAction;
+  if (req.verb == BatchAction::kUnknown) return kUnknownAction;
+  if (!ActionFitsField(req.field, req.verb)) return kActionNotForField;
+  return kNone;
 }
 
-Message ErrorMessage(const BatchRequest& req) {
-  switch (req.errorcode) {
+Message ErrorMessage(const BatchRequest& req, RequestError error) {
+  switch (error) {
     case RequestError::kNone:
       return {};
     case RequestError::kUserNumber:
@@ -336,18 +326,16 @@ Message ErrorMessage(const BatchRequest& req) {
   return {};
 }
 
-std::optional<Message> CheckValues(const BatchRequest& req, ActionValues* values) {
+std::optional<Message> CheckValues(const BatchRequest& req, ActionNeeds needs,
+                                   ActionValues* values) {
   // This program never switches forwarding on.
-  if (Field(req.field).kind == FieldKind::kForwarding && req.verb == BatchAction::kTrue) {
-    BatchRequest refused = req;
-    refused.errorcode = RequestError::kActionNotForField;
-    return ErrorMessage(refused);
-  }
+  if (Field(req.field).kind == FieldKind::kForwarding && req.verb == BatchAction::kTrue)
+    return ErrorMessage(req, RequestError::kActionNotForField);
   if (req.allusers && !AllowsAll(req.field)) {
     return Refused("Can't use ALL with field #", req.field_printed);
   }
-  if (std::optional<Message> refusal = CheckValue1(req, values)) return refusal;
-  if (std::optional<Message> refusal = CheckValue2(req, values)) return refusal;
+  if (std::optional<Message> refusal = CheckValue1(req, needs, values)) return refusal;
+  if (std::optional<Message> refusal = CheckValue2(req, needs, values)) return refusal;
   if (!req.first_dropped.empty()) {
     return Refused("Value not used: ", Shown(req, req.first_dropped));
   }

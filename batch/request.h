@@ -43,19 +43,16 @@ enum class RequestError {
   kActionNotForField = 5,
 };
 
+// The request as the command line gives it, read once and never changed after.
 struct BatchRequest {
-  int user = 0;  // record number from token 1; the record count when allusers
+  int user = 0;  // record number from token 1; unused when allusers
   bool allusers = false;
-  int field = 0;       // from token 2; a number beyond 16 bits reads as out of range
-  std::string action;  // the first three characters of token 3, as messages show it
+  bool target_only = false;  // nothing follows token 1
+  int field = 0;             // from token 2; a number beyond 16 bits reads as out of range
+  std::string action;        // the first three characters of token 3, as messages show it
   BatchAction verb = BatchAction::kNone;  // action, read once
   std::string value1;                     // token 4
   std::string value2;                     // token 5
-  RequestError errorcode = RequestError::kNone;
-  bool needsvalue1 = false;
-  bool needsvalue2 = false;
-  int firstuser = 0;
-  int lastuser = 0;
 
   // What the messages and the value checks need beyond the members above.
   std::string user_printed;       // token 1's number in print form
@@ -67,13 +64,18 @@ struct BatchRequest {
 };
 
 // Splits the command line and reads the request's members; validates nothing.
-BatchRequest ReadBatchRequest(std::string_view commandline, int count);
+BatchRequest ReadBatchRequest(std::string_view commandline);
 
-// Sets errorcode (and, through ActionFitsField, the needs flags); the first failing test wins.
-void ValidateRequest(BatchRequest& req, int count);
+// The first failing test of the five codes against count records; kNone when all pass.
+RequestError ValidateRequest(const BatchRequest& req, int count);
 bool IsKnownAction(std::string_view action);
-// True when the field accepts the action; then sets the needs flags, else leaves them.
-bool ActionFitsField(int field, BatchAction action, BatchRequest& req);
+// Which values an action takes on a field.
+struct ActionNeeds {
+  bool value1 = false;
+  bool value2 = false;
+};
+// The values the action needs when the field accepts it; nullopt when it does not.
+std::optional<ActionNeeds> ActionFitsField(int field, BatchAction action);
 // Whether a request may name the action on the field at all: it fits the field and
 // the value checks do not refuse it for the field (TRUE on field 10).
 bool FieldTakesAction(int field, BatchAction action);
@@ -89,8 +91,8 @@ struct MessagePart {
 };
 using Message = std::vector<MessagePart>;
 
-// The message of a refusing errorcode.
-Message ErrorMessage(const BatchRequest& req);
+// The message of a refusing code.
+Message ErrorMessage(const BatchRequest& req, RequestError error);
 
 // How batch treats a field: which actions it takes and how values are stored.
 enum class FieldGroup { kText, kSwitch, kDate, kNumber, kCoded, kLetters, kColor };
@@ -106,6 +108,7 @@ struct ActionValues {
   bool on = false;      // FLA ON
 };
 
-// The refusals beyond the five codes, for a request that passed validation: nullopt
-// when the request can run, with values filled in.
-std::optional<Message> CheckValues(const BatchRequest& req, ActionValues* values);
+// The refusals beyond the five codes, for a request that passed validation and
+// whose action needs `needs`: nullopt when the request can run, with values filled in.
+std::optional<Message> CheckValues(const BatchRequest& req, ActionNeeds needs,
+                                   ActionValues* values);

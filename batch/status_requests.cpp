@@ -8,7 +8,6 @@
 #include "base/glyphs.h"
 #include "base/signals.h"
 #include "batch/batch.h"
-#include "batch/tokenizer.h"
 #include "userdb/change_range.h"
 #include "userdb/delete.h"
 #include "userdb/fix_index.h"
@@ -33,32 +32,6 @@ std::string Glyphs(std::string_view bytes) {
 std::string TextOf(std::span<const uint8_t> rec, const Member& m) {
   return std::string(TrimBlanksAndNuls(std::string_view(
       reinterpret_cast<const char*>(rec.data()) + m.offset, static_cast<size_t>(m.width))));
-}
-
-// The record (or ALL) the request names; a refusal when it cannot be run.
-struct StatusTarget {
-  bool all = false;
-  int record = 0;
-  std::optional<Message> refusal;
-};
-
-StatusTarget ReadTarget(std::string_view commandline, int count, bool undelete) {
-  StatusTarget target;
-  std::array<std::string, 2> tokens;
-  SplitTokens(commandline, kBatchDelimiters, tokens);
-  if (!tokens[1].empty()) {
-    target.refusal = Message{{kFailureColor, std::string("Only a record number or ALL follows ") +
-                                                 (undelete ? "--undelete." : "--delete.")}};
-    return target;
-  }
-  BatchRequest req = ReadBatchRequest(commandline, count);
-  target.all = req.allusers;
-  target.record = req.user;
-  if (!req.allusers && (req.user < 1 || req.user > count)) {
-    req.errorcode = RequestError::kUserNumber;
-    target.refusal = ErrorMessage(req);
-  }
-  return target;
 }
 
 // Where each record went.
@@ -92,18 +65,29 @@ Message FailureLine(const WriteStatus& status, int written) {
 
 }  // namespace
 
-int RunStatusRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                     const BoardLog& log, const StatusRequest& request, const Where* where,
-                     std::string_view misplaced) {
-  const StatusTarget target = ReadTarget(commandline, count, request.undelete);
-  if (target.refusal) return RefuseRequest(console, log, *target.refusal, misplaced);
+std::variant<StatusPlan, Message> PlanStatusRequest(const BatchRequest& req, int count,
+                                                    const StatusRequest& change,
+                                                    const Where* where) {
+  if (!req.target_only)
+    return Message{{kFailureColor, std::string("Only a record number or ALL follows ") +
+                                       (change.undelete ? "--undelete." : "--delete.")}};
+  if (!req.allusers && (req.user < 1 || req.user > count))
+    return ErrorMessage(req, RequestError::kUserNumber);
+  return StatusPlan{change, req.allusers ? AllRecords(count, DeletedUsers::kIncluded, where)
+                                         : OneRecord(req.user)};
+}
+
+int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
+                     const BoardLog& log) {
+  const StatusRequest& request = plan.change;
+  const RecordSelection& selection = plan.selection;
   // Held around the change and its report, so a signal never hides a failure.
   HeldSignals held;
   StatusCounts counts;
-  if (!target.all) {
+  if (!selection.all) {
     bool changed = false;
     const WriteStatus status = ChangeUser(
-        db, target.record,
+        db, selection.first,
         [&](UserRecord& user, IndexRecord& entry) { changed = ApplyStatus(request, user, entry); });
     if (!status.ok())
       return ShowRequestResult(console, log, false, {{{kFailureColor, FailureText(status) + "."}}});
@@ -112,20 +96,21 @@ int RunStatusRequest(Console& console, std::string_view commandline, UserDatabas
                              {{{kResultColor, CountText(request, true, counts)}}});
   }
   int applied = 0;
-  const RangeResult result = ChangeUserRange(
-      db, 1, count, [&](int n, UserRecord& user, IndexRecord& entry, RangePass pass) {
-        const int counted = pass == RangePass::kWrite ? 1 : 0;
-        // The selection reads the fresh copy, as the change does.
-        if (where && !where->Matches(n, user.bytes, IsDeleted(entry))) {
-          counts.unmatched += counted;
-          return;
-        }
-        if (ApplyStatus(request, user, entry)) {
-          applied += counted;
-        } else {
-          counts.already += counted;
-        }
-      });
+  const RangeResult result =
+      ChangeUserRange(db, selection.first, selection.last,
+                      [&](int n, UserRecord& user, IndexRecord& entry, RangePass pass) {
+                        const int counted = pass == RangePass::kWrite ? 1 : 0;
+                        // The selection reads the fresh copy, as the change does.
+                        if (selection.Choose(n, user.bytes, IsDeleted(entry)) != Choice::kChosen) {
+                          counts.unmatched += counted;
+                          return;
+                        }
+                        if (ApplyStatus(request, user, entry)) {
+                          applied += counted;
+                        } else {
+                          counts.already += counted;
+                        }
+                      });
   if (result.stopped) {
     const std::string stop =
         "Stopped by signal after " + Number(result.written) + " records were written.";
@@ -145,15 +130,11 @@ int RunStatusRequest(Console& console, std::string_view commandline, UserDatabas
                            {{{kResultColor, CountText(request, true, counts)}}});
 }
 
-int PreviewStatusRequest(Console& console, std::string_view commandline, UserDatabase& db,
-                         int count, const StatusRequest& request, const Where* where,
-                         OutputChannel& out, OutputChannel& err, std::string_view misplaced) {
-  const BoardLog no_log;  // a preview logs nothing
-  const StatusTarget target = ReadTarget(commandline, count, request.undelete);
-  if (target.refusal) return RefuseRequest(console, no_log, *target.refusal, misplaced);
-  console.Cls();  // a valid preview is its stream alone
-  const int first = target.all ? 1 : target.record;
-  const int last = target.all ? count : target.record;
+int PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, OutputChannel& out,
+                         OutputChannel& err) {
+  const StatusRequest& request = plan.change;
+  const int first = plan.selection.first;
+  const int last = plan.selection.last;
   BlockReader entries(db.idx, kIndexRecordSize, last);
   BlockReader users(db.dat, kUserRecordSize, last);
   StatusCounts counts;
@@ -171,7 +152,7 @@ int PreviewStatusRequest(Console& console, std::string_view commandline, UserDat
     const bool deleted = IsDeletedHandle(std::string_view(
         reinterpret_cast<const char*>(entry) + im::handle.offset, im::handle.width));
     const std::span<const uint8_t> user_bytes(user, kUserRecordSize);
-    if (where && !where->Matches(n, user_bytes, deleted)) {
+    if (plan.selection.Choose(n, user_bytes, deleted) != Choice::kChosen) {
       ++counts.unmatched;
       continue;
     }

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <variant>
 
 #include "base/output_channel.h"
+#include "batch/request.h"
+#include "batch/selection.h"
 #include "board/log.h"
 #include "terminal/console.h"
 #include "userdb/userfile.h"
@@ -18,19 +21,28 @@ struct StatusRequest {
   int16_t timeperday = 0;
 };
 
-// Reads the request against count records and applies it to the record, or with
-// ALL to every record (those `where` matches, when given): deleting a deleted user
-// or undeleting an active one changes nothing and is counted. Exit status: 0 done,
-// 1 refused or failed.
-int RunStatusRequest(Console& console, std::string_view commandline, UserDatabase& db, int count,
-                     const BoardLog& log, const StatusRequest& request, const Where* where,
-                     std::string_view misplaced = {});
+// The request's change and the records it makes it in.
+struct StatusPlan {
+  StatusRequest change;
+  RecordSelection selection;
+};
+
+// The request after --delete or --undelete checked against count records: the record,
+// or with ALL every record (those `where` matches, when given); the refusal's message
+// when it names anything else.
+std::variant<StatusPlan, Message> PlanStatusRequest(const BatchRequest& req, int count,
+                                                    const StatusRequest& change,
+                                                    const Where* where = nullptr);
+
+// Applies the plan: deleting a deleted user or undeleting an active one changes
+// nothing and is counted. Exit status: 0 done, 1 failed.
+int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
+                     const BoardLog& log);
 
 // --dry-run in front: a line per record that would change, "Record N, NAME: active ->
 // deleted", and the count line, to `out`; writes nothing to the files or the log.
-int PreviewStatusRequest(Console& console, std::string_view commandline, UserDatabase& db,
-                         int count, const StatusRequest& request, const Where* where,
-                         OutputChannel& out, OutputChannel& err, std::string_view misplaced = {});
+int PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, OutputChannel& out,
+                         OutputChannel& err);
 
 // --fix-index: mends the index and shows "K index entries mended, A added, L left as
 // they are." under a line for each entry left. Exit status: 0 done, 1 failed.

@@ -97,6 +97,29 @@ int RunInteractive(ProgramState& state) {
   return InteractiveLoop(session);
 }
 
+// A request checked into a plan against the open files, then run; or refused.
+int RunBatchCommand(ProgramState& state, const BatchRequest& req, const Where* where,
+                    std::string_view misplaced) {
+  const std::variant<BatchPlan, Message> plan = PlanBatchRequest(req, state.browse.count, where);
+  if (const auto* refusal = std::get_if<Message>(&plan))
+    return RefuseRequest(state.console, state.log, *refusal, misplaced);
+  return RunBatchRequest(std::get<BatchPlan>(plan), state.db, state.networks, state.console,
+                         state.log);
+}
+
+int RunStatusCommand(ProgramState& state, const RunRequest& run, const Where* where,
+                     std::string_view misplaced) {
+  StatusRequest change;
+  change.undelete = run.undelete;
+  change.security = state.mainconfig.defaultsecurity();
+  change.timeperday = state.mainconfig.defaulttimeperday();
+  const std::variant<StatusPlan, Message> plan =
+      PlanStatusRequest(run.batch, state.browse.count, change, where);
+  if (const auto* refusal = std::get_if<Message>(&plan))
+    return RefuseRequest(state.console, state.log, *refusal, misplaced);
+  return RunStatusRequest(std::get<StatusPlan>(plan), state.db, state.console, state.log);
+}
+
 }  // namespace
 
 int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_view raw_commandline,
@@ -135,16 +158,15 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
     return EndProgram(state, RunStatsMode(stats, *env.out, *env.err));
   }
   if (run.mode == RunMode::kStatus && run.dry_run) {
-    return EndProgram(
-        state, RunStatusPreviewMode(state.console, state.commandline, shown, run.undelete, where,
-                                    *env.out, *env.err, options.misplaced));
+    return EndProgram(state, RunStatusPreviewMode(state.console, run.batch, shown, run.undelete,
+                                                  where, *env.out, *env.err, options.misplaced));
   }
   if (run.mode == RunMode::kFixIndex && run.dry_run)
     return EndProgram(state, RunFixIndexPreviewMode(*env.out, *env.err));
   if (run.mode == RunMode::kRecover) return RunRecoverMode(state, env);
   if (run.mode == RunMode::kPreview) {
-    return EndProgram(state, RunPreviewMode(state.console, state.commandline, shown, where,
-                                            *env.out, *env.err, options.misplaced));
+    return EndProgram(state, RunPreviewMode(state.console, run.batch, shown, where, *env.out,
+                                            *env.err, options.misplaced));
   }
 
   Console& console = state.console;
@@ -180,15 +202,9 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   if (run.mode == RunMode::kFixIndex) {
     status = RunFixIndexRequest(console, state.db, state.log);
   } else if (run.mode == RunMode::kStatus) {
-    StatusRequest request;
-    request.undelete = run.undelete;
-    request.security = state.mainconfig.defaultsecurity();
-    request.timeperday = state.mainconfig.defaulttimeperday();
-    status = RunStatusRequest(console, state.commandline, state.db, state.browse.count, state.log,
-                              request, where, options.misplaced);
+    status = RunStatusCommand(state, run, where, options.misplaced);
   } else {
-    status = RunBatchRequest(console, state.commandline, state.db, state.browse.count,
-                             state.networks, state.log, where, options.misplaced);
+    status = RunBatchCommand(state, run.batch, where, options.misplaced);
   }
   state.request_applied = status == 0;
   return EndProgram(state, status);

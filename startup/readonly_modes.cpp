@@ -1,6 +1,7 @@
 #include "startup/readonly_modes.h"
 
 #include <string>
+#include <variant>
 
 #include "batch/batch.h"
 #include "batch/status_requests.h"
@@ -76,7 +77,7 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
   return result.findings == 0 ? 0 : kFindings;
 }
 
-int RunPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
+int RunPreviewMode(Console& console, const BatchRequest& req, std::string_view shown,
                    const Where* where, OutputChannel& out, OutputChannel& err,
                    std::string_view misplaced) {
   ReadOnlyBoard board;
@@ -86,11 +87,14 @@ int RunPreviewMode(Console& console, std::string_view commandline, std::string_v
   ShowBanner(console);
   console.Color(15, 0);
   console.PrintLine("Command Line: " + std::string(shown));
-  return PreviewBatchRequest(console, commandline, board.db, board.count, board.networks, where,
-                             out, err, misplaced);
+  const std::variant<BatchPlan, Message> plan = PlanBatchRequest(req, board.count, where);
+  if (const auto* refusal = std::get_if<Message>(&plan))
+    return RefuseRequest(console, BoardLog{}, *refusal, misplaced);  // a preview logs nothing
+  console.Cls();  // a valid preview is its stream alone
+  return PreviewBatchRequest(std::get<BatchPlan>(plan), board.db, board.networks, out, err);
 }
 
-int RunStatusPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
+int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_view shown,
                          bool undelete, const Where* where, OutputChannel& out, OutputChannel& err,
                          std::string_view misplaced) {
   ReadOnlyBoard board;
@@ -99,10 +103,13 @@ int RunStatusPreviewMode(Console& console, std::string_view commandline, std::st
   ShowBanner(console);
   console.Color(15, 0);
   console.PrintLine("Command Line: " + std::string(shown));
-  StatusRequest request;
-  request.undelete = undelete;
-  return PreviewStatusRequest(console, commandline, board.db, board.count, request, where, out, err,
-                              misplaced);
+  StatusRequest change;
+  change.undelete = undelete;
+  const std::variant<StatusPlan, Message> plan = PlanStatusRequest(req, board.count, change, where);
+  if (const auto* refusal = std::get_if<Message>(&plan))
+    return RefuseRequest(console, BoardLog{}, *refusal, misplaced);  // a preview logs nothing
+  console.Cls();  // a valid preview is its stream alone
+  return PreviewStatusRequest(std::get<StatusPlan>(plan), board.db, out, err);
 }
 
 int RunFixIndexPreviewMode(OutputChannel& out, OutputChannel& err) {

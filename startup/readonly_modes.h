@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/output_channel.h"
+#include "batch/request.h"
 #include "startup/run_request.h"
 #include "terminal/console.h"
 #include "userdb/where.h"
@@ -21,12 +22,12 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
 // A batch request previewed: a refusal shows on the console, under the banner and
 // "Command Line: " + shown, as batch shows it, with `misplaced` under it when not
 // empty. Exit status: 0, or 1 after a refusal or a failure.
-int RunPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
+int RunPreviewMode(Console& console, const BatchRequest& req, std::string_view shown,
                    const Where* where, OutputChannel& out, OutputChannel& err,
                    std::string_view misplaced = {});
 // --dry-run --delete N|ALL, --dry-run --undelete: what would change, as
 // RunPreviewMode shows a batch request's. Exit status: 0, or 1 after a refusal or a failure.
-int RunStatusPreviewMode(Console& console, std::string_view commandline, std::string_view shown,
+int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_view shown,
                          bool undelete, const Where* where, OutputChannel& out, OutputChannel& err,
                          std::string_view misplaced = {});
 // --dry-run --fix-index. Exit status: 0, or 1 after a failure.

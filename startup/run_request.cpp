@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "batch/batch.h"
-
 namespace {
 
 bool IsBatchRequest(std::string_view commandline) {
@@ -92,6 +90,7 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
   run.undelete = options.undelete_users;
   run.dry_run = options.dry_run;
   if (options.recover) run.mode = RunMode::kRecover;
+  if (IsBatchRequest(commandline)) run.batch = ReadBatchRequest(commandline);
   if (options.where) {
     std::variant<Where, WhereError> where = ReadWhere(*options.where);
     if (auto* error = std::get_if<WhereError>(&where)) return RunRequestError{error->message};
@@ -100,7 +99,7 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
     } else if (run.mode == RunMode::kStats) {
       run.stats.where = std::get<Where>(std::move(where));
     } else {
-      if (!IsBatchRequest(commandline) || !IsAllRequest(commandline))
+      if (!IsBatchRequest(commandline) || !run.batch.allusers)
         return RunRequestError{"drav2: --where needs ALL."};
       run.where = std::get<Where>(std::move(where));
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "batch/request.h"
 #include "report/listing.h"
 #include "report/stats.h"
 #include "startup/options.h"
@@ -29,8 +30,9 @@ struct RunRequest {
   StatsRequest stats;                      // kStats: its form and selection
   std::optional<ListFormat> check_format;  // kCheck: rows in this form; nullopt: lines
   std::optional<Where> where;              // kProgram, kPreview, kStatus: the selection of ALL
-  bool undelete = false;                   // kStatus: --undelete
-  bool dry_run = false;  // kStatus, kFixIndex: change nothing, show what would change
+  BatchRequest batch;     // kProgram, kPreview, kStatus: the request, read once; checked later
+  bool undelete = false;  // kStatus: --undelete
+  bool dry_run = false;   // kStatus, kFixIndex: change nothing, show what would change
 };
 
 // The fault, "drav2: ...", when the options do not go together or do not read.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "batch/batch.h"
@@ -43,7 +44,11 @@ class BatchRun : public ::testing::Test {
 
   int Run(const std::string& commandline, int echo_rows = 1) {
     h_.console.Locate(7 + echo_rows, 1);
-    return RunBatchRequest(h_.console, commandline, *db_, kUsers, networks_, log_);
+    const std::variant<BatchPlan, Message> plan =
+        PlanBatchRequest(ReadBatchRequest(commandline), kUsers);
+    if (const auto* refusal = std::get_if<Message>(&plan))
+      return RefuseRequest(h_.console, log_, *refusal, {});
+    return RunBatchRequest(std::get<BatchPlan>(plan), *db_, networks_, h_.console, log_);
   }
 
   // Changes user n on disk before the run, as the BBS would have left it.

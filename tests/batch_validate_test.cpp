@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "batch/plan.h"
 #include "batch/request.h"
 #include "batch/syntax.h"
 #include "terminal/headless.h"
@@ -75,16 +77,13 @@ TEST(BatchSyntax, PrintsTheSummaryFromTheCursorInItsColours) {
 // What a command line gets before any record is touched: the refusal, as one text with
 // the offending parts in [brackets] (colour 14, the rest 12), or "" when it may run.
 std::string RefusalOf(const std::string& commandline, int count, ActionValues* values = nullptr) {
-  BatchRequest req = ReadBatchRequest(commandline, count);
-  ValidateRequest(req, count);
-  ActionValues ignored;
-  std::optional<Message> message;
-  if (req.errorcode != RequestError::kNone) {
-    message = ErrorMessage(req);
-  } else {
-    message = CheckValues(req, values ? values : &ignored);
+  const std::variant<BatchPlan, Message> plan =
+      PlanBatchRequest(ReadBatchRequest(commandline), count);
+  const Message* message = std::get_if<Message>(&plan);
+  if (!message) {
+    if (values) *values = std::get<BatchPlan>(plan).change.values;
+    return "";
   }
-  if (!message) return "";
   std::string text;
   for (const MessagePart& part : *message) {
     EXPECT_TRUE(part.color == 12 || part.color == 14) << commandline;
@@ -130,30 +129,34 @@ TEST(BatchValidate, TheFiveCodesInTheirOrder) {
       {"ALL 20 PLUS 5", 0, ""},
   };
   for (const auto& c : cases) {
-    BatchRequest req = ReadBatchRequest(c.commandline, 10);
-    ValidateRequest(req, 10);
-    EXPECT_EQ(static_cast<int>(req.errorcode), c.errorcode) << c.commandline;
+    const BatchRequest req = ReadBatchRequest(c.commandline);
+    EXPECT_EQ(static_cast<int>(ValidateRequest(req, 10)), c.errorcode) << c.commandline;
     EXPECT_EQ(RefusalOf(c.commandline, 10), c.message) << c.commandline;
   }
 }
 
 TEST(BatchValidate, AllSkipsTheUserTestEvenOnAnEmptyFile) {
-  BatchRequest req = ReadBatchRequest("ALL 20 PLUS 5", 0);
-  ValidateRequest(req, 0);
-  EXPECT_EQ(req.errorcode, RequestError::kNone);
+  const BatchRequest req = ReadBatchRequest("ALL 20 PLUS 5");
+  EXPECT_EQ(ValidateRequest(req, 0), RequestError::kNone);
   EXPECT_TRUE(req.allusers);
   EXPECT_EQ(req.user, 0);
 }
 
 TEST(BatchValidate, ActionFitsFieldSetsTheNeedsOnlyWhenItFits) {
-  BatchRequest req;
-  EXPECT_TRUE(ActionFitsField(40, BatchAction::kFlag, req));
-  EXPECT_TRUE(req.needsvalue1 && req.needsvalue2);
-  EXPECT_FALSE(ActionFitsField(40, BatchAction::kEqual, req));
-  EXPECT_TRUE(req.needsvalue1 && req.needsvalue2);
-  EXPECT_FALSE(ActionFitsField(0, BatchAction::kEqual, req));
-  EXPECT_TRUE(ActionFitsField(20, BatchAction::kClear, req));
-  EXPECT_FALSE(req.needsvalue1 || req.needsvalue2);
+  // The needs are kept from the last fit, so a failed one is seen to change nothing.
+  ActionNeeds needs;
+  const auto fits = [&](int field, BatchAction action) {
+    const std::optional<ActionNeeds> fit = ActionFitsField(field, action);
+    if (fit) needs = *fit;
+    return fit.has_value();
+  };
+  EXPECT_TRUE(fits(40, BatchAction::kFlag));
+  EXPECT_TRUE(needs.value1 && needs.value2);
+  EXPECT_FALSE(fits(40, BatchAction::kEqual));
+  EXPECT_TRUE(needs.value1 && needs.value2);
+  EXPECT_FALSE(fits(0, BatchAction::kEqual));
+  EXPECT_TRUE(fits(20, BatchAction::kClear));
+  EXPECT_FALSE(needs.value1 || needs.value2);
   // The whole table: the fields that take each action.
   const struct {
     std::string_view action;
@@ -171,9 +174,8 @@ TEST(BatchValidate, ActionFitsFieldSetsTheNeedsOnlyWhenItFits) {
   };
   for (const auto& row : table) {
     for (int field = 1; field <= 56; ++field) {
-      BatchRequest r;
       const bool want = std::find(row.fields.begin(), row.fields.end(), field) != row.fields.end();
-      EXPECT_EQ(ActionFitsField(field, ReadAction(row.action), r), want)
+      EXPECT_EQ(ActionFitsField(field, ReadAction(row.action)).has_value(), want)
           << row.action << " field " << field;
     }
   }

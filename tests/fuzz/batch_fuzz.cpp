@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "base/safe_text.h"
 #include "batch/actions.h"
@@ -83,20 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  BatchRequest req = ReadBatchRequest(commandline, kCount);
+  const BatchRequest req = ReadBatchRequest(commandline);
   CheckShownForm(commandline, req);
-  ValidateRequest(req, kCount);
-  if (req.errorcode != RequestError::kNone) {
-    Check(!ErrorMessage(req).empty());
+  if (const RequestError error = ValidateRequest(req, kCount); error != RequestError::kNone) {
+    Check(!ErrorMessage(req, error).empty());
     return 0;
   }
   Check(req.field >= 1 && req.field <= kFieldCount && IsKnownAction(req.action));
-  ActionValues values;
-  if (CheckValues(req, &values)) return 0;
+  const std::variant<BatchPlan, Message> plan = PlanBatchRequest(req, kCount);
+  if (!std::holds_alternative<BatchPlan>(plan)) return 0;
 
   const UserRecord old_user = user;
   const IndexRecord old_entry = entry;
-  ApplyAction(req, values, user, entry);
+  ApplyAction(std::get<BatchPlan>(plan).change, user, entry);
   for (size_t at = 0; at < user.bytes.size(); ++at)
     if (user.bytes[at] != old_user.bytes[at]) Check(InField(req.field, at));
   for (size_t at = 0; at < entry.bytes.size(); ++at) {
