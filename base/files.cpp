@@ -555,12 +555,10 @@ IoResult AppendLine(const std::string& path, std::string_view text) {
   if (fd < 0) return Errno();
   std::string line(text);
   line += "\r\n";
+  int err = fault::Check(FileOp::kWrite, path);
+  if (err == 0) err = WriteAll(fd, line);
   IoResult result;
-  if (int err = fault::Check(FileOp::kWrite, path)) {
-    result = IoResult{err};
-  } else if (int err = WriteAll(fd, line)) {
-    result = IoResult{err};
-  }
+  if (err != 0) result = IoResult{err};
   if (close(fd) != 0 && result.ok()) result = Errno();
   return result;
 }

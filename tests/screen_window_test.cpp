@@ -152,18 +152,18 @@ TEST_F(WindowTest, EndingErrorsWriteTheirMessageOnPage0InTheirOrder) {
   };
   for (Case c : cases) {
     HeadlessConsole fresh;
-    Console& con = fresh.console;
-    con.SetMode(ConsoleMode::kFullScreen);
-    con.Locate(3, 1);
-    con.Color(12, 0);
-    EXPECT_EQ(ShowWindow(con, c.win, c.lines, "T", "F"), c.status) << c.message;
-    EXPECT_EQ(con.ShownPage(), 0) << c.message;
-    EXPECT_EQ(con.ActivePage(), 0) << c.message;
-    EXPECT_EQ(con.GetPage(0).Text(3),
+    Console& console = fresh.console;
+    console.SetMode(ConsoleMode::kFullScreen);
+    console.Locate(3, 1);
+    console.Color(12, 0);
+    EXPECT_EQ(ShowWindow(console, c.win, c.lines, "T", "F"), c.status) << c.message;
+    EXPECT_EQ(console.ShownPage(), 0) << c.message;
+    EXPECT_EQ(console.ActivePage(), 0) << c.message;
+    EXPECT_EQ(console.GetPage(0).Text(3),
               std::string(c.message) + std::string(kCols - c.message.size(), ' '));
-    EXPECT_EQ(con.GetPage(0).at(3, 1).attr, 0x0C) << c.message;  // colour not reset
-    EXPECT_EQ(con.Row(), 4) << c.message;
-    EXPECT_EQ(con.Col(), 1) << c.message;
+    EXPECT_EQ(console.GetPage(0).at(3, 1).attr, 0x0C) << c.message;  // colour not reset
+    EXPECT_EQ(console.Row(), 4) << c.message;
+    EXPECT_EQ(console.Col(), 1) << c.message;
   }
 }
 
