@@ -19,18 +19,13 @@ namespace {
 constexpr int kResultColor = 10;
 constexpr int kFailureColor = 12;
 
-double NumberOf(const UserRecord& user, const Member& m) {
-  if (m.encoding == Encoding::kReal32) return GetReal(user, m);
-  return static_cast<double>(GetInt(user, m));
-}
-
 void ApplyNumber(const BatchChange& change, double value, UserRecord& user) {
   const Member& m = Field(change.field).member;
   switch (change.verb) {
     case BatchAction::kPlus:
-      return StoreNumber(user, m, NumberOf(user, m) + value);
+      return StoreNumber(user, m, NumberOf(user.bytes, m) + value);
     case BatchAction::kMinus:
-      return StoreNumber(user, m, NumberOf(user, m) - value);
+      return StoreNumber(user, m, NumberOf(user.bytes, m) - value);
     case BatchAction::kEqual:
       return StoreNumber(user, m, value);
     default:

@@ -12,6 +12,7 @@
 #include "base/numeric.h"
 #include "base/safe_text.h"
 #include "batch/tokenizer.h"
+#include "userdb/field_number.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/records.h"
@@ -31,7 +32,7 @@ std::string PrintedNumber(std::string_view token) {
   return (n.value < 0 ? "" : " ") + digits + " ";
 }
 
-// A 16-bit number, or one just outside the range, which every range test refuses.
+// A 16-bit number, or one just outside the range, which the range test refuses.
 int ReadRequestNumber(std::string_view token) {
   const WholeNumber n = ReadInt16(token);
   if (n.ok()) return static_cast<int>(n.value);
@@ -227,7 +228,7 @@ BatchRequest ReadBatchRequest(std::string_view commandline) {
   }
   req.target_only = tokens[1].empty();
   req.user_printed = PrintedNumber(tokens[0]);
-  req.field = ReadRequestNumber(tokens[1]);
+  req.field = ReadFieldNumber(tokens[1]).value_or(0);
   req.field_printed = PrintedNumber(tokens[1]);
   req.action = UpperAscii(Trim(tokens[2])).substr(0, 3);
   req.verb = ReadAction(req.action);
@@ -238,7 +239,7 @@ BatchRequest ReadBatchRequest(std::string_view commandline) {
     req.user_printed = ShownForm(tokens[0]);
   }
   if (HoldsLineEnd(tokens[1])) {
-    req.field = INT16_MAX + 1;
+    req.field = 0;
     req.field_printed = ShownForm(tokens[1]);
   }
   if (HoldsLineEnd(tokens[2])) {

@@ -48,7 +48,7 @@ struct BatchRequest {
   int user = 0;  // record number from token 1; unused when allusers
   bool allusers = false;
   bool target_only = false;  // nothing follows token 1
-  int field = 0;             // from token 2; a number beyond 16 bits reads as out of range
+  int field = 0;             // from token 2; 0 when it names no field
   std::string action;        // the first three characters of token 3, as messages show it
   BatchAction verb = BatchAction::kNone;  // action, read once
   std::string value1;                     // token 4

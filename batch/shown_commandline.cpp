@@ -7,6 +7,7 @@
 #include "batch/batch.h"
 #include "batch/request.h"
 #include "batch/tokenizer.h"
+#include "userdb/field_number.h"
 #include "userdb/fields.h"
 #include "userdb/records.h"
 
@@ -30,8 +31,7 @@ std::string SafeCommandLine(std::string_view commandline) {
   std::array<std::string, 5> tokens;
   TokenLayout layout;
   SplitTokens(commandline, kBatchDelimiters, tokens, &layout);
-  const WholeNumber field = ReadInt16(tokens[1]);
-  if (!field.ok() || field.value != kPasswordField) return ShownForm(commandline);
+  if (ReadFieldNumber(tokens[1]) != kPasswordField) return ShownForm(commandline);
 
   const size_t number_length = ReadNumber(tokens[1]).length;
   size_t shown = layout.starts[1] + number_length;

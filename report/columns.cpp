@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/safe_text.h"
+#include "userdb/field_number.h"
 
 namespace {
 
@@ -65,14 +66,8 @@ std::variant<int, ColumnsError> ReadField(std::string_view text) {
   text = Bare(text);
   const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   if (digits) {
-    const size_t first = std::min(text.find_first_not_of('0'), text.size());
-    constexpr size_t kMostDigits = 2;
-    int number = 0;
-    if (text.size() - first <= kMostDigits)
-      for (char ch : text.substr(first)) number = number * 10 + (ch - '0');
-    if (text.size() - first > kMostDigits || number < 1 || number > kFieldCount)
-      return Refusal(EchoedText(text) + " is not a field (1 to 56).");
-    return number;
+    if (const std::optional<int> number = ReadFieldNumber(text)) return *number;
+    return Refusal(EchoedText(text) + " is not a field (1 to 56).");
   }
   if (const FieldInfo* f = FieldByLabel(text)) return f->number;
   const std::string_view fwd_to = BareLabel(kFwdToLabel.text);

@@ -33,6 +33,11 @@ float GetReal(std::span<const uint8_t> rec, const Member& m) {
   return value;
 }
 
+double NumberOf(std::span<const uint8_t> rec, const Member& m) {
+  if (m.encoding == Encoding::kReal32) return GetReal(rec, m);
+  return static_cast<double>(GetInt(rec, m));
+}
+
 void SetReal(std::span<uint8_t> rec, const Member& m, float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);

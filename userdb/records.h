@@ -138,6 +138,8 @@ void SetInt(std::span<uint8_t> rec, const Member& m, int64_t value);  // REQUIRE
 float GetReal(std::span<const uint8_t> rec, const Member& m);
 void SetReal(std::span<uint8_t> rec, const Member& m, float value);
 std::string GetText(std::span<const uint8_t> rec, const Member& m);  // the stored bytes
+// A number member's value whatever its encoding, as StoreNumber takes one back.
+double NumberOf(std::span<const uint8_t> rec, const Member& m);
 // Left-aligned, padded with blanks, cut to the member's width.
 void SetText(std::span<uint8_t> rec, const Member& m, std::string_view text);
 

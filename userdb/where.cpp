@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 #include "base/real_text.h"
 #include "base/safe_text.h"
+#include "userdb/field_number.h"
 #include "userdb/format.h"
 
 namespace {
@@ -81,10 +82,7 @@ std::optional<WhereOp> ReadOp(std::string_view& text) {
 // (leading zeros, a sign, a fraction that rounds to it, anything after it), or
 // the label in any case, quoted or not.
 bool NamesPassword(std::string_view text) {
-  if (ReadNumber(text).length > 0) {
-    const WholeNumber n = ReadInt16(text);
-    return n.ok() && n.value == kPasswordField;
-  }
+  if (ReadNumber(text).length > 0) return ReadFieldNumber(text) == kPasswordField;
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
     text = Stripped(text.substr(1, text.size() - 2));
   const FieldInfo* f = FieldByLabel(text);
@@ -97,8 +95,7 @@ std::variant<const FieldInfo*, WhereError> ReadField(std::string_view text, std:
   if (text.empty()) return Refusal("no field before " + std::string(op) + ".");
   const NumberText number = ReadNumber(text);
   if (number.length == text.size()) {
-    const WholeNumber n = ReadInt16(text);
-    if (n.ok() && n.value >= 1 && n.value <= kFieldCount) return &Field(static_cast<int>(n.value));
+    if (const std::optional<int> n = ReadFieldNumber(text)) return &Field(*n);
     return Refusal(EchoedText(text) + " is not a field (1 to 56).");
   }
   std::string_view label = text;
@@ -368,7 +365,7 @@ bool TermHolds(const WhereTerm& t, int n, std::span<const uint8_t> user, bool de
     case WhereTest::kRecord:
       return Compare(t.op, static_cast<double>(n), t.number);
     case WhereTest::kNumber:
-      return Compare(t.op, static_cast<double>(GetInt(user, t.field->member)), t.number);
+      return Compare(t.op, NumberOf(user, t.field->member), t.number);
     case WhereTest::kReal: {
       const std::optional<double> shown = ShownReal(user, *t.field);
       if (!shown) return t.op == WhereOp::kNe;
