@@ -110,9 +110,7 @@ BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchCh
     if (TakePendingEndingSignals() != 0) failed.lines.push_back(StopLine(0));
     return failed;
   }
-  const Message line{{kResultColor, "Record " + std::to_string(n) + ", " +
-                                        std::string(Field(change.field).label) + " " + old_text +
-                                        " -> " + new_text}};
+  const Message line{{kResultColor, ChangeLineText(n, change.field, old_text, new_text)}};
   return {true, {line}};
 }
 

@@ -1,9 +1,7 @@
 #include "batch/batch.h"
 
-#include "base/glyphs.h"
 #include "base/safe_text.h"
 #include "batch/actions.h"
-#include "batch/preview.h"
 #include "batch/syntax.h"
 #include "board/log.h"
 
@@ -64,23 +62,4 @@ int RunBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable&
                     Console& console, const BoardLog& log) {
   const BatchResult result = RunBatchAction(db, networks, plan);
   return ShowRequestResult(console, log, result.ok, result.lines);
-}
-
-int PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
-                        OutputChannel& out, OutputChannel& err) {
-  std::string shown;
-  const Status result = PreviewBatchAction(db, networks, plan, [&](std::string_view line) {
-    // The values are the board's bytes: as glyphs, as the listing writes them, so a
-    // control byte in a record never acts on the terminal.
-    shown.clear();
-    for (char byte : line) AppendGlyph(shown, static_cast<uint8_t>(byte), true);
-    shown += '\n';
-    out.Write(shown);
-  });
-  if (!result.ok()) {
-    (void)out.Flush();  // the lines before the failure first; its own failure is told at the end
-    err.WriteNow("drav2: " + result.failure() + ".\n");
-    return 1;
-  }
-  return 0;
 }

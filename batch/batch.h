@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/output_channel.h"
 #include "batch/plan.h"
 #include "batch/request.h"
 #include "board/log.h"
@@ -34,10 +33,3 @@ int ShowRequestResult(Console& console, const BoardLog& log, bool ok,
 // "********", except the delimiters right after a token that is only the number
 // and a third token that is one of the actions.
 std::string SafeCommandLine(std::string_view commandline);
-
-// --dry-run: streams to `out` the lines of the records the plan would change and the
-// count line (status 0), or a read failure to `err` (status 1); a failed write of
-// `out` stays in the channel for the run's end to tell. Writes nothing to the files
-// or the log. A refusal is shown before, as for a run (RefuseRequest).
-int PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
-                        OutputChannel& out, OutputChannel& err);

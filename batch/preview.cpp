@@ -18,15 +18,14 @@ std::optional<std::string> Preview(const BatchChange& change, const NetworkTable
   IndexRecord changed_entry = entry;
   ApplyAction(change, changed_user, changed_entry);
   if (changed_user == user && changed_entry == entry) return std::nullopt;
-  return "Record " + std::to_string(n) + ", " + std::string(Field(change.field).label) + " " +
-         ShownValue(user, change.field, networks) + " -> " +
-         ShownValue(changed_user, change.field, networks);
+  return ChangeLineText(n, change.field, ShownValue(user, change.field, networks),
+                        ShownValue(changed_user, change.field, networks));
 }
 
 }  // namespace
 
-Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchPlan& plan,
-                          const std::function<void(std::string_view)>& line) {
+Status PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
+                           const PreviewSink& line) {
   const RecordSelection& selection = plan.selection;
   const FileExtent extent = MeasureFiles(db);
   if (!extent.failure.ok()) return Status::Failure(FailureText(extent.failure));

@@ -11,9 +11,12 @@
 #include "board/networks.h"
 #include "userdb/userfile.h"
 
+// What a preview hands each of its lines to, the board's bytes as they are.
+using PreviewSink = std::function<void(std::string_view)>;
+
 // Gives `line` "Record N, " + label + " " + old + " -> " + new for each record that
 // would change, in record order, then the count line; the records are those the
 // plan's selection chooses, as the run chooses them. Reads in stretches; opens
 // nothing for writing. A failure: "Read from USERFILE.DAT failed at record 12".
-Status PreviewBatchAction(UserDatabase& db, const NetworkTable& networks, const BatchPlan& plan,
-                          const std::function<void(std::string_view)>& line);
+Status PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
+                           const PreviewSink& line);

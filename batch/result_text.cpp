@@ -1,5 +1,7 @@
 #include "batch/result_text.h"
 
+#include "userdb/fields.h"
+
 std::string AllResultText(ChangeTense tense, const AllCounts& counts) {
   const bool ran = tense == ChangeTense::kChanged;
   std::string text =
@@ -11,4 +13,9 @@ std::string AllResultText(ChangeTense tense, const AllCounts& counts) {
   text += std::to_string(counts.skipped) + " deleted records skipped";
   if (counts.unmatched) text += ", " + std::to_string(*counts.unmatched) + " records did not match";
   return text + ".";
+}
+
+std::string ChangeLineText(int n, int field, std::string_view old_text, std::string_view new_text) {
+  return "Record " + std::to_string(n) + ", " + std::string(Field(field).label) + " " +
+         std::string(old_text) + " -> " + std::string(new_text);
 }

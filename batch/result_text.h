@@ -1,8 +1,9 @@
 #pragma once
-// The count line of a request for ALL, for a run and for its preview.
+// The lines of a field's change that a run and its preview both show.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 enum class ChangeTense { kChanged, kWouldChange };
 
@@ -19,3 +20,6 @@ struct AllCounts {
 // ", M records did not match." in place of the full stop. The preview's tense:
 // "K records would change, H records already hold it, ...".
 std::string AllResultText(ChangeTense tense, const AllCounts& counts);
+
+// "Record N, " + the field's label + " " + old + " -> " + new: one record's change.
+std::string ChangeLineText(int n, int field, std::string_view old_text, std::string_view new_text);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "base/glyphs.h"
+#include "base/output_channel.h"
 #include "base/signals.h"
 #include "batch/batch.h"
 #include "userdb/change_range.h"
@@ -20,13 +20,6 @@ constexpr int kFailureColor = 12;
 
 std::string Number(int n) {
   return std::to_string(n);
-}
-
-// The board's bytes as glyphs, so a control byte in a record never acts on the terminal.
-std::string Glyphs(std::string_view bytes) {
-  std::string shown;
-  for (char byte : bytes) AppendGlyph(shown, static_cast<uint8_t>(byte), true);
-  return shown;
 }
 
 std::string TextOf(std::span<const uint8_t> rec, const Member& m) {
@@ -130,24 +123,20 @@ int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
                            {{{kResultColor, CountText(request, true, counts)}}});
 }
 
-int PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, OutputChannel& out,
-                         OutputChannel& err) {
+Status PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, const PreviewSink& line) {
   const StatusRequest& request = plan.change;
   const int first = plan.selection.first;
   const int last = plan.selection.last;
   BlockReader entries(db.idx, kIndexRecordSize, last);
   BlockReader users(db.dat, kUserRecordSize, last);
   StatusCounts counts;
-  const std::string change = request.undelete ? ": deleted -> active\n" : ": active -> deleted\n";
+  const std::string_view change = request.undelete ? ": deleted -> active" : ": active -> deleted";
   for (int n = first; n <= last; ++n) {
     const uint8_t* entry = entries.Record(n);
     const uint8_t* user = users.Record(n);
-    if (entry == nullptr || user == nullptr) {
-      (void)out.Flush();
-      err.WriteNow("drav2: Read from " + std::string(entry ? kDatName : kIdxName) +
-                   " failed at record " + Number(n) + ".\n");
-      return 1;
-    }
+    if (entry == nullptr || user == nullptr)
+      return Status::Failure("Read from " + std::string(entry ? kDatName : kIdxName) +
+                             " failed at record " + Number(n));
     const std::span<const uint8_t> entry_bytes(entry, kIndexRecordSize);
     const bool deleted = IsDeletedHandle(std::string_view(
         reinterpret_cast<const char*>(entry) + im::handle.offset, im::handle.width));
@@ -161,28 +150,27 @@ int PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, OutputChannel
       continue;
     }
     ++counts.changed;
-    out.Write("Record " + Number(n) + ", " + Glyphs(TextOf(user_bytes, um::name)) + change);
+    line("Record " + Number(n) + ", " + TextOf(user_bytes, um::name) + std::string(change));
   }
-  out.Write(CountText(request, false, counts) + "\n");
-  return 0;
+  line(CountText(request, false, counts));
+  return {};
 }
 
 namespace {
 
 // The entry's members that differ, one line each, as --dry-run shows a change.
-void MendLines(int n, const IndexRecord& was, const IndexRecord& now, OutputChannel& out) {
+void MendLines(int n, const IndexRecord& was, const IndexRecord& now, const PreviewSink& line) {
   const std::string head = "Record " + Number(n) + ", index ";
   const int64_t was_recno = GetInt(was, im::recno);
   const int64_t now_recno = GetInt(now, im::recno);
   if (was_recno != now_recno)
-    out.Write(head + "record number: " + std::to_string(was_recno) + " -> " +
-              std::to_string(now_recno) + "\n");
+    line(head + "record number: " + std::to_string(was_recno) + " -> " + std::to_string(now_recno));
   const auto text = [&](const Member& m, std::string_view label) {
     const std::string old_text = GetText(was, m);
     const std::string new_text = GetText(now, m);
     if (old_text == new_text) return;
-    out.Write(head + std::string(label) + ": \"" + Glyphs(TrimBlanksAndNuls(old_text)) +
-              "\" -> \"" + Glyphs(TrimBlanksAndNuls(new_text)) + "\"\n");
+    line(head + std::string(label) + ": \"" + std::string(TrimBlanksAndNuls(old_text)) +
+         "\" -> \"" + std::string(TrimBlanksAndNuls(new_text)) + "\"");
   };
   text(im::name, "name");
   text(im::handle, "handle");
@@ -241,22 +229,18 @@ int RunFixIndexRequest(Console& console, UserDatabase& db, const BoardLog& log) 
   return ShowRequestResult(console, log, true, lines);
 }
 
-int PreviewFixIndex(UserDatabase& db, OutputChannel& out, OutputChannel& err) {
+Status PreviewFixIndex(UserDatabase& db, const PreviewSink& line) {
   IndexMendReports reports;
   reports.mended = [&](int n, const IndexRecord& was, const IndexRecord& now) {
-    MendLines(n, was, now, out);
+    MendLines(n, was, now, line);
   };
   reports.added = [&](int n, const IndexRecord& added) {
-    out.Write("Record " + Number(n) + ", index entry added: \"" +
-              Glyphs(TrimBlanksAndNuls(GetText(added, im::name))) + "\"\n");
+    line("Record " + Number(n) + ", index entry added: \"" +
+         std::string(TrimBlanksAndNuls(GetText(added, im::name))) + "\"");
   };
   const IndexMendResult result = PreviewIndexMend(db, reports);
-  if (!result.status.ok()) {
-    (void)out.Flush();
-    err.WriteNow("drav2: " + FailureText(result.status) + ".\n");
-    return 1;
-  }
-  for (const std::string& line : LeftLines(result.shape)) out.Write(line + "\n");
-  out.Write(MendCountText(result, false) + "\n");
-  return 0;
+  if (!result.status.ok()) return Status::Failure(FailureText(result.status));
+  for (const std::string& left : LeftLines(result.shape)) line(left);
+  line(MendCountText(result, false));
+  return {};
 }

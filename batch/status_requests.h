@@ -6,7 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "base/output_channel.h"
+#include "base/status.h"
+#include "batch/preview.h"
 #include "batch/request.h"
 #include "batch/selection.h"
 #include "board/log.h"
@@ -40,14 +41,14 @@ int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
                      const BoardLog& log);
 
 // --dry-run in front: a line per record that would change, "Record N, NAME: active ->
-// deleted", and the count line, to `out`; writes nothing to the files or the log.
-int PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, OutputChannel& out,
-                         OutputChannel& err);
+// deleted", and the count line, to `line`; writes nothing to the files or the log.
+// A failure: "Read from USERFILE.IDX failed at record 12".
+Status PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, const PreviewSink& line);
 
 // --fix-index: mends the index and shows "K index entries mended, A added, L left as
 // they are." under a line for each entry left. Exit status: 0 done, 1 failed.
 int RunFixIndexRequest(Console& console, UserDatabase& db, const BoardLog& log);
 
 // --dry-run --fix-index: each entry that would be mended, member by member
-// ("Record N, index name: "OLD" -> "NEW""), added or left, then the count line, to `out`.
-int PreviewFixIndex(UserDatabase& db, OutputChannel& out, OutputChannel& err);
+// ("Record N, index name: "OLD" -> "NEW""), added or left, then the count line, to `line`.
+Status PreviewFixIndex(UserDatabase& db, const PreviewSink& line);

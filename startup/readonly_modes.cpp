@@ -4,8 +4,10 @@
 #include <variant>
 
 #include "batch/batch.h"
+#include "batch/preview.h"
 #include "batch/status_requests.h"
 #include "report/findings.h"
+#include "report/preview_lines.h"
 #include "startup/banner.h"
 #include "startup/open_readonly.h"
 #include "userdb/audit.h"
@@ -91,7 +93,9 @@ int RunPreviewMode(Console& console, const BatchRequest& req, std::string_view s
   if (const auto* refusal = std::get_if<Message>(&plan))
     return RefuseRequest(console, BoardLog{}, *refusal, misplaced);  // a preview logs nothing
   console.Cls();  // a valid preview is its stream alone
-  return PreviewBatchRequest(std::get<BatchPlan>(plan), board.db, board.networks, out, err);
+  PreviewLines lines(out, err);
+  return lines.Finish(
+      PreviewBatchRequest(std::get<BatchPlan>(plan), board.db, board.networks, lines.Sink()));
 }
 
 int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_view shown,
@@ -109,12 +113,14 @@ int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_
   if (const auto* refusal = std::get_if<Message>(&plan))
     return RefuseRequest(console, BoardLog{}, *refusal, misplaced);  // a preview logs nothing
   console.Cls();  // a valid preview is its stream alone
-  return PreviewStatusRequest(std::get<StatusPlan>(plan), board.db, out, err);
+  PreviewLines lines(out, err);
+  return lines.Finish(PreviewStatusRequest(std::get<StatusPlan>(plan), board.db, lines.Sink()));
 }
 
 int RunFixIndexPreviewMode(OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
-  return PreviewFixIndex(board.db, out, err);
+  PreviewLines lines(out, err);
+  return lines.Finish(PreviewFixIndex(board.db, lines.Sink()));
 }
