@@ -116,9 +116,17 @@ std::optional<int> ChoiceValue(FieldKind kind, std::string_view word) {
     case FieldKind::kVideo:
     case FieldKind::kListings:
       return CodeOfWord(kind, w);
-    default:
+    case FieldKind::kText:
+    case FieldKind::kInt:
+    case FieldKind::kReal:
+    case FieldKind::kColor:
+    case FieldKind::kForwarding:
+    case FieldKind::kMacro:
+    case FieldKind::kFlagLetters:
+    case FieldKind::kAccFlags:
       return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // Yes/No and the two codes start from the record screen's word, blank when the

@@ -165,7 +165,11 @@ TEST(ListingAgreesWithTheScreen, EveryFieldOfEveryUserOfTheGeneratedBoard) {
             EXPECT_EQ(listed, Glyphs(screen)) << at;
           }
           break;
-        default:
+        case FieldKind::kText:
+        case FieldKind::kYesNo:
+        case FieldKind::kYesNoReversed:
+        case FieldKind::kFlagLetters:
+        case FieldKind::kAccFlags:
           if (f.number == kPasswordField) {
             EXPECT_EQ(listed, "********") << at;
           } else {

@@ -9,6 +9,8 @@
 
 #include "userdb/records.h"
 
+// Every switch over the kind names each kind and has no default:, so the
+// compiler names each one a new kind must reach.
 enum class FieldKind {
   kText,           // line-edited text
   kInt,            // int16 or int32, by the member's encoding
@@ -194,3 +196,11 @@ inline constexpr const FieldInfo* FieldByLabel(std::string_view text) {
   }
   return nullptr;
 }
+
+// Each field is found by its own label, so no two labels are the same in any case.
+inline constexpr bool LabelsAreUnique() {
+  for (const FieldInfo& f : kFields)
+    if (FieldByLabel(BareLabel(f.label)) != &f) return false;
+  return true;
+}
+static_assert(LabelsAreUnique(), "two fields would have the same label");

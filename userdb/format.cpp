@@ -35,8 +35,23 @@ constexpr CodeWordInfo kVideoWords[] = {
 constexpr CodeWordInfo kListingsWords[] = {{"Double", "D"}, {"Single", "S"}, {"Extend", "E"}};
 
 std::span<const CodeWordInfo> CodeWords(FieldKind kind) {
-  if (kind == FieldKind::kVideo) return kVideoWords;
-  if (kind == FieldKind::kListings) return kListingsWords;
+  switch (kind) {
+    case FieldKind::kVideo:
+      return kVideoWords;
+    case FieldKind::kListings:
+      return kListingsWords;
+    case FieldKind::kText:
+    case FieldKind::kInt:
+    case FieldKind::kReal:
+    case FieldKind::kYesNo:
+    case FieldKind::kYesNoReversed:
+    case FieldKind::kColor:
+    case FieldKind::kForwarding:
+    case FieldKind::kMacro:
+    case FieldKind::kFlagLetters:
+    case FieldKind::kAccFlags:
+      return {};
+  }
   return {};
 }
 
@@ -145,9 +160,18 @@ std::optional<int> CodeOfTyped(FieldKind kind, std::string_view word) {
       return std::nullopt;
     case FieldKind::kListings:
       return CodeOfWord(kind, word);
-    default:
+    case FieldKind::kText:
+    case FieldKind::kInt:
+    case FieldKind::kReal:
+    case FieldKind::kYesNo:
+    case FieldKind::kColor:
+    case FieldKind::kForwarding:
+    case FieldKind::kMacro:
+    case FieldKind::kFlagLetters:
+    case FieldKind::kAccFlags:
       return std::nullopt;
   }
+  return std::nullopt;
 }
 
 std::string FieldValueText(const UserRecord& rec, int field) {
