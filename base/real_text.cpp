@@ -99,7 +99,7 @@ std::string ShortestRealText(float value) {
   return out + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
 }
 
-std::string TwoDecimals(float value) {
+TwoPlaces RoundToTwoPlaces(float value) {
   constexpr int kDecimals = 2;
   const Decimal d = ShortestDecimal(value);
   // The digits of value x 100, rounded as the record screen's masks round them.
@@ -107,5 +107,10 @@ std::string TwoDecimals(float value) {
   const bool negative = d.negative && !scaled.empty();
   if (scaled.size() < kDecimals + 1) scaled.insert(0, kDecimals + 1 - scaled.size(), '0');
   const size_t point = scaled.size() - kDecimals;
-  return (negative ? "-" : "") + scaled.substr(0, point) + "." + scaled.substr(point);
+  return {negative, StripLeadingZeros(scaled.substr(0, point)), scaled.substr(point)};
+}
+
+std::string TwoDecimals(float value) {
+  const TwoPlaces two = RoundToTwoPlaces(value);
+  return (two.negative ? "-" : "") + (two.whole.empty() ? "0" : two.whole) + "." + two.fraction;
 }

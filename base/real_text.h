@@ -28,6 +28,15 @@ std::string NotFiniteText(float value);
 // The shortest decimal text that reads back to the same single-precision value.
 std::string ShortestRealText(float value);
 
-// A finite real with two decimals, rounded as the record screen rounds (from its
-// shortest decimal form, halves away from zero): what the listing and --where show.
+// A finite real rounded to two decimals, as the record screen rounds (from its
+// shortest decimal form, halves away from zero), in its parts: the whole digits
+// without leading zeros (empty for none) and the two decimals. negative only
+// when the rounded value is not zero.
+struct TwoPlaces {
+  bool negative = false;
+  std::string whole;
+  std::string fraction;
+};
+TwoPlaces RoundToTwoPlaces(float value);
+// The same as text, "-0.05" or "12.30": what the listing and --where show.
 std::string TwoDecimals(float value);

@@ -17,6 +17,7 @@
 #include "userdb/format.h"
 #include "userdb/name_keys.h"
 #include "userdb/stretches.h"
+#include "userdb/verify.h"
 
 namespace {
 
@@ -63,14 +64,6 @@ std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
 // A member's value as a finding shows it, as --list shows a text: trimmed.
 std::string_view Shown(std::span<const uint8_t> rec, const Member& m) {
   return TrimBlanksAndNuls(TextOf(rec, m));
-}
-
-// Two 40-byte members: a compare of known length, which the compiler does inline.
-bool SameText(std::span<const uint8_t> a, const Member& ma, std::span<const uint8_t> b,
-              const Member& mb) {
-  static_assert(im::name.width == 40 && im::handle.width == 40 && um::name.width == 40 &&
-                um::handle.width == 40);
-  return std::memcmp(a.data() + ma.offset, b.data() + mb.offset, 40) == 0;
 }
 
 // Macros may hold control bytes, flags are letters: only these texts are checked.
@@ -195,20 +188,19 @@ class Audit {
     report_(Finding{n, kind, field, detail});
   }
 
-  // deleted: the entry's handle is the deleted marker.
-  void CheckAgreement(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n,
-                      bool deleted) {
-    if (!SameText(entry, im::name, user, um::name)) {
+  void CheckAgreement(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n) {
+    const EntryAgreement agrees = CompareEntry(entry, user, n);
+    if (!agrees.name) {
       ReportRecord(n, FindingKind::kIndexName, 1, "the index name \"", Shown(entry, im::name),
                    "\" differs from the record's \"", Shown(user, um::name), "\".");
     }
-    if (!deleted && !SameText(entry, im::handle, user, um::handle)) {
+    if (!agrees.handle) {
       ReportRecord(n, FindingKind::kIndexHandle, 3, "the index handle \"", Shown(entry, im::handle),
                    "\" differs from the record's \"", Shown(user, um::handle), "\".");
     }
-    if (const int64_t recno = GetInt(entry, im::recno); recno != n) {
-      ReportRecord(n, FindingKind::kIndexRecno, 0, "the index entry's record number is ", recno,
-                   ", not ", n, ".");
+    if (!agrees.recno) {
+      ReportRecord(n, FindingKind::kIndexRecno, 0, "the index entry's record number is ",
+                   GetInt(entry, im::recno), ", not ", n, ".");
     }
   }
 
@@ -375,7 +367,7 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Findi
       const std::span<const uint8_t> user = stretch.User(n);
       // A record past the end of a short index has no deleted marker: it counts as active.
       const bool deleted = stretch.Deleted(n);
-      if (stretch.HasEntry(n)) audit.CheckAgreement(stretch.Entry(n), user, n, deleted);
+      if (stretch.HasEntry(n)) audit.CheckAgreement(stretch.Entry(n), user, n);
       if (!deleted) audit.CheckActive(user, static_cast<size_t>(n - stretch.first), n);
       audit.CheckFields(user, n);
     }

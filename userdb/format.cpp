@@ -72,19 +72,15 @@ std::string FormatMask(int64_t value, std::string_view mask) {
 
 std::string FormatRealMask(float value, std::string_view mask) {
   if (!std::isfinite(value)) return "%" + NotFiniteText(value);
-  constexpr int kDecimals = 2;
   constexpr size_t kMostWholeDigits = 7;
   std::string prefix = mask.starts_with('$') ? "$" : "";
   std::string_view before_point = mask.substr(0, mask.find('.'));
   size_t positions = std::count(before_point.begin(), before_point.end(), '#');
 
-  Decimal d = ShortestDecimal(value);
-  std::string scaled = StripLeadingZeros(RoundDigits(d, d.point + kDecimals));
-  std::string sign = d.negative && !scaled.empty() ? "-" : "";
-  scaled = PadLeft(scaled, kDecimals + 1);
-  std::replace(scaled.begin(), scaled.end(), ' ', '0');
-  std::string whole = StripLeadingZeros(scaled.substr(0, scaled.size() - kDecimals));
-  std::string fraction = scaled.substr(scaled.size() - kDecimals);
+  const TwoPlaces rounded = RoundToTwoPlaces(value);
+  const std::string& whole = rounded.whole;
+  const std::string& fraction = rounded.fraction;
+  std::string sign = rounded.negative ? "-" : "";
 
   // The zero before the point shows only where the mask has room for it.
   std::string body = sign + whole;

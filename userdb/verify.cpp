@@ -3,47 +3,33 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
-// The three tests of agreement, which Verify makes and the mend undoes.
-bool RecnoAgrees(const uint8_t* entry, int n) {
-  return GetInt(std::span(entry, kIndexRecordSize), im::recno) == n;
+EntryAgreement CompareEntry(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n) {
+  // The index's name and handle are as wide as the record's; the widths are constants,
+  // so each compare is done inline: the audit asks this of every entry.
+  static_assert(im::name.width == um::name.width && im::handle.width == um::handle.width);
+  const uint8_t* index = entry.data();
+  const uint8_t* record = user.data();
+  const char* handle = reinterpret_cast<const char*>(index + im::handle.offset);
+  return {
+      GetInt(entry, im::recno) == n,
+      std::memcmp(index + im::name.offset, record + um::name.offset, im::name.width) == 0,
+      std::memcmp(index + im::handle.offset, record + um::handle.offset, im::handle.width) == 0 ||
+          IsDeletedHandle(std::string_view(handle, im::handle.width))};
 }
-bool NameAgrees(const uint8_t* entry, const uint8_t* user) {
-  return std::memcmp(entry + im::name.offset, user + um::name.offset, im::name.width) == 0;
-}
-bool HandleAgrees(const uint8_t* entry, const uint8_t* user) {
-  if (std::memcmp(entry + im::handle.offset, user + um::handle.offset, im::handle.width) == 0)
-    return true;
-  const char* handle = reinterpret_cast<const char*>(entry + im::handle.offset);
-  return IsDeletedHandle(std::string_view(handle, im::handle.width));
-}
-
-bool Agrees(const uint8_t* entry, const uint8_t* user, int n) {
-  return RecnoAgrees(entry, n) && NameAgrees(entry, user) && HandleAgrees(entry, user);
-}
-}  // namespace
 
 bool MendEntry(IndexRecord& entry, const UserRecord& user, int n) {
+  const EntryAgreement agrees = CompareEntry(entry.bytes, user.bytes, n);
   uint8_t* bytes = entry.bytes.data();
   const uint8_t* record = user.bytes.data();
-  bool changed = false;
-  if (!RecnoAgrees(bytes, n)) {
-    SetInt(entry.bytes, im::recno, n);
-    changed = true;
-  }
-  if (!NameAgrees(bytes, record)) {
-    std::memcpy(bytes + im::name.offset, record + um::name.offset, im::name.width);
-    changed = true;
-  }
-  if (!HandleAgrees(bytes, record)) {
+  if (!agrees.recno) SetInt(entry.bytes, im::recno, n);
+  if (!agrees.name) std::memcpy(bytes + im::name.offset, record + um::name.offset, im::name.width);
+  if (!agrees.handle)
     std::memcpy(bytes + im::handle.offset, record + um::handle.offset, im::handle.width);
-    changed = true;
-  }
-  return changed;
+  return !agrees.all();
 }
 
 bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n) {
-  return Agrees(entry.bytes.data(), user.bytes.data(), n);
+  return CompareEntry(entry.bytes, user.bytes, n).all();
 }
 
 ScanResult FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress) {
@@ -55,7 +41,9 @@ ScanResult FindDiscrepancy(UserDatabase& db, int last, const std::function<void(
     if (entry == nullptr) return {0, FailedAt(kIdxName, n, ChangeFault::kReadFailed)};
     const uint8_t* user = users.Record(n);
     if (user == nullptr) return {0, FailedAt(kDatName, n, ChangeFault::kReadFailed)};
-    if (!Agrees(entry, user, n)) return {n, {}};
+    if (!CompareEntry(std::span(entry, kIndexRecordSize), std::span(user, kUserRecordSize), n)
+             .all())
+      return {n, {}};
   }
   return {};
 }

@@ -7,8 +7,20 @@
 #include "userdb/scan.h"
 #include "userdb/userfile.h"
 
-// Entry n agrees with record n when its recno is n, its name is the record's name
-// byte for byte, and its handle is the record's handle byte for byte or the marker.
+// The three tests of whether entry n agrees with record n, each on its own: its
+// recno is n, its name is the record's name byte for byte, and its handle is the
+// record's handle byte for byte or the deleted marker. Verify, the mend and the
+// audit all ask these.
+struct EntryAgreement {
+  bool recno;
+  bool name;
+  bool handle;
+  bool all() const { return recno && name && handle; }
+};
+// entry: an index entry's bytes; user: a user record's.
+EntryAgreement CompareEntry(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n);
+
+// All three tests hold.
 bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n);
 
 // Changes in entry n just what keeps it from agreeing with record n: the record
