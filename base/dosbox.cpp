@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/files.h"
 #include "base/safe_text.h"
 
@@ -15,16 +16,6 @@ namespace {
 
 // A line longer than this is no mount a path could fit in; it is cut and fails to read.
 constexpr size_t kMaxLine = 8192;
-
-char Lower(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), Lower);
-  return out;
-}
 
 std::string_view Trimmed(std::string_view line) {
   const size_t first = line.find_first_not_of(" \t\r");
@@ -60,7 +51,7 @@ std::optional<std::vector<std::string>> Words(std::string_view line) {
 std::optional<size_t> DriveIndex(std::string_view word) {
   if (word.size() == 2 && word[1] == ':') word.remove_suffix(1);
   if (word.size() != 1) return std::nullopt;
-  const char letter = Lower(word[0]);
+  const char letter = LowerAsciiChar(word[0]);
   if (letter < 'a' || letter > 'z') return std::nullopt;
   return static_cast<size_t>(letter - 'a');
 }
@@ -90,7 +81,7 @@ bool ApplyMount(const std::vector<std::string>& args, const std::string& folder,
       positional.push_back(args[i]);
       continue;
     }
-    const std::string option = Lowered(args[i]);
+    const std::string option = LowerAscii(args[i]);
     if (option == "-u") unmount = true;
     if (TakesValue(option) && ++i == args.size()) return false;
   }
@@ -128,13 +119,13 @@ std::variant<DriveRoots, DosboxError> ReadDosboxMounts(const std::string& file) 
     if (error) return;
     std::string_view line = Trimmed(raw);
     if (line.starts_with('[')) {
-      in_autoexec = Lowered(line.substr(0, line.find(']'))) == "[autoexec";
+      in_autoexec = LowerAscii(line.substr(0, line.find(']'))) == "[autoexec";
       return;
     }
     if (!in_autoexec || line.starts_with('#') || line.starts_with('%')) return;
     if (line.starts_with('@')) line.remove_prefix(1);
     const std::string_view command = line.substr(0, line.find_first_of(" \t"));
-    if (Lowered(command) != "mount") return;  // every other line is the emulator's own
+    if (LowerAscii(command) != "mount") return;  // every other line is the emulator's own
     const std::optional<std::vector<std::string>> words = Words(line.substr(command.size()));
     if (words && ApplyMount(*words, folder, roots)) return;
     error = DosboxError{"drav2: " + shown + ", line " + std::to_string(number) +

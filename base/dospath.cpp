@@ -7,20 +7,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/files.h"
 
 namespace {
-
-char Lower(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -40,7 +30,7 @@ std::vector<std::string> CaseMatches(const std::string& dir, std::string_view na
   if (d == nullptr) return found;
   while (dirent* entry = readdir(d)) {
     std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, name)) found.emplace_back(candidate);
+    if (SameIgnoringAsciiCase(candidate, name)) found.emplace_back(candidate);
   }
   closedir(d);
   return found;
@@ -62,8 +52,9 @@ std::vector<std::string_view> Components(std::string_view path) {
 std::optional<char> DriveOf(std::string_view dospath) {
   if (dospath.size() < 2 || dospath[1] != ':') return std::nullopt;
   const char letter = dospath[0];
-  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
-  return static_cast<char>(letter & ~0x20);
+  const char upper = UpperAsciiChar(letter);
+  if (upper < 'A' || upper > 'Z') return std::nullopt;
+  return upper;
 }
 
 std::string DriveVariable(char drive) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <string>
+
+#include "base/ascii.h"
 
 namespace {
 
@@ -103,8 +104,7 @@ constexpr std::array<uint8_t, 256> kUpper = [] {
 bool NamesUtf8(std::string_view locale) {
   std::string lower;
   for (char ch : locale)
-    if (ch != '-' && ch != '_')
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ch != '-' && ch != '_') lower += LowerAsciiChar(ch);
   return lower.find("utf8") != std::string::npos;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/record_changes.h"
@@ -11,8 +12,7 @@ enum class Outcome { kAccept, kAbandon, kGoOn };
 
 // The key as the toggles see it: a-z taken as A-Z, an extended key as NUL first.
 char FirstChar(const std::string& key) {
-  const char c = key[0];
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return UpperAsciiChar(key[0]);
 }
 
 bool IsSingle(const std::string& key, char c) {

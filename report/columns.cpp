@@ -19,8 +19,7 @@ struct Header {
   std::string_view name;
   constexpr size_t size() const { return prefix.size() + name.size(); }
   constexpr char Lower(size_t i) const {
-    const char ch = i < prefix.size() ? prefix[i] : name[i - prefix.size()];
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch;
+    return LowerAsciiChar(i < prefix.size() ? prefix[i] : name[i - prefix.size()]);
   }
 };
 constexpr size_t kHeaderCount = 2 + kFieldCount + 1 + kListedMembers.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
 #include "terminal/keycode.h"
 
 namespace {
@@ -101,8 +102,7 @@ bool MakeHotKeys(const WindowLines& lines, int n, std::string* keys) {
     size_t start = line.find_first_not_of(' ');
     bool found = false;
     for (size_t i = start; i != std::string::npos && i < line.size() && !found; ++i) {
-      char ch = line[i];
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+      const char ch = UpperAsciiChar(line[i]);
       if (keys->find(ch) == std::string::npos) {
         keys->push_back(ch);
         found = true;
@@ -133,8 +133,7 @@ int16_t Select(Console& console, const WindowSpec& win, const WindowLines& lines
       o = s;
     }
     if (result != 0) return result;
-    KeyCode k = WaitKeyCode(console);
-    if (k >= 'a' && k <= 'z') k = static_cast<KeyCode>(k - 'a' + 'A');
+    const KeyCode k = UpperAsciiChar(WaitKeyCode(console));
     if (k == key::kUp) {
       if (s > 1) --s;
     } else if (k == key::kDown) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "userdb/records.h"
 
 // Every switch over the kind names each kind and has no default:, so the
@@ -179,19 +180,13 @@ inline std::string ColumnLabel(const FieldInfo& f) {
 // ("last on", "# ULS", "Color Base") or, for a colour, as the record screen
 // shows it ("Base"); null when none. The labels are ASCII.
 inline constexpr const FieldInfo* FieldByLabel(std::string_view text) {
-  constexpr auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; };
-  constexpr auto same = [lower](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-  };
   constexpr std::string_view kColor = kColorLabelPrefix;
   for (const FieldInfo& f : kFields) {
     const std::string_view label = BareLabel(f.label);
-    if (same(label, text)) return &f;
+    if (SameIgnoringAsciiCase(label, text)) return &f;
     if (f.kind == FieldKind::kColor && text.size() > kColor.size() &&
-        same(kColor, text.substr(0, kColor.size())) && same(label, text.substr(kColor.size())))
+        SameIgnoringAsciiCase(kColor, text.substr(0, kColor.size())) &&
+        SameIgnoringAsciiCase(label, text.substr(kColor.size())))
       return &f;
   }
   return nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ascii.h"
 #include "userdb/fields.h"
 #include "userdb/scan.h"
 
@@ -58,8 +59,7 @@ void UpperAsciiInto(const uint8_t* in, char* out, int n) {
     std::memcpy(out + i, &x, 8);
   }
   for (; i < n; ++i) {
-    const char ch = static_cast<char>(in[i]);
-    out[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    out[i] = UpperAsciiChar(static_cast<char>(in[i]));
   }
 }
 
