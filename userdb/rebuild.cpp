@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "base/signals.h"
+#include "userdb/verify.h"
 
+// A blank entry mended: its handle is no deleted marker, so it takes the record's.
 IndexRecord RebuiltEntry(const UserRecord& user, int n) {
   IndexRecord entry;
-  std::memcpy(entry.bytes.data() + im::name.offset, user.bytes.data() + um::name.offset,
-              im::name.width);
-  std::memcpy(entry.bytes.data() + im::handle.offset, user.bytes.data() + um::handle.offset,
-              im::handle.width);
-  SetInt(entry.bytes, im::recno, n);
+  MendEntry(entry, user, n);
   return entry;
 }
 
