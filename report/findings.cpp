@@ -1,12 +1,112 @@
 #include "report/findings.h"
 
+#include <array>
 #include <charconv>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/real_text.h"
 #include "report/cells.h"
 #include "report/formats.h"
+#include "userdb/fields.h"
 
 namespace {
+
+// Each kind's word in a machine-readable report and its text in the summary.
+struct KindInfo {
+  FindingKind kind;
+  std::string_view word;
+  std::string_view summary;
+};
+constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
+    {FindingKind::kIndexLength, "index-length", "index with more or fewer entries than records"},
+    {FindingKind::kPartialEntry, "partial-entry", "partial entry at the end of the index"},
+    {FindingKind::kPartialRecord, "partial-record", "partial record at the end of the user file"},
+    {FindingKind::kIndexName, "index-name", "index name differs from the record"},
+    {FindingKind::kIndexHandle, "index-handle", "index handle differs from the record"},
+    {FindingKind::kIndexRecno, "index-record", "index record number differs"},
+    {FindingKind::kSameName, "same-name", "same name"},
+    {FindingKind::kSameHandle, "same-handle", "same handle"},
+    {FindingKind::kNoName, "no-name", "active user without a name"},
+    {FindingKind::kNoPassword, "no-password", "active user without a password"},
+    {FindingKind::kControlByte, "control-byte", "control byte in a text"},
+    {FindingKind::kCode, "code", "video or listings code out of range"},
+    {FindingKind::kDate, "date", "date that is not a date"},
+    {FindingKind::kNegative, "negative", "negative count"},
+    {FindingKind::kNotFinite, "not-finite", "real that is not finite"},
+    {FindingKind::kBirthDate, "birth-date", "birth date that cannot be"},
+    {FindingKind::kRecoveryPending, "recovery-pending", "change a crash left unfinished"},
+}};
+constexpr bool KindsInOrder() {
+  for (int i = 0; i < kFindingKinds; ++i)
+    if (static_cast<int>(kKinds[i].kind) != i) return false;
+  return true;
+}
+static_assert(KindsInOrder(), "kKinds lists every kind once, in the enum's order");
+
+std::string_view KindWord(FindingKind kind) {
+  return kKinds[static_cast<size_t>(kind)].word;
+}
+
+// The parts of a detail, appended in order: texts as they are, numbers in decimal.
+void Add(std::string& out, std::string_view text) {
+  out += text;
+}
+void Add(std::string& out, int64_t number) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+template <typename... Parts>
+void AddAll(std::string& out, const Parts&... parts) {
+  (Add(out, parts), ...);
+}
+
+// The detail of a finding, its values still CP437.
+void AppendDetail(const Finding& f, std::string& out) {
+  const std::string_view label = f.field != 0 ? BareLabel(Field(f.field).label) : "";
+  switch (f.kind) {
+    case FindingKind::kIndexLength:
+      return AddAll(out, "USERFILE.IDX holds ", f.number, " entries for ", f.whole, " records.");
+    case FindingKind::kPartialEntry:
+      return AddAll(out, "USERFILE.IDX ends in a partial entry of ", f.number, " bytes after ",
+                    f.whole, " whole entries.");
+    case FindingKind::kPartialRecord:
+      return AddAll(out, "USERFILE.DAT ends in a partial record of ", f.number, " bytes after ",
+                    f.whole, " whole records.");
+    case FindingKind::kIndexName:
+    case FindingKind::kIndexHandle:
+      return AddAll(out, "the index ", f.field == 1 ? "name" : "handle", " \"", f.text,
+                    "\" differs from the record's \"", f.record_text, "\".");
+    case FindingKind::kIndexRecno:
+      return AddAll(out, "the index entry's record number is ", f.number, ", not ",
+                    int64_t{f.record}, ".");
+    case FindingKind::kSameName:
+    case FindingKind::kSameHandle:
+      return AddAll(out, "same ", f.field == 1 ? "name" : "handle", " as record ", f.number, " (\"",
+                    f.text, "\").");
+    case FindingKind::kNoName:
+      return Add(out, "active user without a name.");
+    case FindingKind::kNoPassword:
+      // The password itself is never shown, only that there is none.
+      return Add(out, "active, and has no password.");
+    case FindingKind::kControlByte:
+      return AddAll(out, "control byte in ", label, " (\"", f.text, "\").");
+    case FindingKind::kCode:
+      return AddAll(out, label, " code ", f.number, " is out of range.");
+    case FindingKind::kDate:
+      return AddAll(out, label, " \"", f.text, "\" is not a date.");
+    case FindingKind::kNegative:
+      return AddAll(out, label, " is negative (", f.number, ").");
+    case FindingKind::kNotFinite:
+      return AddAll(out, label, " is not a finite number (", NotFiniteText(f.real), ").");
+    case FindingKind::kBirthDate:
+      return AddAll(out, label, " ", f.number, " is not ", f.low, " to ", f.high, ".");
+    case FindingKind::kRecoveryPending:
+      return Add(out,
+                 "DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it "
+                 "whole.");
+  }
+}
 
 constexpr std::string_view kColumns[] = {"Record", "Kind", "Field", "Detail"};
 
@@ -32,20 +132,18 @@ void FindingsWriter::AppendHeader(std::string& out) const {
 }
 
 void FindingsWriter::AppendFinding(const Finding& finding, std::string& out) const {
-  // The lines go straight into out: a base can hold a finding for every record.
+  // A base can hold a finding for every record: the detail is built in one buffer.
+  detail_.clear();
+  AppendDetail(finding, detail_);
   if (!format_) {
-    if (finding.record != 0) {
-      char number[16];
-      const auto end = std::to_chars(number, number + sizeof number, finding.record).ptr;
-      ((out += "Record ").append(number, end)) += ": ";
-    }
-    AppendGlyphs(out, finding.detail);
+    if (finding.record != 0) AddAll(out, "Record ", int64_t{finding.record}, ": ");
+    AppendGlyphs(out, detail_);
     out += '\n';
     return;
   }
   std::string detail;
-  AppendGlyphs(detail, finding.detail);
-  const std::string_view kind = FindingKindWord(finding.kind);
+  AppendGlyphs(detail, detail_);
+  const std::string_view kind = KindWord(finding.kind);
   switch (*format_) {
     case ListFormat::kTsv:
       out += NumberText(finding.record) + '\t' + std::string(kind) + '\t' +
@@ -80,4 +178,28 @@ void FindingsWriter::AppendSummary(const AuditResult& result, std::string& out) 
   if (found(FindingKind::kIndexLength) || found(FindingKind::kIndexName) ||
       found(FindingKind::kIndexHandle) || found(FindingKind::kIndexRecno))
     out += "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n";
+}
+
+std::string FindingText(const Finding& finding) {
+  std::string line;
+  if (finding.record != 0) AddAll(line, "Record ", int64_t{finding.record}, ": ");
+  AppendDetail(finding, line);
+  return line;
+}
+
+std::string AuditKindLines(const AuditResult& result) {
+  std::string lines;
+  for (const KindInfo& info : kKinds) {
+    const int count = result.by_kind[static_cast<size_t>(info.kind)];
+    if (count == 0) continue;
+    char number[16];
+    std::snprintf(number, sizeof number, "%5d ", count);
+    (lines += number).append(info.summary) += '\n';
+  }
+  return lines;
+}
+
+std::string AuditSummaryLine(const AuditResult& result) {
+  const std::string count = result.findings == 0 ? "No" : std::to_string(result.findings);
+  return count + " findings in " + std::to_string(result.records) + " records.";
 }

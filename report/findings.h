@@ -23,4 +23,17 @@ class FindingsWriter {
 
  private:
   std::optional<ListFormat> format_;
+  mutable std::string detail_;  // a finding's detail, built again for each
 };
+
+// A finding as one line of the report: "Record 7: " and its detail ("same name as
+// record 1 ("SMITH")."), or a file's detail alone ("USERFILE.DAT ends in a partial
+// record of ..."); its values still CP437.
+std::string FindingText(const Finding& finding);
+
+// The summary by kind, a line for each kind found, in the kinds' order, its count
+// first: "    3 same name".
+std::string AuditKindLines(const AuditResult& result);
+
+// "K findings in N records." or "No findings in N records."
+std::string AuditSummaryLine(const AuditResult& result);

@@ -64,11 +64,8 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
   if (!result.status.ok()) return Failed(out, err, "drav2: " + result.status.failure() + ".");
   // A finding like the others: the files may disagree until it is made whole.
   if (board.recovery_pending) {
-    const Finding pending{0, FindingKind::kRecoveryPending, 0,
-                          "DRAV2.JNL holds a change a crash left unfinished; drav2 --recover "
-                          "makes it whole."};
     text.clear();
-    writer.AppendFinding(pending, text);
+    writer.AppendFinding({.kind = FindingKind::kRecoveryPending}, text);
     out.Write(text);
     ++result.findings;
     ++result.by_kind[static_cast<size_t>(FindingKind::kRecoveryPending)];

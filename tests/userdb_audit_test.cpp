@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "report/findings.h"
 #include "tests/userdb_files_fixture.h"
 #include "userdb/audit.h"
 

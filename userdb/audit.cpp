@@ -1,16 +1,12 @@
 #include "userdb/audit.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <vector>
 
 #include "base/ascii.h"
-#include "base/real_text.h"
 #include "userdb/control_bytes.h"
 #include "userdb/dates.h"
 #include "userdb/fields.h"
@@ -20,42 +16,6 @@
 #include "userdb/verify.h"
 
 namespace {
-
-// Each kind's word in a machine-readable report and its text in the summary.
-struct KindInfo {
-  FindingKind kind;
-  std::string_view word;
-  std::string_view summary;
-};
-constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
-    {FindingKind::kIndexLength, "index-length", "index with more or fewer entries than records"},
-    {FindingKind::kPartialEntry, "partial-entry", "partial entry at the end of the index"},
-    {FindingKind::kPartialRecord, "partial-record", "partial record at the end of the user file"},
-    {FindingKind::kIndexName, "index-name", "index name differs from the record"},
-    {FindingKind::kIndexHandle, "index-handle", "index handle differs from the record"},
-    {FindingKind::kIndexRecno, "index-record", "index record number differs"},
-    {FindingKind::kSameName, "same-name", "same name"},
-    {FindingKind::kSameHandle, "same-handle", "same handle"},
-    {FindingKind::kNoName, "no-name", "active user without a name"},
-    {FindingKind::kNoPassword, "no-password", "active user without a password"},
-    {FindingKind::kControlByte, "control-byte", "control byte in a text"},
-    {FindingKind::kCode, "code", "video or listings code out of range"},
-    {FindingKind::kDate, "date", "date that is not a date"},
-    {FindingKind::kNegative, "negative", "negative count"},
-    {FindingKind::kNotFinite, "not-finite", "real that is not finite"},
-    {FindingKind::kBirthDate, "birth-date", "birth date that cannot be"},
-    {FindingKind::kRecoveryPending, "recovery-pending", "change a crash left unfinished"},
-}};
-constexpr bool KindsInOrder() {
-  for (int i = 0; i < kFindingKinds; ++i)
-    if (static_cast<int>(kKinds[i].kind) != i) return false;
-  return true;
-}
-static_assert(KindsInOrder(), "kKinds lists every kind once, in the enum's order");
-
-const KindInfo& Info(FindingKind kind) {
-  return kKinds[static_cast<size_t>(kind)];
-}
 
 std::string_view TextOf(std::span<const uint8_t> rec, const Member& m) {
   return std::string_view(reinterpret_cast<const char*>(rec.data() + m.offset), m.width);
@@ -74,7 +34,6 @@ bool ChecksControlBytes(const FieldInfo& f) {
 // What each field is checked for, read off the field table once for the pass.
 struct FieldCheck {
   const FieldInfo* field;
-  std::string label;
   bool control_bytes;
   bool date;
   int codes;   // video and listings: how many codes have words; else 0
@@ -87,13 +46,8 @@ std::vector<FieldCheck> FieldChecks() {
   for (const FieldInfo& f : kFields) {
     const bool count =
         std::find(kCountFields.begin(), kCountFields.end(), f.number) != kCountFields.end();
-    FieldCheck check{&f,
-                     std::string(BareLabel(f.label)),
-                     ChecksControlBytes(f),
-                     IsDateField(f),
-                     CodeCount(f.kind),
-                     count,
-                     f.kind == FieldKind::kReal};
+    FieldCheck check{&f,    ChecksControlBytes(f),     IsDateField(f), CodeCount(f.kind),
+                     count, f.kind == FieldKind::kReal};
     if (check.control_bytes || check.date || check.codes > 0 || check.count || check.real)
       checks.push_back(check);
   }
@@ -144,29 +98,6 @@ std::vector<int> ControlPieces(std::vector<Member>& runs) {
   return pieces;
 }
 
-// A finding's detail, built in place: a pass may report one for every record.
-// The texts are the pass's own, the field table's labels and members of at most
-// 40 bytes, below the room.
-class DetailText {
- public:
-  void Add(std::string_view text) {
-    const size_t size = std::min(text.size(), sizeof bytes_ - size_);
-    std::memcpy(bytes_ + size_, text.data(), size);
-    size_ += size;
-  }
-  // Record numbers and members' values: they fit 32 bits, which are written faster.
-  void Add(int64_t number) {
-    const auto value = static_cast<int32_t>(number);
-    size_ =
-        static_cast<size_t>(std::to_chars(bytes_ + size_, std::end(bytes_), value).ptr - bytes_);
-  }
-  std::string_view text() const { return std::string_view(bytes_, size_); }
-
- private:
-  char bytes_[256];
-  size_t size_ = 0;
-};
-
 class Audit {
  public:
   Audit(const std::function<void(const Finding&)>& report, int records)
@@ -182,26 +113,30 @@ class Audit {
   const std::array<int, kFindingKinds>& by_kind() const { return by_kind_; }
 
   // Counts the finding and hands it on.
-  void Report(int n, FindingKind kind, int field, std::string_view detail) {
+  void Report(const Finding& finding) {
     ++findings_;
-    ++by_kind_[static_cast<size_t>(kind)];
-    report_(Finding{n, kind, field, detail});
+    ++by_kind_[static_cast<size_t>(finding.kind)];
+    report_(finding);
   }
 
   void CheckAgreement(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n) {
     const EntryAgreement agrees = CompareEntry(entry, user, n);
     if (!agrees.name) {
-      ReportRecord(n, FindingKind::kIndexName, 1, "the index name \"", Shown(entry, im::name),
-                   "\" differs from the record's \"", Shown(user, um::name), "\".");
+      Report({.record = n,
+              .kind = FindingKind::kIndexName,
+              .field = 1,
+              .text = Shown(entry, im::name),
+              .record_text = Shown(user, um::name)});
     }
     if (!agrees.handle) {
-      ReportRecord(n, FindingKind::kIndexHandle, 3, "the index handle \"", Shown(entry, im::handle),
-                   "\" differs from the record's \"", Shown(user, um::handle), "\".");
+      Report({.record = n,
+              .kind = FindingKind::kIndexHandle,
+              .field = 3,
+              .text = Shown(entry, im::handle),
+              .record_text = Shown(user, um::handle)});
     }
-    if (!agrees.recno) {
-      ReportRecord(n, FindingKind::kIndexRecno, 0, "the index entry's record number is ",
-                   GetInt(entry, im::recno), ", not ", n, ".");
-    }
+    if (!agrees.recno)
+      Report({.record = n, .kind = FindingKind::kIndexRecno, .number = GetInt(entry, im::recno)});
   }
 
   // The names and handles of a stretch of records, keyed and hashed ahead, so the
@@ -222,12 +157,12 @@ class Audit {
   // Active record n, the i-th of the stretch prepared last.
   void CheckActive(std::span<const uint8_t> user, size_t i, int n) {
     const Prepared& p = prepared_[i];
-    if (p.name.empty()) ReportRecord(n, FindingKind::kNoName, 1, "active user without a name.");
+    if (p.name.empty()) Report({.record = n, .kind = FindingKind::kNoName, .field = 1});
     CheckSeen(names_, p.name, n, FindingKind::kSameName, user, um::name);
     CheckSeen(handles_, p.handle, n, FindingKind::kSameHandle, user, um::handle);
     // The password itself is never shown, only that there is none.
     if (Shown(user, um::password).empty())
-      ReportRecord(n, FindingKind::kNoPassword, kPasswordField, "active, and has no password.");
+      Report({.record = n, .kind = FindingKind::kNoPassword, .field = kPasswordField});
   }
 
   void CheckFields(std::span<const uint8_t> user, int n) {
@@ -241,32 +176,27 @@ class Audit {
     for (const FieldCheck& check : control ? checks_ : value_checks_) {
       const Member& m = check.field->member;
       const int field = check.field->number;
-      if (check.control_bytes && HoldsControlByte(TextOf(user, m))) {
-        ReportRecord(n, FindingKind::kControlByte, field, "control byte in ", check.label, " (\"",
-                     Shown(user, m), "\").");
-      }
-      if (check.date && !IsUnsetDate(TextOf(user, m)) && !StoredDate(TextOf(user, m))) {
-        ReportRecord(n, FindingKind::kDate, field, check.label, " \"", Shown(user, m),
-                     "\" is not a date.");
-      }
+      if (check.control_bytes && HoldsControlByte(TextOf(user, m)))
+        Report({.record = n,
+                .kind = FindingKind::kControlByte,
+                .field = field,
+                .text = Shown(user, m)});
+      if (check.date && !IsUnsetDate(TextOf(user, m)) && !StoredDate(TextOf(user, m)))
+        Report({.record = n, .kind = FindingKind::kDate, .field = field, .text = Shown(user, m)});
       if (check.codes > 0) {
         const int64_t code = GetInt(user, m);
         if (code < 0 || code >= check.codes)
-          ReportRecord(n, FindingKind::kCode, field, check.label, " code ", code,
-                       " is out of range.");
+          Report({.record = n, .kind = FindingKind::kCode, .field = field, .number = code});
       }
       if (check.count) {
         const int64_t value = GetInt(user, m);
         if (value < 0)
-          ReportRecord(n, FindingKind::kNegative, field, check.label, " is negative (", value,
-                       ").");
+          Report({.record = n, .kind = FindingKind::kNegative, .field = field, .number = value});
       }
       if (check.real) {
         const float value = GetReal(user, m);
-        if (!std::isfinite(value)) {
-          ReportRecord(n, FindingKind::kNotFinite, field, check.label, " is not a finite number (",
-                       NotFiniteText(value), ").");
-        }
+        if (!std::isfinite(value))
+          Report({.record = n, .kind = FindingKind::kNotFinite, .field = field, .real = value});
       }
     }
     CheckBirthDate(user, n);
@@ -280,21 +210,19 @@ class Audit {
     const int64_t m = GetInt(user, month.member), d = GetInt(user, day.member),
                   y = GetInt(user, year.member);
     if (m == 0 && d == 0 && y == 0) return;
-    if (m < 1 || m > 12) BirthPart(n, month, m, "1 to 12");
-    if (d < 1 || d > 31) BirthPart(n, day, d, "1 to 31");
+    BirthPart(n, month, m, 1, 12);
+    BirthPart(n, day, d, 1, 31);
     // The year's range is what its four-digit field shows.
-    if (y < 0 || y > 9999) BirthPart(n, year, y, "0 to 9999");
+    BirthPart(n, year, y, 0, 9999);
   }
-  void BirthPart(int n, const FieldInfo& f, int64_t value, std::string_view range) {
-    ReportRecord(n, FindingKind::kBirthDate, f.number, BareLabel(f.label), " ", value, " is not ",
-                 range, ".");
-  }
-
-  template <typename... Parts>
-  void ReportRecord(int n, FindingKind kind, int field, const Parts&... parts) {
-    DetailText detail;
-    (detail.Add(parts), ...);
-    Report(n, kind, field, detail.text());
+  void BirthPart(int n, const FieldInfo& f, int64_t value, int64_t low, int64_t high) {
+    if (value >= low && value <= high) return;
+    Report({.record = n,
+            .kind = FindingKind::kBirthDate,
+            .field = f.number,
+            .number = value,
+            .low = low,
+            .high = high});
   }
 
   // The key against the keys seen before; blank names and handles are not compared.
@@ -304,8 +232,11 @@ class Audit {
     const int first = seen.FirstOrAdd(key, n);
     if (first == 0) return;
     const bool name = kind == FindingKind::kSameName;
-    ReportRecord(n, kind, name ? 1 : 3, name ? "same name as record " : "same handle as record ",
-                 first, " (\"", Shown(user, m), "\").");
+    Report({.record = n,
+            .kind = kind,
+            .field = name ? 1 : 3,
+            .text = Shown(user, m),
+            .number = first});
   }
 
   struct Prepared {
@@ -333,31 +264,18 @@ AuditResult Failed(const WriteStatus& failure) {
 
 }  // namespace
 
-std::string_view FindingKindWord(FindingKind kind) {
-  return Info(kind).word;
-}
-
 AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Finding&)>& report) {
   const FileExtent extent = MeasureFiles(db);
   if (!extent.failure.ok()) return Failed(extent.failure);
   const int records = extent.records;
 
   Audit audit(report, records);
-  if (extent.entries != records) {
-    audit.Report(0, FindingKind::kIndexLength, 0,
-                 "USERFILE.IDX holds " + std::to_string(extent.entries) + " entries for " +
-                     std::to_string(records) + " records.");
-  }
-  if (const int64_t partial = extent.idx_length % kIndexRecordSize; partial != 0) {
-    audit.Report(0, FindingKind::kPartialEntry, 0,
-                 "USERFILE.IDX ends in a partial entry of " + std::to_string(partial) +
-                     " bytes after " + std::to_string(extent.entries) + " whole entries.");
-  }
-  if (const int64_t partial = extent.dat_length % kUserRecordSize; partial != 0) {
-    audit.Report(0, FindingKind::kPartialRecord, 0,
-                 "USERFILE.DAT ends in a partial record of " + std::to_string(partial) +
-                     " bytes after " + std::to_string(records) + " whole records.");
-  }
+  if (extent.entries != records)
+    audit.Report({.kind = FindingKind::kIndexLength, .number = extent.entries, .whole = records});
+  if (const int64_t partial = extent.idx_length % kIndexRecordSize; partial != 0)
+    audit.Report({.kind = FindingKind::kPartialEntry, .number = partial, .whole = extent.entries});
+  if (const int64_t partial = extent.dat_length % kUserRecordSize; partial != 0)
+    audit.Report({.kind = FindingKind::kPartialRecord, .number = partial, .whole = records});
 
   StretchReader reader(db, extent, 1, records);
   while (reader.Next()) {
@@ -378,26 +296,4 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Findi
   result.by_kind = audit.by_kind();
   result.records = records;
   return result;
-}
-
-std::string FindingText(const Finding& finding) {
-  if (finding.record == 0) return std::string(finding.detail);
-  return "Record " + std::to_string(finding.record) + ": " + std::string(finding.detail);
-}
-
-std::string AuditKindLines(const AuditResult& result) {
-  std::string lines;
-  for (const KindInfo& info : kKinds) {
-    const int count = result.by_kind[static_cast<size_t>(info.kind)];
-    if (count == 0) continue;
-    char number[16];
-    std::snprintf(number, sizeof number, "%5d ", count);
-    (lines += number).append(info.summary) += '\n';
-  }
-  return lines;
-}
-
-std::string AuditSummaryLine(const AuditResult& result) {
-  const std::string count = result.findings == 0 ? "No" : std::to_string(result.findings);
-  return count + " findings in " + std::to_string(result.records) + " records.";
 }

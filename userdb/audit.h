@@ -3,8 +3,8 @@
 // every finding, where Verify stops at the first disagreement. It repairs nothing.
 
 #include <array>
+#include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "base/status.h"
@@ -32,18 +32,22 @@ enum class FindingKind {
 };
 inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kRecoveryPending) + 1;
 
-// The kind's fixed word in a machine-readable report ("same-name").
-std::string_view FindingKindWord(FindingKind kind);
-
-// One finding. The detail's values are CP437 bytes, as the record holds them
-// (trimmed); whoever writes the finding out gives them as glyphs.
+// One finding, as values; report/ words it. Its texts are CP437 bytes as the record
+// holds them, trimmed.
 struct Finding {
   int record = 0;  // 0: a finding about a whole file
   FindingKind kind = FindingKind::kIndexLength;
-  int field = 0;  // the field the finding is about; 0: none
-  // A record's: the text after "Record N: ", "same name as record 1 ("SMITH")."
-  // A file's: its whole line, "USERFILE.DAT ends in a partial record of ...".
-  std::string_view detail;
+  int field = 0;               // the field the finding is about; 0: none
+  std::string_view text = {};  // the text found: the entry's name or handle, a name, a field's
+  std::string_view record_text = {};  // kIndexName, kIndexHandle: the record's, which differs
+  // The number found: the index's whole entries, a partial's bytes, the entry's record
+  // number, the earlier record with the name or handle, a code, a count, a birth part.
+  int64_t number = 0;
+  // kIndexLength, kPartialRecord: the whole records; kPartialEntry: the whole entries.
+  int64_t whole = 0;
+  int64_t low = 0;  // kBirthDate: the range the part must lie in
+  int64_t high = 0;
+  float real = 0;  // kNotFinite: the value
 };
 
 struct [[nodiscard]] AuditResult {
@@ -57,14 +61,3 @@ struct [[nodiscard]] AuditResult {
 // then record by record. Reads in stretches; memory grows only with the names
 // and handles it has seen. REQUIRES: db.idx and db.dat open.
 AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Finding&)>& report);
-
-// A finding as one line of the report: "Record 7: " and the detail, or a file's
-// detail alone; its values still CP437.
-std::string FindingText(const Finding& finding);
-
-// The summary by kind, a line for each kind found, in the kinds' order, its count
-// first: "    3 same name".
-std::string AuditKindLines(const AuditResult& result);
-
-// "K findings in N records." or "No findings in N records."
-std::string AuditSummaryLine(const AuditResult& result);
