@@ -22,6 +22,11 @@ std::string Cup(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
+// A parameter of 1 is the default and goes unwritten: "\x1b[G" is column 1, "\x1b[C" one step.
+std::string Csi(int n, char final) {
+  return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
+}
+
 }  // namespace
 
 int AnsiColor(int cga) {
@@ -133,7 +138,7 @@ void Renderer::DrawCell(int page_row, int col, Cell cell, std::string& out) {
         bridged = gap.attr == attr_;
         AppendGlyph(run, gap.ch, utf8_);
       }
-      bridged = bridged && run.size() < Cup(row, col).size();
+      bridged = bridged && run.size() < Move(row, col).size();
       if (bridged) {
         out += run;
         col_ = col;
@@ -146,9 +151,23 @@ void Renderer::DrawCell(int page_row, int col, Cell cell, std::string& out) {
   sent_[(page_row - 1) * kCols + col - 1] = shown;
 }
 
+// The shortest sequence that takes the cursor there: on its own row a column (CHA)
+// or a step forward (CUF) is often shorter than the full position (CUP).
+std::string Renderer::Move(int row, int col) const {
+  std::string best = Cup(row, col);
+  if (row_ != row || row_ == 0) return best;
+  std::string cha = Csi(col, 'G');
+  if (cha.size() < best.size()) best = std::move(cha);
+  if (col > col_) {
+    std::string cuf = Csi(col - col_, 'C');
+    if (cuf.size() < best.size()) best = std::move(cuf);
+  }
+  return best;
+}
+
 void Renderer::MoveTo(int row, int col, std::string& out) {
   if (row_ == row && col_ == col) return;
-  out += Cup(row, col);
+  out += Move(row, col);
   row_ = row;
   col_ = col;
 }

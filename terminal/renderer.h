@@ -2,10 +2,10 @@
 // Turns the console's shown page into the bytes that bring a terminal up to
 // date with it. It remembers what it sent, so a frame carries only the cells,
 // colours and cursor changes the terminal lacks. Output is limited to cursor
-// position, SGR 0/30-37/90-97/40-47, erase display (ED 2), cursor show/hide
-// and DECSCUSR; the session adds the alternate screen and BEL. Only the 80 x 25
-// page (or the too-small notice) is drawn, so a frame's size and cost are
-// bounded whatever size the terminal reports.
+// position (CUP, and CHA or CUF within the cursor's row), SGR 0/30-37/90-97/40-47,
+// erase display (ED 2), cursor show/hide and DECSCUSR; the session adds the
+// alternate screen and BEL. Only the 80 x 25 page (or the too-small notice) is
+// drawn, so a frame's size and cost are bounded whatever size the terminal reports.
 
 #include <array>
 #include <cstdint>
@@ -57,6 +57,7 @@ class Renderer {
   void FullRedraw(const Page& page, std::string& out);
   void DrawNotice(std::string& out);
   void DrawCell(int page_row, int col, Cell cell, std::string& out);
+  std::string Move(int row, int col) const;
   void MoveTo(int row, int col, std::string& out);
   void SetAttr(int attr, std::string& out);
   void PutGlyph(uint8_t ch, std::string& out);

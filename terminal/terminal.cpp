@@ -134,6 +134,9 @@ struct TerminalSession::Impl : Display, KeySource {
       }
       // Typed blind while the page could not be shown: an Enter must not save an edit.
       if (Renderer::TooSmall(size)) continue;
+      // The frame interval starts over: what the key leads to goes out as one frame
+      // at the next wait, not its first write (the key's echo) in a frame of its own.
+      last_frame = NowMs();
       return key;
     }
   }

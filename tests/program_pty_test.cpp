@@ -1,7 +1,8 @@
 // drav2 itself in a pseudo-terminal: a long paste of keys the line editor
 // refuses rings the bell at most once per 100 ms, and every key is still handled;
 // a terminal of any reported size costs a bounded frame and bounded memory; and
-// an ending signal ends it at once, also while the terminal takes no output.
+// an ending signal ends it at once, also while the terminal takes no output; the
+// next record costs the terminal little more than the cells it changes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,11 +17,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/ascii.h"
 #include "terminal/bell.h"
 #include "terminal/renderer.h"
 #include "tests/support/harness.h"
+#include "tests/support/vterm.h"
 
 namespace {
 
@@ -235,6 +238,77 @@ TEST(ProgramInTerminal, AHugeTerminalCostsTheFrameOfThePageAndBoundedMemory) {
   const int status = drav2.Wait(&usage);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident KiB";
+}
+
+// Presses + ten times, each once the last frame is in, and counts the bytes the
+// terminal got against the cells whose look changed; the screen ends on the prompt.
+struct PlusCost {
+  size_t bytes = 0;
+  int changed = 0;
+};
+PlusCost PressPlusTenTimes(const std::string& dir) {
+  PlusCost cost;
+  PtyProgram drav2(dir);
+  EXPECT_TRUE(drav2.WaitFor("Command? ["));
+  drav2.Settle(300);
+  Vterm term(kRows, kCols);
+  term.Feed(drav2.out());
+  for (int press = 1; press <= 10; ++press) {
+    std::vector<Vterm::Look> before;
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c) before.push_back(term.LookAt(r, c));
+    const size_t sent = drav2.out().size();
+    EXPECT_TRUE(drav2.Send("+"));
+    drav2.Settle(150);
+    const std::string frame = drav2.out().substr(sent);
+    EXPECT_EQ(ForbiddenOutput(frame), "") << press;
+    term.Feed(frame);
+    cost.bytes += frame.size();
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c)
+        cost.changed +=
+            term.LookAt(r, c) == before[static_cast<size_t>((r - 1) * kCols + c - 1)] ? 0 : 1;
+  }
+  EXPECT_NE(term.RowText(kRows, 10).find("Command?"), std::string::npos);
+  EXPECT_TRUE(drav2.Send("Q"));
+  const int status = drav2.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return cost;
+}
+
+// + sends about what the terminal must change and little else: no frame of its
+// own for the key's echo, and short moves between the changed runs. What a
+// renderer must add to the cells is a move per run and the colours: with long
+// runs (neighbours that differ in their long texts) a little, with runs of a
+// few cells (the generated board, where every field differs) more than the cells.
+TEST(ProgramInTerminal, TheNextRecordCostsLittleMoreThanTheCellsItChanges) {
+  ProgramHarness h(BbsOptions{.users = 11});
+  {
+    std::vector<UserRecord> users;
+    for (int n = 1; n <= 11; ++n) {
+      UserRecord user = h.User(1);
+      auto text = [&](int width, char first) {
+        std::string t;
+        for (int i = 0; i < width; ++i) t += static_cast<char>(first + (n + i) % 26);
+        return t;
+      };
+      SetText(user.bytes, um::name, text(40, 'A'));
+      SetText(user.bytes, um::handle, text(40, 'a'));
+      SetText(user.bytes, um::address, text(40, 'A'));
+      SetText(user.bytes, um::city, text(32, 'a'));
+      users.push_back(user);
+    }
+    h.WriteBase(users);
+    const PlusCost cost = PressPlusTenTimes(h.dir());
+    ASSERT_GT(cost.changed, 0);
+    EXPECT_LE(static_cast<double>(cost.bytes), 1.4 * cost.changed)
+        << "texts: " << cost.bytes << " bytes for " << cost.changed << " changed cells";
+  }
+  ProgramHarness generated;
+  const PlusCost cost = PressPlusTenTimes(generated.dir());
+  ASSERT_GT(cost.changed, 0);
+  EXPECT_LE(static_cast<double>(cost.bytes), 2.6 * cost.changed)
+      << "every field: " << cost.bytes << " bytes for " << cost.changed << " changed cells";
 }
 
 bool SameModes(const termios& a, const termios& b) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cstdio>
 #include <functional>
@@ -15,115 +14,12 @@
 #include "terminal/renderer.h"
 #include "terminal/terminal.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/vterm.h"
 
 namespace {
 
 // The ANSI colour a CGA colour must show as.
 constexpr int kAnsiOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-uint32_t CodePoint(std::string_view utf8) {
-  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i])); };
-  if (utf8.size() == 1) return b(0);
-  if (utf8.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-  return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-}
-
-class Vterm {
- public:
-  Vterm(int rows, int cols) : vt_(vterm_new(rows, cols)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = &Vterm::OnProp;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Vterm() { vterm_free(vt_); }
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  void Resize(TermSize size) { vterm_set_size(vt_, size.rows, size.cols); }
-
-  VTermScreenCell At(int row, int col) const {  // 1-based
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-    return cell;
-  }
-  std::string RowText(int row, int cols) const {
-    std::string text;
-    for (int c = 1; c <= cols; ++c) {
-      uint32_t ch = At(row, c).chars[0];
-      text += ch == 0 ? ' ' : static_cast<char>(ch < 128 ? ch : '?');
-    }
-    return text;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-
-  bool visible = true;
-  bool blink = true;
-  bool alt = false;
-  int shape = VTERM_PROP_CURSORSHAPE_BLOCK;
-
- private:
-  static int OnProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* self = static_cast<Vterm*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->visible = value->boolean;
-    if (prop == VTERM_PROP_CURSORBLINK) self->blink = value->boolean;
-    if (prop == VTERM_PROP_CURSORSHAPE) self->shape = value->number;
-    if (prop == VTERM_PROP_ALTSCREEN) self->alt = value->boolean;
-    return 1;
-  }
-
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-};
-
-// Empty when every byte is one the terminal may get: cursor position, SGR
-// 0/30-37/90-97/40-47, erase display, cursor show/hide, alternate screen,
-// DECSCUSR, BEL and printable UTF-8 text. Otherwise what was found.
-std::string ForbiddenOutput(const std::string& out) {
-  for (size_t i = 0; i < out.size();) {
-    unsigned char b = static_cast<unsigned char>(out[i]);
-    if (b == 0x1b) {
-      size_t end = out.find_first_of("HmhlqABCDJK", i + 2);
-      if (out.compare(i, 2, "\x1b[") != 0 || end == std::string::npos)
-        return "escape at " + std::to_string(i);
-      std::string body = out.substr(i + 2, end - i - 2);
-      char final = out[end];
-      bool ok = false;
-      if (final == 'H') ok = body.find_first_not_of("0123456789;") == std::string::npos;
-      if (final == 'h' || final == 'l') ok = body == "?25" || body == "?1049";
-      if (final == 'q') ok = body == "0 " || body == "2 " || body == "4 ";
-      if (final == 'J') ok = body == "2";
-      if (final == 'm') {
-        ok = true;
-        for (size_t at = 0; at <= body.size();) {
-          size_t semi = std::min(body.find(';', at), body.size());
-          int p = std::atoi(body.substr(at, semi - at).c_str());
-          ok = ok &&
-               (p == 0 || (p >= 30 && p <= 37) || (p >= 90 && p <= 97) || (p >= 40 && p <= 47));
-          at = semi + 1;
-        }
-      }
-      if (!ok) return "sequence ESC [" + body + final;
-      i = end + 1;
-    } else if (b == 0x07) {
-      ++i;
-    } else if (b < 0x20 || b == 0x7f) {
-      return "control byte " + std::to_string(b);
-    } else {
-      size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
-      uint32_t cp = CodePoint(out.substr(i, n));
-      if (cp >= 0x80 && cp < 0xA0) return "C1 control " + std::to_string(cp);
-      i += n;
-    }
-  }
-  return "";
-}
 
 // The terminal row that shows page row r, 0 when none does.
 int TermRowOf(int r, TermSize size) {
@@ -301,6 +197,62 @@ TEST(Renderer, SendsOnlyWhatChanged) {
   rig.console.MutablePage(3).at(1, 1).ch = ' ';
   EXPECT_EQ(rig.Frame(), "");
   ExpectShows(rig.term, rig.console, rig.size, "end");
+}
+
+// Within the cursor's row a move is a column (CHA) or a step forward (CUF) where
+// that is shorter than the full position, and a short gap is rewritten instead.
+TEST(Renderer, MovesWithinARowTakeTheShortestForm) {
+  struct Case {
+    int a;        // A is drawn here on row 7, over a row of x
+    int b;        // then B is drawn here, or the cursor goes here
+    bool cursor;  // which of the two
+    std::string_view frame;
+  };
+  const Case cases[] = {
+      {11, 13, false, "\x1b[7;11HAxB\x1b[25H"},  // a gap of one cell is rewritten
+      {11, 15, false, "\x1b[7;11HAxxxB\x1b[25H"},
+      {11, 16, false, "\x1b[7;11HA\x1b[4CB\x1b[25H"},   // four as long as the step forward
+      {11, 30, false, "\x1b[7;11HA\x1b[30GB\x1b[25H"},  // the column, as long as the step
+      {2, 80, false, "\x1b[7;2HA\x1b[80GB\x1b[25H"},
+      {70, 79, false, "\x1b[7;70HA\x1b[8CB\x1b[25H"},
+      {11, 12, false, "\x1b[7;11HAB\x1b[25H"},  // the next cell: no move at all
+      {11, 2, true, "\x1b[7;11HA\x1b[2G"},      // back to the cursor: the column
+      {11, 1, true, "\x1b[7;11HA\x1b[G"},       // column 1 needs no number
+      {11, 14, true, "\x1b[7;11HA\x1b[2C"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    for (int col = 1; col <= kCols; ++col) rig.console.MutablePage(0).at(7, col).ch = 'x';
+    rig.console.Locate(25, 1);
+    rig.Frame();
+    Page& page = rig.console.MutablePage(0);
+    page.at(7, c.a).ch = 'A';
+    if (c.cursor) {
+      rig.console.Locate(7, c.b);
+    } else {
+      page.at(7, c.b).ch = 'B';
+    }
+    const std::string frame = rig.Frame();
+    const std::string at = std::to_string(c.a) + " to " + std::to_string(c.b);
+    EXPECT_EQ(frame, c.frame) << at;
+    EXPECT_EQ(ForbiddenOutput(frame), "") << at;
+    ExpectShows(rig.term, rig.console, rig.size, at);
+  }
+  // A write in column 80 leaves the terminal's cursor where a terminal may wrap
+  // next: the next move is a full position, never one relative to that.
+  Rig rig;
+  rig.Frame();
+  rig.console.MutablePage(0).at(7, 80).ch = 'A';
+  rig.console.MutablePage(0).at(8, 3).ch = 'B';
+  rig.console.Locate(8, 10);
+  EXPECT_EQ(rig.Frame(), "\x1b[7;80HA\x1b[8;3HB\x1b[6C");
+  // Beyond column 80 of a wider terminal the cursor is still known.
+  rig.Resize({25, 100});
+  rig.Frame();
+  rig.console.MutablePage(0).at(9, 80).ch = 'C';
+  rig.console.Locate(9, 1);
+  EXPECT_EQ(rig.Frame(), "\x1b[9;80HC\x1b[G");
+  ExpectShows(rig.term, rig.console, rig.size, "wide");
 }
 
 TEST(Renderer, CursorShapeAndVisibility) {
