@@ -13,6 +13,7 @@
 #include "base/safe_text.h"
 #include "batch/tokenizer.h"
 #include "userdb/field_number.h"
+#include "userdb/field_values.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
 #include "userdb/records.h"
@@ -107,14 +108,6 @@ std::optional<double> WholeNumberText(std::string_view text) {
   return n.value;
 }
 
-bool AllLetters(std::string_view text) {
-  if (text.empty()) return false;
-  for (char ch : text) {
-    if (ch < 'A' || ch > 'Z') return false;
-  }
-  return true;
-}
-
 // Value 1 turned into what the action stores; a refusal when it cannot be used.
 std::optional<Message> ReadValue1(const BatchRequest& req, ActionValues* values) {
   const Message invalid = Refused("Invalid Value1: ", Shown(req, req.value1));
@@ -128,7 +121,9 @@ std::optional<Message> ReadValue1(const BatchRequest& req, ActionValues* values)
     const std::string text = JoinedNumber(req) ? req.value1 + "." + req.value2 : req.value1;
     const std::optional<double> number = WholeNumberText(text);
     if (!number) return Refused("Invalid Value1: ", Shown(req, text));
-    if (GroupOf(req.field) == FieldGroup::kColor && !RoundToRange(*number, 0, 255).ok()) {
+    const IntRange range = RangeOf(Field(req.field).member.encoding);
+    if (GroupOf(req.field) == FieldGroup::kColor &&
+        !RoundToRange(*number, range.lo, range.hi).ok()) {
       return Refused("Invalid Value1: ", Shown(req, text));
     }
     values->number = *number;
@@ -146,7 +141,7 @@ std::optional<Message> ReadValue1(const BatchRequest& req, ActionValues* values)
       }
       return invalid;
     case FieldGroup::kLetters:
-      if (!AllLetters(*cp437)) return invalid;
+      if (cp437->empty() || !LettersAtoZ(*cp437)) return invalid;
       values->letters = *cp437;
       return std::nullopt;
     default:

@@ -109,6 +109,23 @@ constexpr std::array kOptions = {
              o.fix_index = true;
              return std::string();
            }},
+    Option{"--edit", "", OptionValue::kNone, "",
+           "edit the listing in $VISUAL or $EDITOR, then apply it",
+           [](ProgramOptions& o, std::string_view) {
+             o.edit = true;
+             return std::string();
+           }},
+    Option{"--apply", "", OptionValue::kRequired, "FILE",
+           "apply an edited listing, made from the --base one",
+           [](ProgramOptions& o, std::string_view v) {
+             o.apply = std::string(v);
+             return std::string();
+           }},
+    Option{"--base", "", OptionValue::kRequired, "FILE", "the listing an --apply edit started from",
+           [](ProgramOptions& o, std::string_view v) {
+             o.base = std::string(v);
+             return std::string();
+           }},
     Option{"--recover", "", OptionValue::kNone, "",
            "finish or undo what a crash left half done, and exit",
            [](ProgramOptions& o, std::string_view) {

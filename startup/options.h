@@ -27,6 +27,9 @@ struct ProgramOptions {
   bool undelete_users = false;
   bool fix_index = false;
   bool recover = false;
+  bool edit = false;                 // --edit: the listing in an editor, then applied
+  std::optional<std::string> apply;  // --apply=FILE: an edited listing
+  std::optional<std::string> base;   // --base=FILE: the listing the edit started from
   std::optional<ListFormat> format;
   std::optional<ListDates> dates;
   // As given; read into their types, and checked together, before any file is opened.

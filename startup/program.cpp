@@ -16,6 +16,7 @@
 #include "startup/commandline.h"
 #include "startup/dosbox_drives.h"
 #include "startup/failure.h"
+#include "startup/listing_edit_modes.h"
 #include "startup/open_files.h"
 #include "startup/open_journal.h"
 #include "startup/readonly_modes.h"
@@ -58,21 +59,6 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
   }
   console.SetRowStream(RowStream::kOutput);
   return EndProgram(state, 1);
-}
-
-// The six steps in their fixed order; each prints its own progress. Then the
-// journal: what a crash left half done is recovered before anything else.
-StepResult RunStartup(ProgramState& state, RunKind kind, std::string text) {
-  if (StepResult step =
-          LoadBoardFiles(state.console, &state.paths, &state.mainconfig, &state.networks);
-      !step.ok())
-    return step;
-  state.log.logpath = state.paths.logpath;
-  if (StepResult step = OpenUserDatabase(state); !step.ok()) return step;
-  if (StepResult step = OpenJournal(state, kind, 0, std::move(text)); !step.ok()) return step;
-  state.append_template =
-      BuildAppendTemplate(state.mainconfig.defaultsecurity(), state.mainconfig.defaulttimeperday());
-  return {};
 }
 
 // --recover: start-up on a page nobody sees, then what recovery did, a line each.
@@ -122,6 +108,21 @@ int RunStatusCommand(ProgramState& state, const RunRequest& run, const Where* wh
 
 }  // namespace
 
+// The six steps in their fixed order; each prints its own progress. Then the
+// journal: what a crash left half done is recovered before anything else.
+StepResult RunStartup(ProgramState& state, RunKind kind, std::string text) {
+  if (StepResult step =
+          LoadBoardFiles(state.console, &state.paths, &state.mainconfig, &state.networks);
+      !step.ok())
+    return step;
+  state.log.logpath = state.paths.logpath;
+  if (StepResult step = OpenUserDatabase(state); !step.ok()) return step;
+  if (StepResult step = OpenJournal(state, kind, 0, std::move(text)); !step.ok()) return step;
+  state.append_template =
+      BuildAppendTemplate(state.mainconfig.defaultsecurity(), state.mainconfig.defaulttimeperday());
+  return {};
+}
+
 int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_view raw_commandline,
                const Surroundings& env) {
   IgnoreFileSizeSignal();
@@ -164,6 +165,10 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   if (run.mode == RunMode::kFixIndex && run.dry_run)
     return EndProgram(state, RunFixIndexPreviewMode(*env.out, *env.err));
   if (run.mode == RunMode::kRecover) return RunRecoverMode(state, env);
+  if (run.mode == RunMode::kApply)
+    return EndProgram(state, RunApplyMode(run, shown, env, &state.request_applied));
+  if (run.mode == RunMode::kEdit)
+    return EndProgram(state, RunEditMode(run, shown, env, &state.request_applied));
   if (run.mode == RunMode::kPreview) {
     return EndProgram(state, RunPreviewMode(state.console, run.batch, shown, where, *env.out,
                                             *env.err, options.misplaced));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/output_channel.h"
+#include "startup/failure.h"
 #include "startup/options.h"
 #include "startup/state.h"
 
@@ -18,6 +19,11 @@ struct Surroundings {
   OutputChannel* out = &StandardOutput();
   OutputChannel* err = &StandardError();
 };
+
+// The six start-up steps in their fixed order, each printing its own progress on
+// state's console; then the journal: what a crash left half done is recovered
+// before anything else, and this run's journaling started as kind with text.
+StepResult RunStartup(ProgramState& state, RunKind kind, std::string text);
 
 // options: what the leading options asked for; raw_commandline: the request's arguments
 // joined with single blanks. Returns the exit status:

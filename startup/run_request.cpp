@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "base/safe_text.h"
+#include "report/listing_reader.h"
+
 namespace {
 
 bool IsBatchRequest(std::string_view commandline) {
@@ -46,7 +49,35 @@ std::optional<std::string> WholeRecordConflict(const ProgramOptions& o,
   return std::nullopt;
 }
 
+// --apply and --edit take the users from the listing, and nothing else besides.
+std::optional<std::string> ListingEditConflict(const ProgramOptions& o,
+                                               std::string_view commandline) {
+  if (o.base && !o.apply) return "drav2: --base needs --apply.";
+  if (!o.apply && !o.edit) return std::nullopt;
+  const std::string name = o.apply ? "--apply" : "--edit";
+  if (o.apply && o.edit) return std::string("drav2: --apply and --edit cannot be given together.");
+  std::vector<std::string_view> given = Reports(o);
+  for (std::string_view request : WholeRecordRequests(o)) given.push_back(request);
+  if (o.recover) given.push_back("--recover");
+  if (!given.empty())
+    return "drav2: " + name + " and " + std::string(given[0]) + " cannot be given together.";
+  if (!commandline.empty()) return "drav2: " + name + " takes no batch request.";
+  if (o.apply && !o.base)
+    return std::string("drav2: --apply needs --base, the listing the edit started from.");
+  if (o.apply && (o.where || o.fields))
+    return std::string("drav2: --apply takes no --where or --fields: the listing chose them.");
+  if (o.edit && o.dry_run)
+    return std::string("drav2: --edit shows its changes and asks first; it takes no --dry-run.");
+  return std::nullopt;
+}
+
+// The form a listing is read in: --format, or its name's ending.
+std::optional<ListFormat> FormOf(const ProgramOptions& o, const std::string& path) {
+  return o.format ? o.format : FormatOfName(path);
+}
+
 std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view commandline) {
+  if (o.apply || o.edit || o.base) return ListingEditConflict(o, commandline);
   if (std::optional<std::string> conflict = WholeRecordConflict(o, commandline)) return conflict;
   if (!WholeRecordRequests(o).empty()) return std::nullopt;
   const std::vector<std::string_view> reports = Reports(o);
@@ -91,10 +122,23 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
   run.dry_run = options.dry_run;
   if (options.recover) run.mode = RunMode::kRecover;
   if (IsBatchRequest(commandline)) run.batch = ReadBatchRequest(commandline);
+  if (options.apply) {
+    run.mode = RunMode::kApply;
+    for (const std::string* path : {&*options.apply, &*options.base}) {
+      if (!FormOf(options, *path))
+        return RunRequestError{"drav2: the form of " + EchoedText(*path) +
+                               " is not told by its name (.tsv, .csv, .json, .jsonl); give "
+                               "--format."};
+    }
+    run.apply = {*options.apply, *FormOf(options, *options.apply), *options.base,
+                 *FormOf(options, *options.base)};
+    return run;
+  }
+  if (options.edit) run.mode = RunMode::kEdit;
   if (options.where) {
     std::variant<Where, WhereError> where = ReadWhere(*options.where);
     if (auto* error = std::get_if<WhereError>(&where)) return RunRequestError{error->message};
-    if (run.mode == RunMode::kList) {
+    if (run.mode == RunMode::kList || run.mode == RunMode::kEdit) {
       run.list.where = std::get<Where>(std::move(where));
     } else if (run.mode == RunMode::kStats) {
       run.stats.where = std::get<Where>(std::move(where));
@@ -105,7 +149,7 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
     }
   }
   if (run.mode == RunMode::kStats) run.stats.json = options.format == ListFormat::kJson;
-  if (run.mode != RunMode::kList) return run;
+  if (run.mode != RunMode::kList && run.mode != RunMode::kEdit) return run;
 
   run.list.format = options.format.value_or(ListFormat::kTsv);
   std::variant<std::vector<Column>, ColumnsError> columns = ReadColumns(options.fields);

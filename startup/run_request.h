@@ -9,6 +9,7 @@
 
 #include "batch/request.h"
 #include "report/listing.h"
+#include "report/listing_edits.h"
 #include "report/stats.h"
 #include "startup/options.h"
 #include "userdb/where.h"
@@ -22,6 +23,8 @@ enum class RunMode {
   kStatus,    // --delete, --undelete: a record number or ALL
   kFixIndex,  // --fix-index
   kRecover,   // --recover: what a crash left half done made whole, and nothing else
+  kApply,     // --apply=FILE --base=FILE: an edited listing applied
+  kEdit,      // --edit: the listing edited in an editor, then applied
 };
 
 struct RunRequest {
@@ -32,7 +35,8 @@ struct RunRequest {
   std::optional<Where> where;              // kProgram, kPreview, kStatus: the selection of ALL
   BatchRequest batch;     // kProgram, kPreview, kStatus: the request, read once; checked later
   bool undelete = false;  // kStatus: --undelete
-  bool dry_run = false;   // kStatus, kFixIndex: change nothing, show what would change
+  bool dry_run = false;   // kStatus, kFixIndex, kApply: change nothing, show what would change
+  ListingSources apply;   // kApply: the edited listing and its base, each with its form
 };
 
 // The fault, "drav2: ...", when the options do not go together or do not read.

@@ -2,12 +2,23 @@
 
 #include "base/safe_text.h"
 
+namespace {
+
+// In double quotes when it holds a blank, so the logged line reads back.
+std::string Quoted(std::string_view value) {
+  return value.find(' ') != std::string_view::npos ? "\"" + std::string(value) + "\""
+                                                   : std::string(value);
+}
+
+}  // namespace
+
 std::string ShownOptions(const ProgramOptions& options) {
   std::string shown;
+  if (options.apply) shown += "--apply=" + Quoted(ShownForm(*options.apply)) + " ";
+  if (options.base) shown += "--base=" + Quoted(ShownForm(*options.base)) + " ";
+  if (options.edit) shown += "--edit ";
   if (options.where) {
-    const std::string value = ShownForm(*options.where);
-    const bool quoted = value.find(' ') != std::string::npos;
-    shown += "--where=" + (quoted ? "\"" + value + "\"" : value) + " ";
+    shown += "--where=" + Quoted(ShownForm(*options.where)) + " ";
   }
   // The request's kind, so the board's log says what a run with a bare number did.
   if (options.delete_users) shown += "--delete ";

@@ -6,26 +6,12 @@
 
 #include "base/ascii.h"
 #include "base/numeric.h"
+#include "userdb/field_values.h"
 
 namespace {
-struct Range {
-  int64_t lo;
-  int64_t hi;
-};
-
-Range RangeOf(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kInt16:
-      return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
-    case Encoding::kInt32:
-      return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    default:
-      return {0, 255};
-  }
-}
 
 // Half to even, then pinned to the range: an entry too large keeps its sign's end.
-int64_t Limit(double value, Range range) {
+int64_t Limit(double value, IntRange range) {
   if (std::isnan(value)) return 0;
   WholeNumber whole = RoundToRange(value, range.lo, range.hi);
   switch (whole.fit) {

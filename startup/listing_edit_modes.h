@@ -1,0 +1,21 @@
+#pragma once
+// --apply=FILE --base=FILE and --edit: many users changed at once through a
+// listing. The change set is read and checked before the board is opened for
+// writing; any refusal writes nothing. Applied as one run of the journal, logged
+// as one line: "Command Line: --apply=... --base=...  K records changed".
+
+#include <string_view>
+
+#include "startup/program.h"
+#include "startup/run_request.h"
+
+// Exit status: 0 when applied (or, with --dry-run, shown), 1 after a refusal or a
+// failure. *applied is set once the edits were applied.
+int RunApplyMode(const RunRequest& run, std::string_view shown, const Surroundings& env,
+                 bool* applied);
+
+// The listing written to a private file under $TMPDIR (and its base beside it), the
+// editor run on it, the change set shown, then "Apply K changes to U users? (y/N)".
+// Without a terminal: "drav2: --edit needs a terminal; use --apply.", status 1.
+int RunEditMode(const RunRequest& run, std::string_view shown, const Surroundings& env,
+                bool* applied);
