@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <variant>
 
-#include "board/log.h"
-#include "terminal/headless.h"
 #include "base/safe_text.h"
 #include "base/signals.h"
+#include "board/log.h"
 #include "report/listing_edits.h"
 #include "startup/open_readonly.h"
 #include "startup/run_editor.h"
+#include "terminal/headless.h"
 #include "userdb/cell_edits.h"
 
 namespace {

@@ -283,6 +283,10 @@ TEST_F(ApplyListing, RefusesEveryCellItCannotStoreAndWritesNothing) {
   const Ran no_base = RunDrav2(h.dir(), {"--apply=edit.tsv"});
   EXPECT_EQ(no_base.status, 1);
   EXPECT_EQ(no_base.err, "drav2: --apply needs --base, the listing the edit started from.\n");
+  const Ran no_terminal = RunDrav2(h.dir(), {"--edit"});
+  EXPECT_EQ(no_terminal.status, 1);
+  EXPECT_EQ(no_terminal.err, "drav2: --edit needs a terminal; use --apply.\n");
+  ExpectUntouched("no base, no terminal");
 }
 
 // What the board wrote since the listing was made stays: a cell the edit also
@@ -311,6 +315,77 @@ TEST_F(ApplyListing, LeavesWhatTheBoardChangedMeanwhile) {
   EXPECT_EQ(GetInt(h.User(2), um::security), 99);
   EXPECT_EQ(Text(h.User(2), um::city), "Lowell");
   EXPECT_EQ(Text(h.User(3), um::city), "Dover");
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A csv as a spreadsheet saves it: every cell in quotes, CR LF, 0.9 for 0.90, and
+// a text the listing guarded with ' saved without it, as the spreadsheet shows it.
+TEST_F(ApplyListing, ReadsACsvAsASpreadsheetSavesIt) {
+  UserRecord one = h.User(1);
+  SetText(one.bytes, um::city, "=1+2");
+  h.PutUser(1, one);
+  Ran listed = RunDrav2(h.dir(), {"--list", "--format=csv", kFields});
+  ASSERT_EQ(listed.status, 0);
+  Spit(h.dir() + "/base.csv", listed.out);
+  const std::vector<uint8_t> before = h.Dat();
+  std::string saved;
+  std::stringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    line.pop_back();  // the CR
+    std::string row = "\"";
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == ',') {
+        row += "\",\"";
+      } else if (line[i] != '"') {
+        row += line[i];
+      }
+    }
+    saved += row + "\"\r\n";
+  }
+  saved = Replaced(saved, "\"0.90\"", "\"0.9\"");
+  saved = Replaced(saved, "\"'=1+2\"", "\"=1+2\"");
+  saved = Replaced(saved, "\"Salem\"", "\"NEW YORK, NY\"");
+  Spit(h.dir() + "/fixed.csv", saved);
+  const Ran ran = RunDrav2(h.dir(), {"--apply=fixed.csv", "--base=base.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "1 records changed, 0 cells left as they are (changed meanwhile).\n");
+  EXPECT_EQ(Text(h.User(2), um::city), "NEW YORK, NY");
+  // Nothing else changed: not the guarded text, not the real that reads 0.9.
+  const std::vector<uint8_t> now = h.Dat();
+  std::vector<uint8_t> expected = before;
+  const size_t city = kUserRecordSize + um::city.offset;
+  std::copy(now.begin() + city, now.begin() + city + um::city.width, expected.begin() + city);
+  EXPECT_TRUE(now == expected);
+}
+
+TEST_F(ApplyListing, ReadsJsonLinesAndTellsTheFormByTheName) {
+  Ran listed = RunDrav2(h.dir(), {"--list", "--format=json", kFields});
+  ASSERT_EQ(listed.status, 0);
+  Spit(h.dir() + "/base.jsonl", listed.out);
+  std::string edited =
+      Replaced(listed.out, "\"City\":\"Dover\"", "\"City\":\"Dover, \\\"Old\\\"\"");
+  edited = Replaced(edited, "\"LD cost\":0.9,", "\"LD cost\":0.90,");
+  Spit(h.dir() + "/fixed.json", edited);
+  const Ran ran = RunDrav2(h.dir(), {"--apply=fixed.json", "--base=base.jsonl"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "1 records changed, 0 cells left as they are (changed meanwhile).\n");
+  EXPECT_EQ(Text(h.User(3), um::city), "Dover, \"Old\"");
+
+  Spit(h.dir() + "/fixed.txt", edited);
+  const Ran unnamed = RunDrav2(h.dir(), {"--apply=fixed.txt", "--base=base.jsonl"});
+  EXPECT_EQ(unnamed.status, 1);
+  EXPECT_EQ(unnamed.err,
+            "drav2: the form of fixed.txt is not told by its name (.tsv, .csv, .json, .jsonl); "
+            "give --format.\n");
+  const Ran told = RunDrav2(h.dir(), {"--format=json", "--apply=fixed.txt", "--base=base.jsonl"});
+  EXPECT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(told.out, "0 records changed, 0 cells left as they are (changed meanwhile).\n");
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+// --edit through the real program in a pseudo-terminal: the listing in a private
+// file, EDITOR a small sed script, the changes shown and the question answered;
+// an editor that fails, and an answer other than y, change nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "userdb/records.h"
+
+namespace {
+
+std::string Drav2() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "drav2").string();
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Session {
+  int status = -1;
+  std::string screen;               // all the terminal got
+  bool asked_in_line_mode = false;  // the question came with the modes put back
+};
+
+// drav2 --edit ARGS in a pseudo-terminal, EDITOR=editor, TMPDIR=dir/tmp; answer is
+// typed after the question, when it comes.
+Session RunEdit(const std::string& dir, const std::string& editor,
+                const std::vector<std::string>& args, const std::string& answer) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("EDITOR", editor.c_str(), 1);
+    unsetenv("VISUAL");
+    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    std::vector<std::string> argv = {Drav2(), "--edit"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> ptrs;
+    for (std::string& a : argv) ptrs.push_back(a.data());
+    ptrs.push_back(nullptr);
+    execv(ptrs[0], ptrs.data());
+    _exit(127);
+  }
+  Session session;
+  bool answered = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    char buf[4096];
+    const ssize_t got = read(master, buf, sizeof buf);
+    if (got <= 0) break;
+    session.screen.append(buf, static_cast<size_t>(got));
+    if (!answered && session.screen.find("(y/N) ") != std::string::npos) {
+      termios modes{};
+      tcgetattr(master, &modes);
+      session.asked_in_line_mode = (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
+      const std::string typed = answer + "\n";
+      if (write(master, typed.data(), typed.size()) < 0) break;
+      answered = true;
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  session.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return session;
+}
+
+class EditListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UserRecord u;
+    SetText(u.bytes, um::name, "Mary Ann Smith");
+    SetText(u.bytes, um::handle, "Mary");
+    SetText(u.bytes, um::password, "SECRET");
+    SetText(u.bytes, um::city, "Salem");
+    UserRecord v = u;
+    SetText(v.bytes, um::name, "Bob Ray");
+    h.WriteBase({u, v});
+    std::filesystem::create_directory(h.dir() + "/tmp");
+    dat = h.Dat();
+    idx = h.Idx();
+  }
+  // An editor script: the file's mode and its text copied out, then the sed script.
+  std::string Editor(const std::string& sed, int status = 0) {
+    const std::string path = h.dir() + "/editor.sh";
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << "stat -c %a \"$1\" > '" << h.dir() << "/mode'\n"
+                        << "cp \"$1\" '" << h.dir() << "/seen'\n"
+                        << "stty raw -echo\n"
+                        << (sed.empty() ? "" : "sed -i -e '" + sed + "' \"$1\"\n") << "exit "
+                        << status << "\n";
+    chmod(path.c_str(), 0700);
+    return path;
+  }
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(h.dir() + "/tmp"))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  ProgramHarness h;
+  std::vector<uint8_t> dat, idx;
+};
+
+std::string Name(const ProgramHarness& h, int n) {
+  const std::string t = GetText(h.User(n), um::name);
+  return t.substr(0, t.find_last_not_of(' ') + 1);
+}
+
+TEST_F(EditListing, AppliesWhatTheEditorChangedOnceTheAnswerIsY) {
+  const Session s =
+      RunEdit(h.dir(), Editor("s/Mary Ann Smith/Mary Ann Jones/; s/\\tSalem$/\\tSalem, MA/"),
+              {"--fields=1,6,7", "--where=Record=1"}, "y");
+  EXPECT_EQ(s.status, 0) << s.screen;
+  EXPECT_NE(s.screen.find("Record 1, Name: Mary Ann Smith -> Mary Ann Jones\r\n"
+                          "Record 1, City: Salem -> Salem, MA\r\n"
+                          "Apply 2 changes to 1 user? (y/N) "),
+            std::string::npos)
+      << s.screen;
+  EXPECT_NE(s.screen.find("1 records changed, 0 cells left as they are (changed meanwhile)."),
+            std::string::npos);
+  EXPECT_TRUE(s.asked_in_line_mode) << "the editor's raw mode was not put back";
+  EXPECT_EQ(Name(h, 1), "Mary Ann Jones");
+  EXPECT_EQ(GetText(h.Entry(1), im::name).substr(0, 14), "Mary Ann Jones");
+  EXPECT_EQ(Slurp(h.dir() + "/mode"), "600\n");
+  const std::string seen = Slurp(h.dir() + "/seen");
+  EXPECT_EQ(seen,
+            "Record\tStatus\tName\tPassword\tCity\n1\tactive\tMary Ann Smith\t********\tSalem\n");
+  EXPECT_TRUE(TempFiles().empty()) << "the applied edit's files stay";
+}
+
+TEST_F(EditListing, ChangesNothingWithoutAYesOrWhenTheEditorFails) {
+  const std::string rename = "s/Bob Ray/Bob Roy/";
+  Session s = RunEdit(h.dir(), Editor(rename), {"--fields=1"}, "n");
+  EXPECT_EQ(s.status, 0) << s.screen;
+  EXPECT_NE(s.screen.find("Record 2, Name: Bob Ray -> Bob Roy\r\nApply 1 change to 1 user? (y/N) "),
+            std::string::npos)
+      << s.screen;
+  EXPECT_NE(s.screen.find("Nothing was changed."), std::string::npos);
+  // The work is kept, named with the command line that applies it.
+  const std::vector<std::string> kept = TempFiles();
+  EXPECT_EQ(kept.size(), 2u);
+  EXPECT_NE(s.screen.find("drav2: the edit is kept in " + h.dir() + "/tmp/drav2-"),
+            std::string::npos)
+      << s.screen;
+  EXPECT_TRUE(h.Dat() == dat && h.Idx() == idx);
+  for (const std::string& name : kept) std::filesystem::remove(h.dir() + "/tmp/" + name);
+
+  s = RunEdit(h.dir(), Editor(rename, 1), {"--fields=1"}, "y");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.screen.find("drav2: the editor ended with status 1; nothing was changed."),
+            std::string::npos)
+      << s.screen;
+  EXPECT_EQ(s.screen.find("(y/N)"), std::string::npos);
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(h.Dat() == dat && h.Idx() == idx);
+
+  s = RunEdit(h.dir(), Editor(""), {"--fields=1"}, "y");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_NE(s.screen.find("Nothing was edited."), std::string::npos) << s.screen;
+  EXPECT_TRUE(h.Dat() == dat && h.Idx() == idx);
+}
+
+}  // namespace
