@@ -119,6 +119,42 @@ TEST_F(WherePreview, AllLeavesTheDeletedOutWhateverTheSelection) {
 }
 
 // The log is the board's, in its code page, as the request's own values are.
+// The numbers of a count line, in order.
+std::vector<int> Numbers(const std::string& line) {
+  std::vector<int> numbers;
+  for (size_t at = 0; (at = line.find_first_of("0123456789", at)) != std::string::npos;) {
+    const size_t end = line.find_first_not_of("0123456789", at);
+    numbers.push_back(std::stoi(line.substr(at, end - at)));
+    at = end;
+  }
+  return numbers;
+}
+
+// A preview counts what the run then does, for a field's change and for --delete and
+// --undelete alike, whatever the selection: both choose records through one rule.
+TEST_F(WherePreview, APreviewCountsWhatTheRunThenDoes) {
+  const std::vector<std::vector<std::string>> requests = {
+      {"ALL", "20", "EQU", "20"}, {"--delete", "ALL"}, {"--undelete", "ALL"}};
+  const std::string wheres[] = {"Status=deleted", "20<=30", "Record>=3 or Status=deleted",
+                                "19=blank or 19=invalid"};
+  for (const std::vector<std::string>& request : requests) {
+    for (const std::string& where : wheres) {
+      SCOPED_TRACE(request[0] + " --where=" + where);
+      h.WriteBase(Base(), {false, false, false, true, false});
+      std::vector<std::string> args = {"--dry-run", "--where=" + where};
+      args.insert(args.end(), request.begin(), request.end());
+      ASSERT_EQ(h.RunArgs(args), 0) << h.Err();
+      std::string preview = h.Out();
+      preview.pop_back();
+      preview = preview.substr(preview.find_last_of('\n') + 1);
+      args.erase(args.begin());
+      ASSERT_EQ(h.RunArgs(args), 0);
+      const std::string run = h.Row(10) + h.RowTrimmed(11);  // a long line goes on into row 11
+      EXPECT_EQ(Numbers(preview), Numbers(run)) << preview << "\n" << run;
+    }
+  }
+}
+
 TEST_F(WherePreview, TheLoggedSelectionIsInTheBoardsCodePage) {
   EXPECT_EQ(h.RunArgs({"--where=7=Z\xC3\xBCrich", "ALL", "24", "PLUS", "1"}), 0);
   EXPECT_EQ(h.LogLines().back(), "Command Line: --where=7=Z\x81rich ALL 24 PLUS 1");
