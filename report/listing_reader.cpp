@@ -170,6 +170,9 @@ Status ReadListing(const std::string& path, ListFormat format,
     const size_t size = static_cast<size_t>(std::min<int64_t>(kPiece, length - at));
     std::span<uint8_t> bytes(piece.data(), size);
     if (!file.ReadAt(at, bytes).ok()) return Status::Failure("cannot be read");
+    // A spreadsheet may begin its UTF-8 with a byte order mark; no cell holds it.
+    if (at == 0 && bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+      bytes = bytes.subspan(3);
     for (const uint8_t b : bytes)
       if (Status s = rows.Take(static_cast<char>(b)); !s.ok()) return s;
   }

@@ -20,6 +20,11 @@ constexpr const char* kHelpHead =
     "                        batch mode: one request, then the program ends, e.g.\n"
     "                        drav2 12 20 EQUAL 50   or   drav2 ALL 24 PLUS 1\n"
     "                        The actions and fields: DRAV200.DOC and man drav2.\n"
+    "  drav2 --edit --fields=1,3 --where='Name~Mary Ann'\n"
+    "                        edit many users in $VISUAL or $EDITOR, then apply it\n"
+    "  drav2 --apply=fixed.csv --base=cities.csv\n"
+    "                        apply a listing fixed in a spreadsheet; --base is the\n"
+    "                        listing it was made from (--list --format=csv)\n"
     "\n"
     "Options go before the request, each once (a lone -- ends them):\n";
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "tests/support/harness.h"
 #include "userdb/records.h"
 
@@ -324,8 +325,42 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// A csv as a spreadsheet saves it: every cell in quotes, CR LF, 0.9 for 0.90, and
-// a text the listing guarded with ' saved without it, as the spreadsheet shows it.
+// A board that writes while the run goes on: its write to another field of a
+// record between our re-read and our write stays, and its write to a cell the
+// edit changes, before that record is read, leaves the cell as the board set it.
+TEST_F(ApplyListing, TheBoardWritingDuringTheRunKeepsWhatItWrote) {
+  // A first run makes the journal, so the next run's first journal write is the
+  // commit of record 1, made after its re-read and before its write.
+  ASSERT_EQ(h.RunArgs({"--apply=base.tsv", "--base=base.tsv"}), 0) << h.Err();
+  Tsv edit(base);
+  edit.At(2, "City") = "Lowell";
+  edit.At(3, "Calls") = "6";
+  Spit(h.dir() + "/edit.tsv", edit.Text());
+  bool wrote = false;
+  fault::ObserveWrites([&](const std::string& path, int64_t, int64_t) {
+    if (wrote || path.find("DRAV2.JNL") == std::string::npos) return;
+    wrote = true;
+    for (const int n : {1, 2}) {
+      UserRecord user = h.User(n);
+      SetInt(user.bytes, um::calls, 70 + n);
+      h.PutUser(n, user);
+    }
+  });
+  const int status = h.RunArgs({"--apply=edit.tsv", "--base=base.tsv"});
+  fault::Clear();
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(status, 0) << h.Err();
+  EXPECT_EQ(h.Out(),
+            "Record 2, Calls: changed meanwhile to 72; left as it is.\n"
+            "1 records changed, 1 cells left as they are (changed meanwhile).\n");
+  EXPECT_EQ(GetInt(h.User(1), um::calls), 71);
+  EXPECT_EQ(Text(h.User(1), um::city), "Lowell");
+  EXPECT_EQ(GetInt(h.User(2), um::calls), 72);
+}
+
+// A csv as a spreadsheet saves it: a byte order mark, every cell in quotes, CR LF,
+// 0.9 for 0.90, and a text the listing guarded with ' saved without it, as the
+// spreadsheet shows it.
 TEST_F(ApplyListing, ReadsACsvAsASpreadsheetSavesIt) {
   UserRecord one = h.User(1);
   SetText(one.bytes, um::city, "=1+2");
@@ -348,7 +383,7 @@ TEST_F(ApplyListing, ReadsACsvAsASpreadsheetSavesIt) {
     }
     saved += row + "\"\r\n";
   }
-  saved = Replaced(saved, "\"0.90\"", "\"0.9\"");
+  saved = "\xEF\xBB\xBF" + Replaced(saved, "\"0.90\"", "\"0.9\"");  // a byte order mark
   saved = Replaced(saved, "\"'=1+2\"", "\"=1+2\"");
   saved = Replaced(saved, "\"Salem\"", "\"NEW YORK, NY\"");
   Spit(h.dir() + "/fixed.csv", saved);

@@ -6,9 +6,8 @@
 #include <optional>
 
 #include "base/ascii.h"
-#include "base/glyphs.h"
+#include "base/cp437_value.h"
 #include "base/numeric.h"
-#include "base/utf8.h"
 #include "userdb/dates.h"
 #include "userdb/format.h"
 #include "userdb/record_changes.h"
@@ -20,21 +19,19 @@ ValueRefusal Refused(std::string reason) {
 }
 
 // The value's CP437 bytes, or why it has none.
-std::variant<std::string, ValueRefusal> Cp437Text(std::string_view utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const Utf8Char c = DecodeUtf8(utf8.substr(i));
-    if (c.status != Utf8Char::kChar) return Refused("not valid UTF-8.");
-    if (c.cp < 32 || c.cp == 127 || (c.cp >= 0x80 && c.cp < 0xA0))
+std::variant<std::string, ValueRefusal> CodePageText(std::string_view utf8) {
+  Cp437Text text = ConvertToCp437(utf8);
+  switch (text.fault) {
+    case Cp437Fault::kNone:
+      return std::move(text.bytes);
+    case Cp437Fault::kBrokenUtf8:
+      return Refused("not valid UTF-8.");
+    case Cp437Fault::kControl:
       return Refused("holds a control character.");
-    const std::optional<uint8_t> byte = Cp437FromCodePoint(c.cp);
-    // The glyphs of the control codes stand for them; a value never holds one.
-    if (byte && (*byte < 32 || *byte == 127)) return Refused("holds a control character.");
-    if (!byte) return Refused("holds a character that code page 437 does not have.");
-    out += static_cast<char>(*byte);
-    i += c.length;
+    case Cp437Fault::kNoByte:
+      break;
   }
-  return out;
+  return Refused("holds a character that code page 437 does not have.");
 }
 
 std::optional<ValueRefusal> Fits(const FieldInfo& f, std::string_view cp437) {
@@ -135,7 +132,7 @@ uint32_t LetterBits(std::string_view text) {
 }
 
 std::variant<FieldValue, ValueRefusal> CheckFieldValue(const FieldInfo& f, std::string_view utf8) {
-  std::variant<std::string, ValueRefusal> converted = Cp437Text(utf8);
+  std::variant<std::string, ValueRefusal> converted = CodePageText(utf8);
   if (auto* refusal = std::get_if<ValueRefusal>(&converted)) return *refusal;
   const std::string& text = std::get<std::string>(converted);
   FieldValue value;
