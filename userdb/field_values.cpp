@@ -68,13 +68,6 @@ std::variant<FieldValue, ValueRefusal> CheckNumber(const FieldInfo& f, std::stri
   return value;
 }
 
-std::optional<int> YesNoWord(std::string_view word) {
-  const std::string w = UpperAscii(word);
-  if (w == "YES" || w == "Y") return 1;
-  if (w == "NO" || w == "N") return 0;
-  return std::nullopt;
-}
-
 std::variant<FieldValue, ValueRefusal> CheckDate(std::string_view text) {
   FieldValue value;
   if (text.empty()) return value;  // a blank date: never set
@@ -96,10 +89,7 @@ std::variant<FieldValue, ValueRefusal> CheckCode(const FieldInfo& f, std::string
     value.code = *code;
     return value;
   }
-  std::string words;
-  for (int code = 0; code < CodeCount(f.kind); ++code)
-    words += (code ? ", " : "") + std::string(TrimBlanksAndNuls(CodeWord(f.kind, code)));
-  return Refused("not one of its words (" + words + ").");
+  return Refused("not one of its words (" + CodeWordList(f.kind) + ").");
 }
 
 }  // namespace
@@ -150,11 +140,11 @@ std::variant<FieldValue, ValueRefusal> CheckFieldValue(const FieldInfo& f, std::
     case FieldKind::kYesNo:
     case FieldKind::kYesNoReversed:
     case FieldKind::kForwarding: {
-      const std::optional<int> yes = YesNoWord(text);
+      const std::optional<int> yes = YesNoOfWord(f.kind, UpperAscii(text));
       if (!yes) return Refused("not Yes or No.");
       if (f.kind == FieldKind::kForwarding && *yes == 1)
         return Refused("forwarding can only be switched off (No).");
-      value.code = f.kind == FieldKind::kYesNoReversed ? 1 - *yes : *yes;
+      value.code = f.kind == FieldKind::kYesNoReversed ? 1 - *yes : *yes;  // as stored
       return value;
     }
     case FieldKind::kVideo:

@@ -37,9 +37,10 @@ struct ValueRefusal {
 
 // utf8: the value as a listing cell holds it. Texts must be code page 437 without
 // a control byte and no wider than the member; numbers whole numbers (reals finite)
-// in the member's range, never limited; a yes/no word Yes, No, Y or N in any case;
-// a video or listings word as batch reads it; a date MMDDYY or YYYY-MM-DD, a real
-// date in the years 1980-2079, or empty; a letter set letters A-Z and blanks.
+// in the member's range, never limited; a yes/no word Yes or No in any case (Exempt
+// also Y or N); a video or listings word as batch reads it; a date MMDDYY or
+// YYYY-MM-DD, a real date in the years 1980-2079, or empty; a letter set letters
+// A-Z and blanks.
 // Field 10 takes No alone (forwarding is only ever switched off).
 std::variant<FieldValue, ValueRefusal> CheckFieldValue(const FieldInfo& f, std::string_view utf8);
 

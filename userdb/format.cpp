@@ -170,6 +170,24 @@ std::optional<int> CodeOfTyped(FieldKind kind, std::string_view word) {
   return std::nullopt;
 }
 
+std::optional<int> YesNoOfWord(FieldKind kind, std::string_view word) {
+  if (kind == FieldKind::kYesNoReversed) {
+    const std::optional<int> stored = CodeOfTyped(kind, word);
+    if (!stored) return std::nullopt;
+    return *stored == 0 ? 1 : 0;
+  }
+  if (word == "YES") return 1;
+  if (word == "NO") return 0;
+  return std::nullopt;
+}
+
+std::string CodeWordList(FieldKind kind) {
+  std::string words;
+  for (int code = 0; code < CodeCount(kind); ++code)
+    words += (code > 0 ? ", " : "") + Trim(CodeWord(kind, code));
+  return words;
+}
+
 std::string FieldValueText(const UserRecord& rec, int field) {
   const FieldInfo& f = Field(field);
   switch (f.kind) {

@@ -37,6 +37,12 @@ std::string CodeWord(FieldKind kind, int64_t value);
 // its word's first letters or a digit 0-3, listings by its first letter, Exempt by
 // Y or N (stored 0 and 1). nullopt when it names none. REQUIRES: upper case.
 std::optional<int> CodeOfTyped(FieldKind kind, std::string_view word);
+// A yes/no field's word as --where and a listing read it: YES or NO, Exempt also by
+// its first letter as batch reads it; 1 for yes. nullopt for any other. REQUIRES:
+// upper case.
+std::optional<int> YesNoOfWord(FieldKind kind, std::string_view word);
+// The record screen's words for a coded field's codes: "ASCII, ANSI, Enhan, RIP".
+std::string CodeWordList(FieldKind kind);
 // How many codes, from 0 up, a video or listings field has words for; 0 for other kinds.
 int CodeCount(FieldKind kind);
 // The value of a numbered field as the record screen shows it: for field 10 its

@@ -139,26 +139,6 @@ std::optional<WhereError> OpRefusal(const FieldInfo& f, WhereTest test, WhereOp 
   return std::nullopt;
 }
 
-// The record screen's words for a coded field's codes, "ASCII, ANSI, Enhan, RIP".
-std::string CodeWords(const FieldInfo& f) {
-  std::string words;
-  for (int code = 0; code < CodeCount(f.kind); ++code)
-    words += (code > 0 ? ", " : "") + Trim(CodeWord(f.kind, code));
-  return words;
-}
-
-// Yes or No, any case; Exempt also as batch reads it, by its first letter.
-std::optional<int> YesNoValue(const FieldInfo& f, const std::string& word) {
-  if (f.kind == FieldKind::kYesNoReversed) {
-    const std::optional<int> stored = CodeOfTyped(f.kind, word);
-    if (!stored) return std::nullopt;
-    return *stored == 0 ? 1 : 0;
-  }
-  if (word == "YES") return 1;
-  if (word == "NO") return 0;
-  return std::nullopt;
-}
-
 // Fills the term's value for its test; the reason when the value does not read.
 std::optional<WhereError> ReadTypedValue(std::string_view value, WhereTerm& term) {
   const std::string of = "the value of " + Named(*term.field);
@@ -193,14 +173,15 @@ std::optional<WhereError> ReadTypedValue(std::string_view value, WhereTerm& term
       return std::nullopt;
     }
     case WhereTest::kYesNo: {
-      const std::optional<int> yes = YesNoValue(*term.field, UpperAscii(value));
+      const std::optional<int> yes = YesNoOfWord(term.field->kind, UpperAscii(value));
       if (!yes) return Refusal(of + " is not Yes or No.");
       term.code = *yes;
       return std::nullopt;
     }
     case WhereTest::kCode: {
       const std::optional<int> code = CodeOfTyped(term.field->kind, UpperAscii(value));
-      if (!code) return Refusal(of + " is not one of its words (" + CodeWords(*term.field) + ").");
+      if (!code)
+        return Refusal(of + " is not one of its words (" + CodeWordList(term.field->kind) + ").");
       term.code = *code;
       return std::nullopt;
     }
