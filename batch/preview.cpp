@@ -24,46 +24,53 @@ std::optional<std::string> Preview(const BatchChange& change, const NetworkTable
 
 }  // namespace
 
-Status PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
-                           const PreviewSink& line) {
-  const RecordSelection& selection = plan.selection;
+Status ReadSelection(UserDatabase& db, const RecordSelection& selection,
+                     const std::function<void(const SelectedRecord&)>& visit) {
   const FileExtent extent = MeasureFiles(db);
   if (!extent.failure.ok()) return Status::Failure(FailureText(extent.failure));
-  const int first = selection.first;
   const int last = selection.LastWhole(extent.records);
   if (last > extent.records)
     return Status::Failure(FailureText(FailedAt(kDatName, last, ChangeFault::kPastTheEnd)));
-
-  AllCounts counts;
-  if (selection.where) counts.unmatched = 0;
-  UserRecord user;
-  IndexRecord entry;
-  StretchReader reader(db, extent, first, last);
+  StretchReader reader(db, extent, selection.first, last);
   while (reader.Next()) {
     const RecordStretch& stretch = reader.stretch();
     for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
-      const std::span<const uint8_t> bytes = stretch.User(n);
-      const Choice choice = selection.Choose(n, bytes, stretch.Deleted(n));
-      if (choice == Choice::kDeleted) {
-        ++counts.skipped;
-        continue;
-      }
-      if (choice == Choice::kUnmatched) {
-        ++*counts.unmatched;
-        continue;
-      }
-      std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
-      const std::span<const uint8_t> entry_bytes = stretch.Entry(n);
-      std::copy(entry_bytes.begin(), entry_bytes.end(), entry.bytes.begin());
-      if (std::optional<std::string> text = Preview(plan.change, networks, n, user, entry)) {
-        line(*text);
-        ++counts.changed;
-      } else {
-        ++counts.held;
-      }
+      const bool deleted = stretch.Deleted(n);
+      const std::span<const uint8_t> user = stretch.User(n);
+      visit({n, selection.Choose(n, user, deleted), deleted, user, stretch.Entry(n)});
     }
   }
   if (!reader.failure().ok()) return Status::Failure(FailureText(reader.failure()));
+  return {};
+}
+
+Status PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const NetworkTable& networks,
+                           const PreviewSink& line) {
+  AllCounts counts;
+  if (plan.selection.where) counts.unmatched = 0;
+  UserRecord user;
+  IndexRecord entry;
+  const Status read = ReadSelection(db, plan.selection, [&](const SelectedRecord& r) {
+    switch (r.choice) {
+      case Choice::kDeleted:
+        ++counts.skipped;
+        return;
+      case Choice::kUnmatched:
+        ++*counts.unmatched;
+        return;
+      case Choice::kChosen:
+        break;
+    }
+    std::copy(r.user.begin(), r.user.end(), user.bytes.begin());
+    std::copy(r.entry.begin(), r.entry.end(), entry.bytes.begin());
+    if (std::optional<std::string> text = Preview(plan.change, networks, r.n, user, entry)) {
+      line(*text);
+      ++counts.changed;
+    } else {
+      ++counts.held;
+    }
+  });
+  if (!read.ok()) return read;
   line(AllResultText(ChangeTense::kWouldChange, counts));
   return {};
 }

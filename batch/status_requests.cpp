@@ -11,7 +11,6 @@
 #include "userdb/change_range.h"
 #include "userdb/delete.h"
 #include "userdb/fix_index.h"
-#include "userdb/scan.h"
 
 namespace {
 
@@ -125,33 +124,19 @@ int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
 
 Status PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, const PreviewSink& line) {
   const StatusRequest& request = plan.change;
-  const int first = plan.selection.first;
-  const int last = plan.selection.last;
-  BlockReader entries(db.idx, kIndexRecordSize, last);
-  BlockReader users(db.dat, kUserRecordSize, last);
   StatusCounts counts;
   const std::string_view change = request.undelete ? ": deleted -> active" : ": active -> deleted";
-  for (int n = first; n <= last; ++n) {
-    const uint8_t* entry = entries.Record(n);
-    const uint8_t* user = users.Record(n);
-    if (entry == nullptr || user == nullptr)
-      return Status::Failure("Read from " + std::string(entry ? kDatName : kIdxName) +
-                             " failed at record " + Number(n));
-    const std::span<const uint8_t> entry_bytes(entry, kIndexRecordSize);
-    const bool deleted = IsDeletedHandle(std::string_view(
-        reinterpret_cast<const char*>(entry) + im::handle.offset, im::handle.width));
-    const std::span<const uint8_t> user_bytes(user, kUserRecordSize);
-    if (plan.selection.Choose(n, user_bytes, deleted) != Choice::kChosen) {
+  const Status read = ReadSelection(db, plan.selection, [&](const SelectedRecord& r) {
+    if (r.choice != Choice::kChosen) {
       ++counts.unmatched;
-      continue;
-    }
-    if (deleted != request.undelete) {
+    } else if (r.deleted != request.undelete) {
       ++counts.already;
-      continue;
+    } else {
+      ++counts.changed;
+      line("Record " + Number(r.n) + ", " + TextOf(r.user, um::name) + std::string(change));
     }
-    ++counts.changed;
-    line("Record " + Number(n) + ", " + TextOf(user_bytes, um::name) + std::string(change));
-  }
+  });
+  if (!read.ok()) return read;
   line(CountText(request, false, counts));
   return {};
 }

@@ -247,4 +247,25 @@ TEST_F(WherePreview, APartialLastRecordIsNotPreviewed) {
   ExpectUntouched("a partial record");
 }
 
+// --delete and --undelete leave a partial last record alone, so their preview does too.
+TEST_F(WherePreview, APartialLastRecordIsNotPreviewedForDeleteEither) {
+  std::vector<uint8_t> bytes = h.Dat();
+  bytes.resize(4 * kUserRecordSize + 600);
+  WriteFileBytes(h.DataFile("USERFILE.DAT"), bytes);
+  dat = h.Dat();
+  EXPECT_EQ(h.RunArgs({"--dry-run", "--delete", "5"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: Record 5 is past the end of USERFILE.DAT.\n");
+  EXPECT_EQ(h.RunArgs({"--dry-run", "--delete", "ALL"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 1, User 1: active -> deleted\n"
+            "Record 2, User 2: active -> deleted\n"
+            "Record 3, User 3: active -> deleted\n"
+            "3 records would be deleted, 1 already deleted, 0 did not match.\n");
+  EXPECT_EQ(h.RunArgs({"--dry-run", "--undelete", "ALL"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 4, User 4: deleted -> active\n"
+            "1 records would be undeleted, 3 already active, 0 did not match.\n");
+  ExpectUntouched("a partial record");
+}
+
 }  // namespace
