@@ -208,7 +208,12 @@ struct Builder {
   }
 
   void CompareBaseRow(const ListingRow& was) {
-    const int n = RecordNumber(was.cells[record_col]);
+    // The base must still be the one the first pass read.
+    const int n = was.cells.size() == columns.size() ? RecordNumber(was.cells[record_col]) : 0;
+    if (n == 0 || base.line[n] != was.line || base.hash[n] != RowHash(was.cells)) {
+      failure = "drav2: --base " + EchoedText(sources.base) + " changed while it was read.";
+      return;
+    }
     const auto it = edited.find(n);
     if (it == edited.end()) return;
     const ListingRow& row = it->second;
@@ -272,6 +277,7 @@ std::variant<ListingEdits, std::string> ReadListingEdits(const ListingSources& s
         sources.base, sources.base_format, [](const ListingRow&) {},
         [&](const ListingRow& row) { b.CompareBaseRow(row); });
     if (!compared.ok()) return CannotRead(sources.base, compared);
+    if (b.failure) return *b.failure;
   }
 
   ListingEdits edits;
