@@ -9,13 +9,17 @@
 #   write  made by one write of the whole file (large page-cache folios)
 #   cp     copied by cp (small folios)
 #   drop   copied, synced, dropped from the page cache and read back (large folios)
-# and both files are synced, so a run's own sync pays only for its own writes.
+# and both files are synced, so a run's own sync pays only for its own writes. The files
+# keep their inodes throughout, so the journal beside them (DRAV2.JNL, laid anew too, as
+# it is once a run has made it and before any change is in it) stays theirs: a run pays
+# for its journal records and syncs, not for making the journal.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runs=${BENCH_RUNS:-5}
 files=$build/bench_files
+count_syncs=$build/libcount_syncs.so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,8 +27,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work/bbs"
 dat=DATA/USERFILE.DAT
 idx=DATA/USERFILE.IDX
+jnl=DATA/DRAV2.JNL
 cp "$dat" "$work/dat.pristine"
 cp "$idx" "$work/idx.pristine"
+# The journal as the first run that may write leaves it: its header alone.
+"$build/drav2" --recover >/dev/null
+cp "$jnl" "$work/jnl.pristine"
 
 # Microseconds, read without starting a process, so a case's time is its own.
 now_us() { now=${EPOCHREALTIME/./}; }
@@ -33,12 +41,13 @@ now_us() { now=${EPOCHREALTIME/./}; }
 lay_out() {
   case $1 in
     write) "$files" write "$work/dat.pristine" "$dat" ;;
-    cp) rm -f "$dat" && cp "$work/dat.pristine" "$dat" ;;
-    drop) rm -f "$dat" && cp "$work/dat.pristine" "$dat" && "$files" drop "$dat" ;;
+    cp) cp "$work/dat.pristine" "$dat" ;;
+    drop) cp "$work/dat.pristine" "$dat" && "$files" drop "$dat" ;;
   esac
-  rm -f "$idx" "$work/copy.dat"
+  rm -f "$work/copy.dat"
   cp "$work/idx.pristine" "$idx"
-  sync "$dat" "$idx"
+  cp "$work/jnl.pristine" "$jnl"
+  sync "$dat" "$idx" "$jnl"
 }
 
 # best_us COMMAND...: sets last_us to the best wall time of $runs runs, each on the
@@ -81,6 +90,14 @@ time_case() {
 # ratio A B: A / B with two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# syncs COMMAND...: the fdatasync and fsync calls of one run of COMMAND, on the copied
+# layout, counted by a library preloaded into it.
+syncs() {
+  lay_out cp
+  COUNT_SYNCS_TO="$work/syncs" LD_PRELOAD="$count_syncs" "$@" >/dev/null 2>&1
+  cat "$work/syncs"
+}
+
 printf '%-48s %11s %7s  %s\n' "case (best of $runs)" "time" "x floor" "goal"
 
 # ALL 24 PLUS 1 on each layout, beside the floor and the in-place floor of that layout.
@@ -95,6 +112,9 @@ for layout in write cp drop; do
   row "  floor: read, write a copy, fdatasync"
   time_case "  in-place floor: stretches written back, 1 sync" "" "$files" inplace "$dat"
   time_case "  drav2 ALL 24 PLUS 1" "at most 1.00x" "$build/drav2" ALL 24 PLUS 1
+  all_us=$last_us
+  time_case "  the same without the journal" "" "$build/drav2_nojournal" ALL 24 PLUS 1
+  echo "  the journal's cost: $(ratio "$all_us" "$last_us")x the run without it (goal: at most 1.3x)"
 done
 unset layout
 
@@ -102,6 +122,13 @@ unset layout
 best_us "$files" floor "$dat" "$work/copy.dat"
 floor_us=$last_us
 echo "user file copied by cp, beside its floor:"
+# One batch edit, with and without the journal: its time, and its syncs counted.
+time_case "drav2 2 1 EQU NEWNAME (one batch edit)" "" "$build/drav2" 2 1 EQU NEWNAME
+time_case "the same without the journal" "" "$build/drav2_nojournal" 2 1 EQU NEWNAME
+with=$(syncs "$build/drav2" 2 1 EQU NEWNAME)
+without=$(syncs "$build/drav2_nojournal" 2 1 EQU NEWNAME)
+echo "one batch edit's syncs: $with with the journal, $without without: $((with - without)) more (goal: at most 2 more)"
+
 time_case "cat USERFILE.DAT" "" cat "$dat"
 time_case "cat USERFILE.DAT USERFILE.IDX" "" cat "$dat" "$idx"
 cat_us=$last_us

@@ -2,7 +2,7 @@
 // it is the floor each timed run stands beside, so that the floor starts one process
 // as drav2 does and not three.
 //
-//   bench_files write SRC DST    DST made anew from SRC by one write
+//   bench_files write SRC DST    DST emptied and written from SRC by one write
 //   bench_files drop FILE        FILE synced, dropped from the page cache, read back
 //   bench_files floor SRC DST    SRC read in 64 KiB pieces into a new DST, DST synced
 //   bench_files inplace FILE     FILE read in 64 KiB stretches, each written back whole,
@@ -70,8 +70,9 @@ void WriteOnce(const char* src, const char* dst) {
   std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
   if (ReadSome(in, data.data(), data.size(), 0, src) != data.size()) Fail(src);
   close(in);
-  if (unlink(dst) != 0 && errno != ENOENT) Fail(dst);
-  const int out = Open(dst, O_WRONLY | O_CREAT | O_EXCL);
+  // Emptied and written again, not made anew: the file keeps its inode, so the
+  // journal beside it still names it.
+  const int out = Open(dst, O_WRONLY | O_CREAT | O_TRUNC);
   const ssize_t n = write(out, data.data(), data.size());
   if (n != static_cast<ssize_t>(data.size())) Fail(dst);
   Sync(out, dst);
