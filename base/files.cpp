@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -443,11 +444,29 @@ int64_t PageSize() {
   return page;
 }
 
+// NFS, SMB and CIFS, FUSE: a shared mapping's stores reach them on the client's terms.
+bool RemoteFileSystem(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return true;
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0x6969u:      // NFS
+    case 0x517Bu:      // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+    case 0x65735546u:  // FUSE
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 IoResult StoreWindow::Map(RecordFile& file, int64_t offset, int64_t length) {
   Unmap();
   if (file.fd_ < 0 || length <= 0) return IoResult{EINVAL};
+  if (int err = fault::Check(FileOp::kMap, file.path_)) return IoResult{err};
+  if (RemoteFileSystem(file.fd_)) return IoResult{EOPNOTSUPP};
   // Whole 2 MiB pieces at addresses that agree with their offsets: where the page cache
   // holds the file in folios that large, a store's fault then maps the whole folio, and
   // the next stores into it take no fault; a window smaller than the folio takes a fault
@@ -485,6 +504,28 @@ void StoreWindow::Unmap() {
   StopCatchingStoreFaults();
   base_ = nullptr;
   file_ = nullptr;
+}
+
+void StoreWindow::Narrow(int64_t offset, int64_t length) {
+  from_ = std::max(offset, base_offset_);
+  to_ = std::min(offset + length, base_offset_ + static_cast<int64_t>(mapped_));
+}
+
+void StoreWindow::DropBefore(int64_t offset) {
+  if (base_ == nullptr) return;
+  const int64_t end = base_offset_ + static_cast<int64_t>(mapped_);
+  const int64_t upto = std::min(offset / PageSize() * PageSize(), end);
+  if (upto <= base_offset_) return;
+  if (upto == end) {
+    Unmap();
+    return;
+  }
+  const auto dropped = static_cast<size_t>(upto - base_offset_);
+  munmap(base_, dropped);
+  base_ += dropped;
+  mapped_ -= dropped;
+  base_offset_ = upto;
+  from_ = std::max(from_, upto);
 }
 
 bool StoreWindow::Covers(int64_t offset, size_t size) const {

@@ -33,6 +33,7 @@ enum class FileOp {
   kLength,
   kStat,
   kWriteBack,  // StartWriteBack; when it fails, no pages are handed to the disk
+  kMap,        // StoreWindow::Map; when it fails, the stores are pwrites
 };
 namespace fault {
 // The call `op` on a path containing `path_part` fails with `err` after `skip`
@@ -164,9 +165,18 @@ class StoreWindow {
   ~StoreWindow() { Unmap(); }
 
   // Maps [offset, offset + length) of the open file, which may reach past its end.
-  // On a failure nothing is mapped, and Covers is false for every store.
+  // On a failure nothing is mapped, and Covers is false for every store. A file on a
+  // network or FUSE file system is never mapped (EOPNOTSUPP): there a store may reach
+  // the server long after the sync that was to carry it, or never.
   IoResult Map(RecordFile& file, int64_t offset, int64_t length);
   void Unmap();
+  bool Mapped() const { return base_ != nullptr; }
+  // Stores from now on only within [offset, offset + length), which the mapping must
+  // hold: one mapping serves a run of stretches, each its own window.
+  void Narrow(int64_t offset, int64_t length);
+  // Unmaps the pages wholly before offset, which take no more stores: pages still
+  // mapped when they are handed to the disk must each be write-protected first.
+  void DropBefore(int64_t offset);
   bool Covers(int64_t offset, size_t size) const;
   // REQUIRES: Covers(offset, data.size()). `landed` as for RecordFile::WriteAt.
   IoResult StoreAt(int64_t offset, std::span<const uint8_t> data, size_t* landed = nullptr);

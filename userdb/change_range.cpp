@@ -28,7 +28,7 @@ int64_t WriteBackLimit(int64_t done) {
 }
 // A journal group: at most this many stretches, or this many bytes of fields; each
 // costs one sync of the journal.
-constexpr int kGroupStretches = 64;
+constexpr int kGroupStretches = 1024;
 constexpr size_t kGroupBytes = 1024 * 1024;
 
 // Records [first, first + count) of both files as read at the start of the stretch.
@@ -73,13 +73,16 @@ class RangeRun {
         change_(change),
         reports_(reports),
         user_written_back_(UserOffset(first)),
-        index_written_back_(IndexOffset(first)) {}
+        index_written_back_(IndexOffset(first)) {
+    MapWindows(first);
+  }
 
   // With a journal: reads the stretches from `first` on, a group, and journals
   // what their records would change, synced; returns the first record after it.
   WriteStatus PlanGroup(int first, int* after) {
     planned_.clear();
     planned_at_.clear();
+    planned_short_.clear();
     group_first_ = first;
     size_t bytes = 0;
     int at = first;
@@ -95,9 +98,10 @@ class RangeRun {
         const size_t i = static_cast<size_t>(n - at);
         if (stretch_.users_got < (i + 1) * kUserRecordSize) continue;
         const RecordEdit edit = EditOf(n, index_end, RangePass::kPlan);
-        std::vector<JournalField> fields = FieldsOfEdit(edit);
-        bytes += JournaledSize(fields);
-        for (JournalField& f : fields) planned_.push_back(std::move(f));
+        if (edit.short_index_length >= 0) planned_short_.push_back(n);
+        const size_t before = planned_.size();
+        AppendFieldsOfEdit(edit, &planned_);
+        bytes += JournaledSize(std::span<const JournalField>(planned_).subspan(before));
       }
       at += stretch_.count;
     }
@@ -145,10 +149,12 @@ class RangeRun {
   // The records before `next` are done.
   void StartWriteBack(int next) {
     if (const int64_t upto = WriteBackLimit(UserOffset(next)); upto > user_written_back_) {
+      user_window_.DropBefore(upto);
       if (written_.user) db_.dat.StartWriteBack(user_written_back_, upto);
       user_written_back_ = upto;
     }
     if (const int64_t upto = WriteBackLimit(IndexOffset(next)); upto > index_written_back_) {
+      entry_window_.DropBefore(upto);
       if (written_.index) db_.idx.StartWriteBack(index_written_back_, upto);
       index_written_back_ = upto;
     }
@@ -159,7 +165,7 @@ class RangeRun {
     stretch_.first = first;
     stretch_.count = std::min(kStretchRecords, last_ - first + 1);
     if (WriteStatus read = ReadStretch(db_, stretch_); !read.ok()) return read;
-    MapWindows();
+    NarrowWindows();
     index_end_ = IndexOffset(first) + static_cast<int64_t>(stretch_.entries_got);
     // With no entry of the stretch there, the index may end well before it.
     if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, first, 0, &index_end_))
@@ -169,13 +175,25 @@ class RangeRun {
     return {};
   }
 
-  // The stretch's writes are stores through shared mappings, so that a file the board
-  // cuts under the run is never lengthened again. Where a mapping cannot be made,
-  // nothing is mapped and they are pwrites, each after a check of the file's length.
-  void MapWindows() {
+  // The stretches' writes are stores through shared mappings, so that a file the board
+  // cuts under the run is never lengthened again. Each file is mapped once for the
+  // whole run: a mapping made and dropped per stretch costs two system calls, and each
+  // drop marks every large folio it held dirty again. Where a mapping cannot be made,
+  // nothing is mapped for the run and the stores are pwrites, each after a check of the
+  // file's length.
+  void MapWindows(int first) {
+    const int64_t count = last_ - first + 1;
+    (void)user_window_.Map(db_.dat, UserOffset(first), count * kUserRecordSize);
+    (void)entry_window_.Map(db_.idx, IndexOffset(first), count * kIndexRecordSize);
+  }
+
+  // Each stretch stores only into its own records.
+  void NarrowWindows() {
     const int64_t count = stretch_.count;
-    (void)user_window_.Map(db_.dat, UserOffset(stretch_.first), count * kUserRecordSize);
-    (void)entry_window_.Map(db_.idx, IndexOffset(stretch_.first), count * kIndexRecordSize);
+    if (user_window_.Mapped())
+      user_window_.Narrow(UserOffset(stretch_.first), count * kUserRecordSize);
+    if (entry_window_.Mapped())
+      entry_window_.Narrow(IndexOffset(stretch_.first), count * kIndexRecordSize);
   }
 
   // Record n of the stretch read, changed in user_ and entry_.
@@ -219,15 +237,61 @@ class RangeRun {
   // what will be written then is journaled on its own before it is.
   WriteStatus JournalIfUnplanned(const RecordEdit& edit) {
     if (!db_.journal) return {};
-    std::vector<JournalField> fields = FieldsOfEdit(edit);
     const size_t k = static_cast<size_t>(edit.n - group_first_);
-    if (k + 1 < planned_at_.size()) {
-      const auto from = planned_.begin() + static_cast<std::ptrdiff_t>(planned_at_[k]);
-      const auto to = planned_.begin() + static_cast<std::ptrdiff_t>(planned_at_[k + 1]);
-      if (std::equal(fields.begin(), fields.end(), from, to)) return {};
-    }
+    const bool planned = k + 1 < planned_at_.size();
+    std::span<const JournalField> plan;
+    if (planned)
+      plan = std::span<const JournalField>(planned_).subspan(planned_at_[k],
+                                                             planned_at_[k + 1] - planned_at_[k]);
+    // Where the index was whole both times, the plan is checked without making the
+    // record's fields again; a short index's entry is journaled whole, so there the
+    // fields are made and compared.
+    const bool short_index =
+        edit.short_index_length >= 0 ||
+        std::binary_search(planned_short_.begin(), planned_short_.end(), edit.n);
+    if (planned && !short_index && AsPlanned(edit, plan)) return {};
+    std::vector<JournalField> fields = FieldsOfEdit(edit);
+    if (planned && std::equal(fields.begin(), fields.end(), plan.begin(), plan.end())) return {};
     if (fields.empty()) return {};
     return CommitGroup(fields, edit.n);
+  }
+
+  // Whether the edit, made in user_ and entry_, changes exactly what the plan
+  // journaled: each planned field holds its journaled old bytes in the fresh copy and
+  // its journaled new bytes in the changed one, and no byte outside them differs.
+  bool AsPlanned(const RecordEdit& edit, std::span<const JournalField> plan) {
+    auto part = [&](const JournalField& f, std::span<const uint8_t>* was, std::span<uint8_t>* now) {
+      const bool index = f.file == JournalFileId::kIndex;
+      *was = index ? edit.was_entry : edit.was_user;
+      *now = index ? std::span<uint8_t>(entry_.bytes) : std::span<uint8_t>(user_.bytes);
+      const int64_t at = f.offset - (index ? IndexOffset(edit.n) : UserOffset(edit.n));
+      if (at < 0 || at + static_cast<int64_t>(f.was.size()) > static_cast<int64_t>(was->size()))
+        return false;
+      *was = was->subspan(static_cast<size_t>(at), f.was.size());
+      *now = now->subspan(static_cast<size_t>(at), f.now.size());
+      return true;
+    };
+    std::span<const uint8_t> was;
+    std::span<uint8_t> now;
+    for (const JournalField& f : plan) {
+      if (!part(f, &was, &now) || !std::equal(was.begin(), was.end(), f.was.begin()) ||
+          !std::equal(now.begin(), now.end(), f.now.begin()))
+        return false;
+    }
+    // With the old bytes put back in the planned fields, the changed copies must be
+    // the fresh ones; then the new bytes go back.
+    for (const JournalField& f : plan) {
+      (void)part(f, &was, &now);
+      std::copy(f.was.begin(), f.was.end(), now.begin());
+    }
+    const bool rest_alike =
+        std::equal(edit.was_user.begin(), edit.was_user.end(), user_.bytes.begin()) &&
+        std::equal(edit.was_entry.begin(), edit.was_entry.end(), entry_.bytes.begin());
+    for (const JournalField& f : plan) {
+      (void)part(f, &was, &now);
+      std::copy(f.now.begin(), f.now.end(), now.begin());
+    }
+    return rest_alike;
   }
 
   WriteStatus ChangeRecord(int n) {
@@ -276,6 +340,7 @@ class RangeRun {
   // The group's journaled fields, and where each record's begin in them.
   std::vector<JournalField> planned_;
   std::vector<size_t> planned_at_;
+  std::vector<int> planned_short_;  // the records planned with the index short, rising
   int group_first_ = 0;
   bool end_marked_ = false;
 };

@@ -6,11 +6,13 @@
 
 namespace {
 
+// The members lie in order of their offsets, one after another.
 template <size_t N>
 const Member& MemberAt(const std::array<Member, N>& members, int offset) {
-  for (const Member& m : members)
-    if (offset < m.offset + m.width) return m;
-  return members.back();
+  const auto it = std::partition_point(members.begin(), members.end(), [offset](const Member& m) {
+    return m.offset + m.width <= offset;
+  });
+  return it == members.end() ? members.back() : *it;
 }
 
 // The runs of one part, each widened to the members it touches, merged where they meet.
@@ -51,16 +53,21 @@ void AddFields(JournalFileId file, int64_t base, std::span<const uint8_t> was,
 
 std::vector<JournalField> FieldsOfEdit(const RecordEdit& edit) {
   std::vector<JournalField> fields;
+  AppendFieldsOfEdit(edit, &fields);
+  return fields;
+}
+
+void AppendFieldsOfEdit(const RecordEdit& edit, std::vector<JournalField>* out) {
+  std::vector<JournalField>& fields = *out;
   const bool entry_changed = NextDifferingRun(edit.was_entry, edit.entry, 0).length > 0;
   if (entry_changed)
     AddFields(JournalFileId::kIndex, IndexOffset(edit.n), edit.was_entry, edit.entry, kIndexMembers,
               edit.short_index_length >= 0 ? 0 : -1, &fields);
   AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers, -1,
             &fields);
-  return fields;
 }
 
-size_t JournaledSize(const std::vector<JournalField>& fields) {
+size_t JournaledSize(std::span<const JournalField> fields) {
   size_t size = 0;
   for (const JournalField& f : fields) size += 13 + 2 * f.was.size();
   return size;

@@ -13,8 +13,10 @@
 // The members that hold the changed runs of the entry and the record, each whole
 // (the entry of a short index whole, from its start). Empty when nothing changed.
 std::vector<JournalField> FieldsOfEdit(const RecordEdit& edit);
+// The same, appended to out.
+void AppendFieldsOfEdit(const RecordEdit& edit, std::vector<JournalField>* out);
 // Their size in the journal, for bounding a group.
-size_t JournaledSize(const std::vector<JournalField>& fields);
+size_t JournaledSize(std::span<const JournalField> fields);
 
 RecordFile& FileOf(UserDatabase& db, JournalFileId file);
 // The record the field lies in, from 1.
