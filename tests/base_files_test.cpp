@@ -69,6 +69,41 @@ TEST_F(FilesTest, AFailedWriteCallIsReportedAtOnce) {
   EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// One mapping serves many windows: each stretch narrows it to its own bytes, and the
+// pages behind the run are unmapped; the seam can refuse the mapping, and then
+// nothing is mapped and no store is covered.
+TEST_F(FilesTest, AStoreWindowNarrowsDropsAndCanBeRefused) {
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  WriteFileBytes(Path("f"), std::vector<uint8_t>(static_cast<size_t>(4 * page), 7));
+  RecordFile file;
+  ASSERT_TRUE(file.Open(Path("f"), true).ok());
+  StoreWindow window;
+  ASSERT_TRUE(window.Map(file, 0, 4 * page).ok());
+  window.Narrow(page, page);
+  EXPECT_FALSE(window.Covers(page - 1, 1));
+  EXPECT_TRUE(window.Covers(page, static_cast<size_t>(page)));
+  EXPECT_FALSE(window.Covers(2 * page, 1));
+  const std::vector<uint8_t> data = {1, 2};
+  ASSERT_TRUE(window.StoreAt(page + 5, data).ok());
+  window.DropBefore(2 * page + 10);  // whole pages only
+  window.Narrow(2 * page, 2 * page);
+  EXPECT_TRUE(window.Covers(2 * page, 1));
+  ASSERT_TRUE(window.StoreAt(2 * page + 1, data).ok());
+  window.DropBefore(4 * page);
+  EXPECT_FALSE(window.Covers(3 * page, 1));
+  window.DropBefore(int64_t{1} << 40);  // past the mapping's end: nothing is left
+  EXPECT_FALSE(window.Mapped());
+  const std::vector<uint8_t> bytes = ReadFileBytes(Path("f"));
+  EXPECT_EQ(bytes[static_cast<size_t>(page) + 5], 1);
+  EXPECT_EQ(bytes[static_cast<size_t>(2 * page) + 2], 2);
+
+  fault::Arm(FileOp::kMap, "f", 0, 95 /* EOPNOTSUPP */);
+  EXPECT_EQ(window.Map(file, 0, page).err, 95);
+  EXPECT_FALSE(window.Mapped());
+  EXPECT_FALSE(window.Covers(0, 1));
+  EXPECT_TRUE(window.Map(file, 0, page).ok()) << "the rule fired once";
+}
+
 // A file cut after its window was mapped is never lengthened by a store: one to a page
 // the file no longer reaches fails with ENXIO, one past the end in its last page is
 // dropped; each store goes through the seam as a write does.

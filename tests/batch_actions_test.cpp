@@ -8,6 +8,7 @@
 #include "batch/batch.h"
 #include "terminal/headless.h"
 #include "tests/support/file_image.h"
+#include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 #include "tools/bbsgen/bbsgen.h"
 #include "userdb/fields.h"
@@ -272,7 +273,9 @@ TEST_F(BatchRun, AllCountsOnlyRecordsWhoseBytesChanged) {
 
 // A failed write or sync stops the run and says how far it got; what reached the
 // files stays, a single record that failed is put back.
-TEST_F(BatchRun, AFaultStopsTheRunAndSaysHowFar) {
+class BatchRunOnPaths : public BatchRun, public testing::WithParamInterface<StorePath> {};
+INSTANTIATE_STORE_PATHS(BatchRunOnPaths);
+TEST_P(BatchRunOnPaths, AFaultStopsTheRunAndSaysHowFar) {
   const struct {
     const char* what;
     FileOp op;
@@ -304,6 +307,7 @@ TEST_F(BatchRun, AFaultStopsTheRunAndSaysHowFar) {
     Open();
     h_.console.Cls();
     fault::Arm(c.op, c.path, c.skip);
+    UseStorePath(GetParam());
     EXPECT_EQ(Run(c.commandline), 1);
     fault::Clear();
     EXPECT_EQ(RowText(10) + RowText(11), c.message);

@@ -15,6 +15,7 @@
 #include "tests/support/child.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"
+#include "tests/support/store_paths.h"
 
 namespace {
 
@@ -35,9 +36,11 @@ struct Fault {
 };
 
 // Runs the program in a child that sends itself sig at the n-th call op (from 1)
-// of the file seam on a path that holds path_part, with the faults armed.
+// of the file seam on a path that holds path_part, with the faults armed, storing
+// as `path` says.
 Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, FileOp op,
-                     const std::string& path_part, int n, const std::vector<Fault>& faults = {}) {
+                     const std::string& path_part, int n, const std::vector<Fault>& faults = {},
+                     StorePath path = StorePath::kMapped) {
   ChildRun run;
   RunInChild(
       [&](int err) {
@@ -48,6 +51,7 @@ Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, F
             kill(getpid(), sig);
         });
         for (const Fault& f : faults) fault::Arm(f.op, f.file, f.skip);
+        UseStorePath(path);
         int status = 99;
         try {
           status = h.Run(commandline);
@@ -76,8 +80,8 @@ Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, F
 }
 
 Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig,
-                     const std::string& path_part, int n) {
-  return RunSignalledAt(h, commandline, sig, FileOp::kWrite, path_part, n);
+                     const std::string& path_part, int n, StorePath path = StorePath::kMapped) {
+  return RunSignalledAt(h, commandline, sig, FileOp::kWrite, path_part, n, {}, path);
 }
 
 // The rows these lines take on the page, each cut at column 80 onto the next row.
@@ -118,7 +122,10 @@ TEST(SignalEndings, ASignalAfterTheIndexWriteWaitsForTheRecord) {
   }
 }
 
-TEST(SignalEndings, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
+class SignalEndingsOnPaths : public testing::TestWithParam<StorePath> {};
+INSTANTIATE_STORE_PATHS(SignalEndingsOnPaths);
+
+TEST_P(SignalEndingsOnPaths, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
   BbsOptions options;
   options.users = 100;  // two stretches of records, each read as 64 KiB
   constexpr int kStretch = 64 * 1024 / kUserRecordSize;
@@ -127,7 +134,7 @@ TEST(SignalEndings, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
   for (int n = 1; n <= kStretch; ++n) live_in_first += IsGeneratedDeleted(n, options.seed) ? 0 : 1;
   const std::vector<uint8_t> before = h.Dat();
 
-  const Ended ended = RunSignalledAt(h, "ALL 20 EQU 77", SIGTERM, "USERFILE.DAT", 3);
+  const Ended ended = RunSignalledAt(h, "ALL 20 EQU 77", SIGTERM, "USERFILE.DAT", 3, GetParam());
   EXPECT_EQ(ended.signal, SIGTERM);
   EXPECT_EQ(ended.stderr_text, "Stopped by signal after " + std::to_string(live_in_first) +
                                    " records were written.\n");
@@ -139,11 +146,11 @@ TEST(SignalEndings, ASignalStopsAllBetweenStretchesAndSaysHowFar) {
   }
 }
 
-TEST(SignalEndings, ASignalInTheLastStretchStillSaysHowFar) {
+TEST_P(SignalEndingsOnPaths, ASignalInTheLastStretchStillSaysHowFar) {
   ProgramHarness h;
   int live = 0;
   for (int n = 1; n <= 40; ++n) live += IsGeneratedDeleted(n, 1) ? 0 : 1;
-  const Ended ended = RunSignalledAt(h, "ALL 24 PLU 1", SIGUSR2, "USERFILE.DAT", 1);
+  const Ended ended = RunSignalledAt(h, "ALL 24 PLU 1", SIGUSR2, "USERFILE.DAT", 1, GetParam());
   EXPECT_EQ(ended.signal, SIGUSR2);
   EXPECT_EQ(ended.stderr_text,
             "Stopped by signal after " + std::to_string(live) + " records were written.\n");
@@ -152,15 +159,15 @@ TEST(SignalEndings, ASignalInTheLastStretchStillSaysHowFar) {
 // The pages written are handed to the disk in 2 MiB pieces once the stores are 2 MiB
 // past one: first after the stretch that reaches 4 MiB. A signal then stops the run
 // there, synced and told, as at any other moment of the run.
-TEST(SignalEndings, ASignalDuringTheWriteBackStopsAllAfterItsStretch) {
+TEST_P(SignalEndingsOnPaths, ASignalDuringTheWriteBackStopsAllAfterItsStretch) {
   BbsOptions options;
   options.users = 4200;
   constexpr int kStretch = 64 * 1024 / kUserRecordSize;
   constexpr int kDone = (4 * 1024 * 1024 / (kStretch * kUserRecordSize) + 1) * kStretch;
   ProgramHarness h(options);
   const std::vector<uint8_t> before = h.Dat();
-  const Ended ended =
-      RunSignalledAt(h, "ALL 20 EQU 77", SIGTERM, FileOp::kWriteBack, "USERFILE.DAT", 1);
+  const Ended ended = RunSignalledAt(h, "ALL 20 EQU 77", SIGTERM, FileOp::kWriteBack,
+                                     "USERFILE.DAT", 1, {}, GetParam());
   EXPECT_EQ(ended.signal, SIGTERM);
   EXPECT_EQ(ended.stderr_text, "Stopped by signal after " +
                                    std::to_string(LiveUpTo(kDone, options.seed)) +
@@ -175,7 +182,7 @@ TEST(SignalEndings, ASignalDuringTheWriteBackStopsAllAfterItsStretch) {
 
 // A failure is told before the stop that a pending signal makes, and the run ends
 // with status 1, the signal taken: nothing a put-back or a sync left is hidden.
-TEST(SignalEndings, AFailureIsToldBeforeTheStop) {
+TEST_P(SignalEndingsOnPaths, AFailureIsToldBeforeTheStop) {
   BbsOptions options;
   options.users = 150;
   std::vector<int> live;
@@ -230,7 +237,7 @@ TEST(SignalEndings, AFailureIsToldBeforeTheStop) {
       h.PutUser(n, user);
     }
     const Ended ended = RunSignalledAt(h, c.commandline, SIGTERM, FileOp::kWrite, c.signalled_file,
-                                       c.signalled_write, c.faults);
+                                       c.signalled_write, c.faults, GetParam());
     EXPECT_EQ(ended.signal, 0);
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.stderr_text, "") << "the lines are the page's, in order";

@@ -23,6 +23,7 @@
 #include "tests/support/child.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"
+#include "tests/support/store_paths.h"
 #include "userdb/append.h"
 
 namespace {
@@ -86,7 +87,10 @@ UserRecord RecordAt(const std::vector<uint8_t>& dat, int n) {
   return rec;
 }
 
-TEST(BoardWritesMeanwhile, AllPlusOneKeepsEveryWriteOfTheBoard) {
+class BoardWritesMeanwhileOnPaths : public testing::TestWithParam<StorePath> {};
+INSTANTIATE_STORE_PATHS(BoardWritesMeanwhileOnPaths);
+
+TEST_P(BoardWritesMeanwhileOnPaths, AllPlusOneKeepsEveryWriteOfTheBoard) {
   constexpr int kUsers = 5000;
   BbsOptions options;
   options.users = kUsers;
@@ -107,6 +111,7 @@ TEST(BoardWritesMeanwhile, AllPlusOneKeepsEveryWriteOfTheBoard) {
     const long from = board.Writes();
     while (board.Writes() < from + 20) std::this_thread::yield();
   });
+  UseStorePath(GetParam());
   EXPECT_EQ(h.Run("ALL 24 PLUS 1"), 0);
   fault::Clear();
   board.Stop();
@@ -278,6 +283,8 @@ class BoardCutter {
 // is written past the new end, no record turns to zeros, each record is as it was or
 // changed, and the message counts exactly the changed records still in the file.
 // A few runs here; the stress run repeats the test (--gtest_repeat) with fresh seeds.
+// The mapped stores only: a pwrite comes right after a check of the file's length,
+// and a cut can still fall between the two (the reason ALL maps its stretches).
 TEST(BoardCutsTheFileMeanwhile, AllNeverGrowsItBackNorCountsWhatWasCut) {
   constexpr int kUsers = 2000;
   constexpr int kRuns = 3;

@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/store_paths.h"
 #include "userdb/append.h"
 
 namespace {
@@ -224,13 +225,16 @@ TEST_F(ReadFaults, FindContinueAndVerifySayWhichReadFailedAndClaimNothing) {
   }
 }
 
-TEST_F(ReadFaults, AllStopsAtTheStretchThatDidNotReadAndCountsWhatWasWritten) {
+class ReadFaultsOnPaths : public ReadFaults, public testing::WithParamInterface<StorePath> {};
+INSTANTIATE_STORE_PATHS(ReadFaultsOnPaths);
+TEST_P(ReadFaultsOnPaths, AllStopsAtTheStretchThatDidNotReadAndCountsWhatWasWritten) {
   const std::vector<uint8_t> dat = h_.Dat();
   int live_in_first = 0;
   for (int n = 1; n <= kStretch; ++n) live_in_first += IsGeneratedDeleted(n, 1) ? 0 : 1;
   // The journal's plan reads the three stretches first; then the write pass reads
   // the first afresh and fails at the second.
   fault::Arm(FileOp::kRead, "USERFILE.DAT", 4);
+  UseStorePath(GetParam());
   EXPECT_EQ(h_.Run("ALL 24 PLUS 1"), 1);
   fault::Clear();
   EXPECT_EQ(h_.RowTrimmed(10), "Read from USERFILE.DAT failed at record 63; " +
@@ -247,7 +251,9 @@ TEST_F(ReadFaults, AllStopsAtTheStretchThatDidNotReadAndCountsWhatWasWritten) {
 
 }  // namespace
 
-TEST(WriteFaults, BatchSaysWhichFileWasNotPutBack) {
+class WriteFaultsOnPaths : public testing::TestWithParam<StorePath> {};
+INSTANTIATE_STORE_PATHS(WriteFaultsOnPaths);
+TEST_P(WriteFaultsOnPaths, BatchSaysWhichFileWasNotPutBack) {
   struct Case {
     const char* commandline;
     std::vector<Rule> rules;
@@ -274,6 +280,7 @@ TEST(WriteFaults, BatchSaysWhichFileWasNotPutBack) {
     h.PutUser(1, first);
     h.PutEntry(1, IndexFor(first, 1, false));
     for (const Rule& r : c.rules) fault::Arm(r.op, r.file, r.skip);
+    UseStorePath(GetParam());
     EXPECT_EQ(h.Run(c.commandline), 1);
     fault::Clear();
     EXPECT_EQ(h.RowTrimmed(10) + h.RowTrimmed(11), c.line);

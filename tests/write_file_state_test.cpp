@@ -18,6 +18,7 @@
 #include "tests/support/child.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"
+#include "tests/support/store_paths.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ TEST(FileState, AChangeToARecordCutFromTheFileWritesNothing) {
   EXPECT_TRUE(h.Idx() == idx);
 }
 
-TEST(FileState, BatchRefusesAPartialRecordAndAllLeavesIt) {
+class FileStateOnPaths : public testing::TestWithParam<StorePath> {};
+INSTANTIATE_STORE_PATHS(FileStateOnPaths);
+
+TEST_P(FileStateOnPaths, BatchRefusesAPartialRecordAndAllLeavesIt) {
   BbsOptions options;
   options.users = 5;
   const size_t length = 4 * kUserRecordSize + 600;  // counts 5 records
@@ -92,6 +96,7 @@ TEST(FileState, BatchRefusesAPartialRecordAndAllLeavesIt) {
   const std::vector<uint8_t> dat = h.Dat();
   int live = 0;
   for (int n = 1; n <= 4; ++n) live += IsGeneratedDeleted(n, options.seed) ? 0 : 1;
+  UseStorePath(GetParam());
   EXPECT_EQ(h.Run("ALL 20 EQU 1"), 0);
   EXPECT_EQ(h.RowTrimmed(10), std::to_string(live) + " records changed, " +
                                   std::to_string(4 - live) + " deleted records skipped.");
@@ -159,7 +164,7 @@ TEST(FileState, AChangePastTheEndOfAShortIndexWritesTheEntriesAsTheRebuildWould)
   }
 }
 
-TEST(FileState, AllStopsAtARecordCutFromTheFileUnderIt) {
+TEST_P(FileStateOnPaths, AllStopsAtARecordCutFromTheFileUnderIt) {
   BbsOptions options;
   options.users = 150;
   ProgramHarness h(options);
@@ -171,6 +176,7 @@ TEST(FileState, AllStopsAtARecordCutFromTheFileUnderIt) {
       ASSERT_EQ(truncate(h.DataFile("USERFILE.DAT").c_str(), 100 * kUserRecordSize), 0);
     }
   });
+  UseStorePath(GetParam());
   EXPECT_EQ(h.Run("ALL 24 PLUS 1"), 1);
   fault::Clear();
   int live = 0;
@@ -193,10 +199,11 @@ int LiveUpTo(int last, uint32_t seed) {
   return live;
 }
 
-// The board cuts the user file after ALL has read a stretch: each write reads the
-// file's length right before it, so nothing lands past the new end, and the message
-// counts only the records still in the file.
-TEST(FileState, AllWritesNothingPastAFileCutAfterItsStretchWasRead) {
+// The board cuts the user file after ALL has read a stretch: each pwrite reads the
+// file's length right before it, and a store past the end is refused by the kernel, so
+// nothing lands past the new end, and the message counts only the records still in
+// the file.
+TEST_P(FileStateOnPaths, AllWritesNothingPastAFileCutAfterItsStretchWasRead) {
   BbsOptions options;
   options.users = 150;
   constexpr int kFrom = 70;  // the cut comes after the first write at or after it, in stretch 2
@@ -213,6 +220,7 @@ TEST(FileState, AllWritesNothingPastAFileCutAfterItsStretchWasRead) {
       const int keep = cut_to != 0 ? cut_to : cut_after;
       ASSERT_EQ(truncate(h.DataFile("USERFILE.DAT").c_str(), keep * kUserRecordSize), 0);
     });
+    UseStorePath(GetParam());
     EXPECT_EQ(h.Run("ALL 24 PLUS 1"), 1);
     fault::Clear();
     ASSERT_GE(cut_after, kFrom);

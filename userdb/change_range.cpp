@@ -26,8 +26,9 @@ constexpr int64_t kWriteBackPiece = 2 * 1024 * 1024;
 int64_t WriteBackLimit(int64_t done) {
   return std::max<int64_t>(done - kWriteBackPiece, 0) / kWriteBackPiece * kWriteBackPiece;
 }
-// A journal group: at most this many stretches, or this many bytes of fields; each
-// costs one sync of the journal.
+// A journal group: at most this many stretches (every stretch of the largest file),
+// or this many bytes of fields. Each costs one sync of the journal, which waits behind
+// the write-back the run has already handed to the disk: most runs are one group.
 constexpr int kGroupStretches = 1024;
 constexpr size_t kGroupBytes = 1024 * 1024;
 

@@ -42,10 +42,12 @@ struct [[nodiscard]] RangeResult {
 // REQUIRES: 1 <= first, last <= 32767. A partial last record is not a user and is
 // skipped; a record that is no longer wholly in USERFILE.DAT, when its stretch is read,
 // when it is written or at the end, ends the run (kPastTheEnd at the first such record
-// the run changed), as do a failed read, write or files check. The stretch is written
-// through shared mappings (base/files.h: StoreWindow), so a file cut under the run
-// is never lengthened again. Memory is one stretch whatever the file's size. A failed
-// final sync is kSyncFailed: what was written stays written.
+// the run changed), as do a failed read, write or files check. The stretches are
+// written through shared mappings (base/files.h: StoreWindow), so a file cut under the
+// run is never lengthened again; where a file cannot be mapped, decided once per run,
+// through pwrite, each after a check of its length. Memory is one stretch and one
+// journal group's fields (about 1 MiB at most) whatever the file's size. A failed final
+// sync is kSyncFailed: what was written stays written.
 // The ending signals are held for the whole run. The caller holds them too
 // (HeldSignals) around the call and its report of the outcome: a signal that stopped
 // the run would otherwise end the program, unreported, as the run returns.
