@@ -37,10 +37,10 @@ struct Fault {
 
 // Runs the program in a child that sends itself sig at the n-th call op (from 1)
 // of the file seam on a path that holds path_part, with the faults armed, storing
-// as `path` says.
+// as `store` says.
 Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, FileOp op,
                      const std::string& path_part, int n, const std::vector<Fault>& faults = {},
-                     StorePath path = StorePath::kMapped) {
+                     StorePath store = StorePath::kMapped) {
   ChildRun run;
   RunInChild(
       [&](int err) {
@@ -51,7 +51,7 @@ Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, F
             kill(getpid(), sig);
         });
         for (const Fault& f : faults) fault::Arm(f.op, f.file, f.skip);
-        UseStorePath(path);
+        UseStorePath(store);
         int status = 99;
         try {
           status = h.Run(commandline);
@@ -80,8 +80,8 @@ Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, F
 }
 
 Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig,
-                     const std::string& path_part, int n, StorePath path = StorePath::kMapped) {
-  return RunSignalledAt(h, commandline, sig, FileOp::kWrite, path_part, n, {}, path);
+                     const std::string& path_part, int n, StorePath store = StorePath::kMapped) {
+  return RunSignalledAt(h, commandline, sig, FileOp::kWrite, path_part, n, {}, store);
 }
 
 // The rows these lines take on the page, each cut at column 80 onto the next row.
