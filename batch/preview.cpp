@@ -50,7 +50,7 @@ Status PreviewBatchRequest(const BatchPlan& plan, UserDatabase& db, const Networ
   if (plan.selection.where) counts.unmatched = 0;
   UserRecord user;
   IndexRecord entry;
-  const Status read = ReadSelection(db, plan.selection, [&](const SelectedRecord& r) {
+  Status read = ReadSelection(db, plan.selection, [&](const SelectedRecord& r) {
     switch (r.choice) {
       case Choice::kDeleted:
         ++counts.skipped;

@@ -126,7 +126,7 @@ Status PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, const Prev
   const StatusRequest& request = plan.change;
   StatusCounts counts;
   const std::string_view change = request.undelete ? ": deleted -> active" : ": active -> deleted";
-  const Status read = ReadSelection(db, plan.selection, [&](const SelectedRecord& r) {
+  Status read = ReadSelection(db, plan.selection, [&](const SelectedRecord& r) {
     if (r.choice != Choice::kChosen) {
       ++counts.unmatched;
     } else if (r.deleted != request.undelete) {
