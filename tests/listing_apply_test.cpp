@@ -423,4 +423,26 @@ TEST_F(ApplyListing, ReadsJsonLinesAndTellsTheFormByTheName) {
   EXPECT_EQ(told.out, "0 records changed, 0 cells left as they are (changed meanwhile).\n");
 }
 
+// A write that fails ends the run: what came before it stays, the failed record is
+// put back, and the message says how far it got.
+TEST_F(ApplyListing, AFailedWriteEndsTheRunAndSaysHowFar) {
+  Tsv edit(base);
+  edit.At(2, "City") = "Lowell";
+  edit.At(3, "City") = "Salem, MA";
+  Spit(h.dir() + "/edit.tsv", edit.Text());
+  // Record 1's two runs of changed bytes (B to L, then ston to well) are written;
+  // record 2's first fails.
+  fault::Arm(FileOp::kWrite, "USERFILE.DAT", 2);
+  const int status = h.RunArgs({"--apply=edit.tsv", "--base=base.tsv"});
+  fault::Clear();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(h.Err(),
+            "Write to USERFILE.DAT failed at record 2; 1 records were written before it.\n");
+  EXPECT_EQ(h.Out(), "");
+  EXPECT_EQ(Text(h.User(1), um::city), "Lowell");
+  EXPECT_EQ(Text(h.User(2), um::city), "Salem");
+  EXPECT_EQ(h.LogLines().back(),
+            "Command Line: --apply=edit.tsv --base=base.tsv  1 records changed");
+}
+
 }  // namespace
