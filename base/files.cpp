@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -373,10 +374,17 @@ bool RecordFile::Identity(uint64_t* dev, uint64_t* ino) const {
   return true;
 }
 
-IoResult RecordFile::LockExclusive() {
-  while (flock(fd_, LOCK_EX) != 0)
-    if (errno != EINTR) return Errno();
-  return {};
+IoResult RecordFile::LockExclusive(const std::function<bool()>& give_up) {
+  // Polled, not a blocking flock: the caller may hold the ending signals, and a
+  // held signal never interrupts a blocking flock.
+  for (;;) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return Errno();
+    if (give_up && give_up()) return IoResult{EINTR};
+    const timespec pause{0, 20 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 bool RecordFile::TryLockShared() {

@@ -134,9 +134,10 @@ class RecordFile {
   bool IsNamedBy(const std::string& path) const;
   // The open file's device and inode; false when fstat fails.
   bool Identity(uint64_t* dev, uint64_t* ino) const;
-  // flock: exclusive, waiting while another process holds it; or shared and not
-  // waiting (false when it is held). Unlock lets it go; closing does too.
-  IoResult LockExclusive();
+  // flock: exclusive, waiting while another process holds it, until give_up says
+  // to stop waiting (EINTR then); or shared and not waiting (false when it is held).
+  // Unlock lets it go; closing does too.
+  IoResult LockExclusive(const std::function<bool()>& give_up = {});
   bool TryLockShared();
   void Unlock();
 

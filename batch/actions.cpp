@@ -105,6 +105,11 @@ BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchCh
     ApplyAction(change, user, entry);
     new_text = ShownValue(user, change.field, networks);
   });
+  if (status.fault == ChangeFault::kInterrupted) {
+    // Stopped while it waited for another run's change: as ALL stops, before it wrote.
+    StandardError().WriteNow(StopText(0) + "\n");
+    return {false, {}};
+  }
   if (!status.ok()) {
     BatchResult failed{false, {Failure(status, 0, false)}};
     if (TakePendingEndingSignals() != 0) failed.lines.push_back(StopLine(0));

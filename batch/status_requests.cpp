@@ -81,6 +81,10 @@ int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
     const WriteStatus status = ChangeUser(
         db, selection.first,
         [&](UserRecord& user, IndexRecord& entry) { changed = ApplyStatus(request, user, entry); });
+    if (status.fault == ChangeFault::kInterrupted) {
+      StandardError().WriteNow("Stopped by signal after 0 records were written.\n");
+      return 1;
+    }
     if (!status.ok())
       return ShowRequestResult(console, log, false, {{{kFailureColor, FailureText(status) + "."}}});
     (changed ? counts.changed : counts.already) = 1;

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "base/dospath.h"
+#include "base/output_channel.h"
+#include "base/signals.h"
 #include "board/log.h"
 #include "startup/failure.h"
 #include "startup/state.h"
@@ -33,6 +35,15 @@ IoResult SetAside(const std::string& path, std::string* name) {
   return IoResult{EEXIST};
 }
 
+// A wait for the lock that a signal ended says so, as a stopped run does, unless the
+// screen is full (the signal restores the terminal as the hold is lifted).
+StepResult LockFailed(const ProgramState& state, const IoResult& locked) {
+  if (locked.err != EINTR) return {std::string(kJournalFailed), ""};
+  if (state.console.Mode() != ConsoleMode::kFullScreen)
+    StandardError().WriteNow("Stopped by signal after 0 records were written.\n");
+  return {"Stopped by signal.", ""};
+}
+
 }  // namespace
 
 std::string JournalPathBeside(const std::string& datpath) {
@@ -55,7 +66,11 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
     if (opened.err == EBADMSG) return Aborted(dospath, " is not a journal of drav2.");
     return {std::string(kJournalFailed), ""};
   }
-  if (!journal.Lock().ok()) return {std::string(kJournalFailed), ""};
+  // Held from the wait for the lock through recovery's writes: a signal during the
+  // wait ends it (another run may hold the lock for a long ALL), one during recovery
+  // is acted on after it.
+  HeldSignals held;
+  if (IoResult locked = journal.Lock(); !locked.ok()) return LockFailed(state, locked);
 
   // Another board's journal is never applied. The index may have been rebuilt
   // since: its fields are checked by their content, as every field is.
@@ -66,8 +81,8 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
     journal.Close();
     if (!SetAside(path, &name).ok()) return {std::string(kJournalFailed), ""};
     LogLine(state.log, JournalSetAsideLine(name));
-    if (!journal.OpenOrCreate(path, header).ok() || !journal.Lock().ok())
-      return {std::string(kJournalFailed), ""};
+    if (!journal.OpenOrCreate(path, header).ok()) return {std::string(kJournalFailed), ""};
+    if (IoResult locked = journal.Lock(); !locked.ok()) return LockFailed(state, locked);
   }
 
   state.recovery = RecoverJournal(state.db, journal);

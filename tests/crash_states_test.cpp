@@ -16,18 +16,30 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/harness.h"
 #include "userdb/journal.h"
+#include "userdb/records.h"
 
 namespace {
 
 struct Row {
+  Row(std::string w, BbsOptions o, std::string k, std::string c, int64_t cut = -1,
+      std::vector<std::string> a = {})
+      : what(std::move(w)),
+        options(o),
+        keys(std::move(k)),
+        commandline(std::move(c)),
+        index_cut(cut),
+        args(std::move(a)) {}
   std::string what;
   BbsOptions options;
-  std::string keys;         // for an interactive run
-  std::string commandline;  // for a batch run; empty: interactive
+  std::string keys;               // for an interactive run
+  std::string commandline;        // for a batch run; empty: interactive
+  int64_t index_cut = -1;         // USERFILE.IDX cut to this length before the run
+  std::vector<std::string> args;  // instead of a command line
 };
 
 struct Tally {
@@ -99,6 +111,7 @@ class CrashTable : public ::testing::Test {
 
   Tally RunRow(const Row& row, int64_t unit) {
     ProgramHarness h(row.options);
+    if (row.index_cut >= 0) std::filesystem::resize_file(h.DataFile("USERFILE.IDX"), row.index_cut);
     const std::vector<std::string> paths = {h.DataFile("USERFILE.DAT"), h.DataFile("USERFILE.IDX"),
                                             h.DataFile("DRAV2.JNL")};
     const crash::Files before = crash::ReadFiles(paths);
@@ -106,7 +119,9 @@ class CrashTable : public ::testing::Test {
     {
       crash::Recorder recorder;
       h.keys().Type(row.keys);
-      const int status = row.commandline.empty() ? h.Run("") : h.Run(row.commandline);
+      const int status = !row.args.empty()         ? h.RunArgs(row.args)
+                         : row.commandline.empty() ? h.Run("")
+                                                   : h.Run(row.commandline);
       EXPECT_EQ(status, 0) << row.what;
       events = recorder.events;
     }
@@ -192,10 +207,29 @@ TEST_F(CrashTable, SingleChanges) {
   });
 }
 
+// A change past the end of a short index also writes the entries between, as the
+// rebuild makes them: journaled with it, so they are all there or none.
+TEST_F(CrashTable, ChangesPastAShortIndex) {
+  const int64_t cut = 20 * kIndexRecordSize + 30;  // in the middle of entry 21
+  const std::string n = std::to_string(Active(30));
+  Check({
+      {"batch " + n + " 1 EQU NEWNAME past a short index", Users(40), "", n + " 1 EQU NEWNAME",
+       cut},
+      {"A past a short index", Users(40), "AyQ", "", 30 * kIndexRecordSize},
+      {"--fix-index adding entries", Users(40), "", "", 25 * kIndexRecordSize, {"--fix-index"}},
+  });
+}
+
 TEST_F(CrashTable, AllRuns) {
   Check({
       {"ALL 24 PLUS 1", Users(300), "", "ALL 24 PLUS 1"},
       {"ALL 2 EQU 555-0000", Users(300), "", "ALL 2 EQU 555-0000"},
+      {"--delete ALL past a short index",
+       Users(300),
+       "",
+       "",
+       150 * kIndexRecordSize + 30,
+       {"--delete", "ALL"}},
   });
 }
 

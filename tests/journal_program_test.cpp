@@ -1,12 +1,17 @@
 // The journal through the whole program: a run killed between its writes is made
 // whole by the next start or by --recover, the board's writes meanwhile stay, the
 // journal's faults change nothing, and another board's journal is never applied.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
@@ -187,6 +192,75 @@ TEST(JournalProgram, TheReadOnlyModesSayAChangeIsPendingAndLeaveIt) {
       << h.Out();
   EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), journal);
   EXPECT_EQ(h.Dat(), dat);
+}
+
+// A change waiting for the journal's lock, which another process holds, is ended by
+// an ending signal as any wait is: it says so, writes nothing, and the signal ends the
+// program. The batch runs hold the signals around their change, so the wait must give
+// way to a held one.
+TEST(JournalProgram, AnEndingSignalEndsAWaitForTheJournalsLock) {
+  for (const char* request : {"2 1 EQU NEWNAME", "ALL 24 PLUS 1", "--delete 2"}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(request) + ", signal " + std::to_string(sig));
+      ProgramHarness h;
+      ASSERT_EQ(h.RunArgs({"--recover"}), 0);  // the journal is made
+      const std::string journal_path = h.DataFile("DRAV2.JNL");
+      const std::vector<uint8_t> dat = h.Dat();
+      const std::vector<uint8_t> idx = h.Idx();
+      const std::vector<uint8_t> journal = ReadFileBytes(journal_path);
+      int ready[2];
+      int go[2];
+      int err[2];
+      ASSERT_EQ(pipe(ready), 0);
+      ASSERT_EQ(pipe(go), 0);
+      ASSERT_EQ(pipe(err), 0);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        dup2(err[1], STDERR_FILENO);
+        // Start-up is over at the change's first check of the files' names, just
+        // before it takes the lock: the other process takes it then.
+        fault::Observe([&, told = false](FileOp op, const std::string& path) mutable {
+          if (told || op != FileOp::kStat || path.find("USERFILE") == std::string::npos) return;
+          told = true;
+          char c = 'r';
+          if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+        });
+        const std::string line = request;
+        if (line.starts_with("--")) {
+          (void)h.RunArgs({"--delete", "2"});
+        } else {
+          (void)h.Run(line);
+        }
+        _exit(0);
+      }
+      close(err[1]);
+      char c = 0;
+      ASSERT_EQ(read(ready[0], &c, 1), 1);
+      const int holder = open(journal_path.c_str(), O_RDWR);
+      ASSERT_GE(holder, 0);
+      ASSERT_EQ(flock(holder, LOCK_EX), 0);
+      ASSERT_EQ(write(go[1], &c, 1), 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      kill(child, sig);
+      int status = 0;
+      for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the wait went on after the signal";
+      }
+      close(holder);
+      const std::string said = ReadAll(err[0]);
+      for (int fd : {ready[0], ready[1], go[0], go[1], err[0]}) close(fd);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      EXPECT_EQ(said, "Stopped by signal after 0 records were written.\n");
+      EXPECT_EQ(h.Dat(), dat);
+      EXPECT_EQ(h.Idx(), idx);
+      EXPECT_EQ(ReadFileBytes(journal_path), journal);
+    }
+  }
 }
 
 }  // namespace

@@ -104,13 +104,11 @@ AppendResult CheckNothingAppended(UserDatabase& db, int n, int64_t dat_length,
 }
 
 AppendResult WriteBoth(UserDatabase& db, int n, const AppendTemplate& tmpl, const IndexTail& tail,
-                       int64_t dat_length) {
+                       const IndexGap& gap, int64_t dat_length) {
   // An index short of the new entry gets the entries between as the rebuild makes them.
-  if (tail.length < IndexOffset(n)) {
-    if (WriteStatus gap = FillIndexGap(db, tail.length, n); !gap.ok()) {
-      if (!RestoreIndex(db, n, tail)) gap.not_put_back = kIdxName;
-      return {AppendOutcome::kFailed, gap};
-    }
+  if (WriteStatus wrote = WriteIndexGap(db, gap, n); !wrote.ok()) {
+    if (!RestoreIndex(db, n, tail)) wrote.not_put_back = kIdxName;
+    return {AppendOutcome::kFailed, wrote};
   }
   if (!db.WriteIndex(n, tmpl.index).ok() || !db.idx.Sync().ok())
     return Failed(kIdxName, n, RestoreIndex(db, n, tail) ? "" : kIdxName);
@@ -134,10 +132,15 @@ AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
     return {AppendOutcome::kFailed, FailedAt(kIdxName, n, ChangeFault::kReadFailed)};
 
   SetInt(tmpl.index.bytes, im::recno, n);
+  IndexGap gap;
+  if (tail.length < IndexOffset(n))
+    if (WriteStatus read = ReadIndexGap(db, tail.length, n, &gap); !read.ok())
+      return {AppendOutcome::kFailed, read};
   JournalRecord unit;
   if (db.journal) {
     unit.type = JournalType::kChange;
     unit.append = true;
+    AddGapFields(gap, &unit.fields);
     const UserRecord empty;
     unit.fields.push_back(JournalField{JournalFileId::kIndex,
                                        IndexOffset(n),
@@ -150,7 +153,7 @@ AppendResult WriteNewUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
     if (WriteStatus committed = CommitChange(db, unit, n); !committed.ok())
       return {AppendOutcome::kFailed, committed};
   }
-  AppendResult result = WriteBoth(db, n, tmpl, tail, dat_length);
+  AppendResult result = WriteBoth(db, n, tmpl, tail, gap, dat_length);
   // A refusal after our entry was written put it back, as a failure does.
   if (db.journal) {
     WriteStatus ended = result.status;
@@ -177,12 +180,14 @@ AppendResult AppendUser(UserDatabase& db, int count, AppendTemplate& tmpl) {
     return {AppendOutcome::kFailed, moved};
   }
   // Before the lengths are checked, so no other run appends between the check and the write.
+  HeldSignals held;
   const JournalLock lock(db.journal);
   if (!lock.ok()) {
     db.change_failed = true;
-    return {AppendOutcome::kFailed, FailedAt(kJnlName, count + 1, ChangeFault::kJournalFailed)};
+    return {AppendOutcome::kFailed,
+            FailedAt(kJnlName, count + 1,
+                     lock.interrupted() ? ChangeFault::kInterrupted : ChangeFault::kJournalFailed)};
   }
-  HeldSignals held;
   AppendResult result = TryAppend(db, count, tmpl);
   if (result.outcome != AppendOutcome::kAppended) db.change_failed = true;
   return result;

@@ -94,14 +94,22 @@ class RangeRun {
       int64_t index_end = IndexOffset(at) + static_cast<int64_t>(stretch_.entries_got);
       if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, at, 0, &index_end))
         return FailedAt(kIdxName, at, ChangeFault::kStatFailed);
+      // The entries the group will write past a short index's end lengthen it.
+      index_end = std::max(index_end, planned_end_);
       for (int n = at; n < at + stretch_.count; ++n) {
         planned_at_.push_back(planned_.size());
         const size_t i = static_cast<size_t>(n - at);
         if (stretch_.users_got < (i + 1) * kUserRecordSize) continue;
-        const RecordEdit edit = EditOf(n, index_end, RangePass::kPlan);
+        RecordEdit edit;
+        if (WriteStatus read = EditOf(n, index_end, RangePass::kPlan, &edit); !read.ok())
+          return read;
         if (edit.short_index_length >= 0) planned_short_.push_back(n);
         const size_t before = planned_.size();
         AppendFieldsOfEdit(edit, &planned_);
+        // An entry written past a short index's end lengthens it for the records after.
+        if (edit.short_index_length >= 0 && planned_.size() > before &&
+            planned_[before].file == JournalFileId::kIndex)
+          index_end = planned_end_ = IndexOffset(n) + kIndexRecordSize;
         bytes += JournaledSize(std::span<const JournalField>(planned_).subspan(before));
       }
       at += stretch_.count;
@@ -197,8 +205,9 @@ class RangeRun {
       entry_window_.Narrow(IndexOffset(stretch_.first), count * kIndexRecordSize);
   }
 
-  // Record n of the stretch read, changed in user_ and entry_.
-  RecordEdit EditOf(int n, int64_t index_end, RangePass pass) {
+  // Record n of the stretch read, changed in user_ and entry_; past a short index's
+  // end, with the entries between read into gap_.
+  WriteStatus EditOf(int n, int64_t index_end, RangePass pass, RecordEdit* out) {
     const size_t i = static_cast<size_t>(n - stretch_.first);
     const std::span<const uint8_t> was_user(stretch_.users.data() + i * kUserRecordSize,
                                             kUserRecordSize);
@@ -212,14 +221,13 @@ class RangeRun {
     std::copy(was_user.begin(), was_user.end(), user_.bytes.begin());
     std::copy(was_entry.begin(), was_entry.end(), entry_.bytes.begin());
     change_(n, user_, entry_, pass);
-    return RecordEdit{n,
-                      was_user,
-                      user_.bytes,
-                      was_entry,
-                      entry_.bytes,
-                      short_index ? index_end : -1,
-                      &user_window_,
-                      &entry_window_};
+    gap_ = IndexGap{};
+    if (short_index && !std::equal(was_entry.begin(), was_entry.end(), entry_.bytes.begin()))
+      if (WriteStatus read = ReadIndexGap(db_, index_end, n, &gap_); !read.ok()) return read;
+    *out = RecordEdit{n,         was_user,      user_.bytes,
+                      was_entry, entry_.bytes,  short_index ? index_end : -1,
+                      &gap_,     &user_window_, &entry_window_};
+    return {};
   }
 
   WriteStatus CommitGroup(std::vector<JournalField>& fields, int n) {
@@ -302,7 +310,8 @@ class RangeRun {
       if (n == last_ && stretch_.users_got > i * kUserRecordSize) return {};
       return FailedAt(kDatName, n, ChangeFault::kPastTheEnd);
     }
-    const RecordEdit edit = EditOf(n, index_end_, RangePass::kWrite);
+    RecordEdit edit;
+    if (WriteStatus read = EditOf(n, index_end_, RangePass::kWrite, &edit); !read.ok()) return read;
     const bool short_index = edit.short_index_length >= 0;
     const std::span<const uint8_t> was_user = edit.was_user;
     const UserRecord& user = user_;
@@ -342,6 +351,8 @@ class RangeRun {
   std::vector<JournalField> planned_;
   std::vector<size_t> planned_at_;
   std::vector<int> planned_short_;  // the records planned with the index short, rising
+  int64_t planned_end_ = 0;         // where the index will end once the groups planned are written
+  IndexGap gap_;
   int group_first_ = 0;
   bool end_marked_ = false;
 };
@@ -360,6 +371,11 @@ RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const Numbere
   }
   // Held for the whole run, so no other run's change comes between its groups.
   const JournalLock lock(db.journal);
+  if (lock.interrupted()) {
+    // Stopped before anything was written; the signal is acted on as the hold lifts.
+    result.stopped = true;
+    return result;
+  }
   if (!lock.ok()) {
     db.change_failed = true;
     result.status = FailedAt(kJnlName, first, ChangeFault::kJournalFailed);

@@ -20,6 +20,8 @@ std::string FaultClause(const WriteStatus& status) {
       return "Status of " + file + " could not be read at record " + Number(status.recno);
     case ChangeFault::kJournalFailed:
       return "Journal write failed; nothing was changed";
+    case ChangeFault::kInterrupted:
+      return "Stopped by signal while waiting for " + file;
     case ChangeFault::kWriteFailed:
     case ChangeFault::kSyncFailed:
     case ChangeFault::kNone:

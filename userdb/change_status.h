@@ -18,6 +18,8 @@ enum class ChangeFault {
   kWriteFailed,     // a write or sync failed; what the change wrote was put back
   kSyncFailed,      // the closing sync of a change of many records failed; the writes stay
   kJournalFailed,   // DRAV2.JNL could not be written or synced; nothing of the change was
+  kInterrupted,     // an ending signal came while the change waited for DRAV2.JNL's lock;
+                    // nothing was written, and the signal is still pending
 };
 
 // The outcome of a change; on failure, the file and record it failed at.
@@ -39,8 +41,8 @@ WriteStatus FailedAt(std::string_view file, int n, ChangeFault fault = ChangeFau
 // 12", "Read from ...", "Record 5 is past the end of USERFILE.DAT", "USERFILE.IDX is no
 // longer the file that was opened", "Status of USERFILE.DAT could not be read at record
 // 5", "Write to ... failed at record 7; USERFILE.IDX not put back" (the put-back's clause
-// after any of them), "Journal write failed; nothing was changed". REQUIRES: !ok() and
-// not kSyncFailed.
+// after any of them), "Journal write failed; nothing was changed", "Stopped by signal
+// while waiting for DRAV2.JNL". REQUIRES: !ok() and not kSyncFailed.
 std::string FailureText(const WriteStatus& status);
 // For the StatusLine: FailureText + ". Press any key to resume.", or, when the
 // put-back failed too, "Write failed at record N; files may disagree! ...".

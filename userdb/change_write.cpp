@@ -100,7 +100,8 @@ WriteStatus WriteEntry(UserDatabase& db, const RecordEdit& edit, const Part& ent
   }
   if (edit.short_index_length < 0) return {};
   *lengthened = true;
-  if (WriteStatus gap = FillIndexGap(db, edit.short_index_length, edit.n); !gap.ok()) return gap;
+  if (edit.gap != nullptr)
+    if (WriteStatus gap = WriteIndexGap(db, *edit.gap, edit.n); !gap.ok()) return gap;
   const size_t from = entry.now.size();
   if (!db.idx.WriteAt(entry.base + static_cast<int64_t>(from), edit.entry.subspan(from)).ok())
     return FailedAt(kIdxName, edit.n);

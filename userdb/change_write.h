@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "userdb/index_gap.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
 
 // Record n and its entry as read afresh (was_*) and as changed.
 struct RecordEdit {
-  int n;
+  int n = 0;
   std::span<const uint8_t> was_user;  // kUserRecordSize bytes
   std::span<const uint8_t> user;
   std::span<const uint8_t> was_entry;  // kIndexRecordSize bytes
@@ -20,6 +21,9 @@ struct RecordEdit {
   // out to its end, the entries between as the rebuild makes them, and a put-back
   // cuts the index back to this length.
   int64_t short_index_length = -1;
+  // With a short index, the entries between its end and entry n (userdb/index_gap.h),
+  // written before the entry and journaled with it; null or empty: none.
+  const IndexGap* gap = nullptr;
   // Where given and covering the part, its stores go through these mappings instead
   // of pwrite (ALL maps each stretch), so a file cut under the change is never
   // lengthened again, however the cut and the store fall.

@@ -65,6 +65,58 @@ IndexMendResult StartMend(const UserDatabase& db) {
   return result;
 }
 
+WriteStatus WriteMissing(UserDatabase& db, const IndexShape& shape);
+
+// The missing entries of a short index, as the rebuild makes them: under the journal's
+// lock and journaled as one change, so a crash leaves all of them or none. Nothing is
+// added, and they count as left, when the board changed either file's length meanwhile.
+void AddMissing(UserDatabase& db, IndexMendResult* result) {
+  const IndexShape& shape = result->shape;
+  const int n = shape.entries + 1;
+  const JournalLock lock(db.journal);
+  if (lock.interrupted()) {
+    result->stopped = true;
+    return;
+  }
+  if (!lock.ok()) {
+    result->status = FailedAt(kJnlName, n, ChangeFault::kJournalFailed);
+    return;
+  }
+  // The lengths are read again: the board may have added entries meanwhile.
+  IndexShape now;
+  if (!ReadIndexShape(db, &now)) {
+    result->status = FailedAt(kIdxName, n, ChangeFault::kStatFailed);
+    return;
+  }
+  if (now.partial_entry || now.entries != shape.entries || now.records < shape.records) {
+    result->left += Missing(shape);
+    return;
+  }
+  result->status = WriteMissing(db, shape);
+  if (result->status.ok()) result->added = Missing(shape);
+}
+
+WriteStatus WriteMissing(UserDatabase& db, const IndexShape& shape) {
+  const int n = shape.entries + 1;
+  if (WriteStatus moved = CheckFilesStillNamed(db, n); !moved.ok()) return moved;
+  const int64_t end = IndexOffset(n);
+  IndexGap gap;
+  if (WriteStatus read = ReadIndexGap(db, end, shape.records + 1, &gap); !read.ok()) return read;
+  JournalRecord unit;
+  if (db.journal) {
+    unit.type = JournalType::kChange;
+    AddGapFields(gap, &unit.fields);
+    if (WriteStatus committed = CommitChange(db, unit, n); !committed.ok()) return committed;
+  }
+  WriteStatus status = WriteIndexGap(db, gap, n);
+  if (status.ok() && !db.idx.Sync().ok()) status = FailedAt(kIdxName, n);
+  // A failed write is cut back, so the index is as it was.
+  if (!status.ok() && !(db.idx.Truncate(end).ok() && db.idx.Sync().ok()))
+    status.not_put_back = kIdxName;
+  if (db.journal) EndChange(db, unit, status);
+  return status;
+}
+
 }  // namespace
 
 IndexMendResult PreviewIndexMend(UserDatabase& db, const IndexMendReports& reports) {
@@ -119,24 +171,7 @@ IndexMendResult FixIndex(UserDatabase& db) {
   }
   result.left = Left(shape);
   if (shape.partial_entry || Missing(shape) == 0) return result;
-  // The index's length is read again: the board may have added entries meanwhile.
-  IndexShape now;
-  if (!ReadIndexShape(db, &now)) {
-    result.status = FailedAt(kIdxName, shape.entries + 1, ChangeFault::kStatFailed);
-    return result;
-  }
-  if (now.partial_entry || now.entries != shape.entries || now.records < shape.records) {
-    result.left += Missing(shape);
-    return result;
-  }
-  if (WriteStatus moved = CheckFilesStillNamed(db, shape.entries + 1); !moved.ok()) {
-    result.status = moved;
-    return result;
-  }
-  result.status = FillIndexGap(db, IndexOffset(shape.entries + 1), shape.records + 1);
-  if (result.status.ok() && !db.idx.Sync().ok())
-    result.status = FailedAt(kIdxName, shape.records, ChangeFault::kSyncFailed);
-  if (result.status.ok()) result.added = Missing(shape);
+  AddMissing(db, &result);
   if (!result.status.ok()) db.change_failed = true;
   return result;
 }

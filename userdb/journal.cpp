@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/files.h"
+#include "base/signals.h"
 
 namespace {
 
@@ -254,7 +255,10 @@ void Journal::Close() {
 }
 
 IoResult Journal::Lock() {
-  if (IoResult locked = file_.LockExclusive(); !locked.ok()) return locked;
+  // A wait ends as any other when an ending signal comes that the caller holds.
+  if (IoResult locked = file_.LockExclusive([] { return PendingEndingSignal() != 0; });
+      !locked.ok())
+    return locked;
   locked_ = true;
   // A compaction elsewhere renamed a new journal over this one: take that one.
   if (!file_.StillAtPath()) {

@@ -5,6 +5,7 @@
 // A header names both files' device and inode; then append-only records, each
 // ended by its crc32. Reading stops at the first record that is torn or fails it.
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,6 +97,7 @@ class Journal {
 
   // Waits for the lock. After it: the journal is re-opened when its name now names
   // another file (a compaction), and a torn tail a killed run left is cut off.
+  // EINTR when an ending signal the caller holds came during the wait.
   IoResult Lock();
   void Unlock();
   bool Locked() const { return locked_; }
@@ -146,7 +148,9 @@ class JournalLock {
  public:
   explicit JournalLock(Journal* journal) : journal_(journal) {
     if (journal_ && !journal_->Locked()) {
-      ok_ = journal_->Lock().ok();
+      const IoResult locked = journal_->Lock();
+      ok_ = locked.ok();
+      interrupted_ = locked.err == EINTR;
       mine_ = ok_;
     }
   }
@@ -156,9 +160,12 @@ class JournalLock {
   JournalLock(const JournalLock&) = delete;
   JournalLock& operator=(const JournalLock&) = delete;
   bool ok() const { return ok_; }
+  // The wait was ended by an ending signal, which is still pending: nothing is written.
+  bool interrupted() const { return interrupted_; }
 
  private:
   Journal* journal_;
   bool ok_ = true;
+  bool interrupted_ = false;
   bool mine_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "userdb/byte_runs.h"
+#include "userdb/index_gap.h"
 
 namespace {
 
@@ -60,9 +61,19 @@ std::vector<JournalField> FieldsOfEdit(const RecordEdit& edit) {
 void AppendFieldsOfEdit(const RecordEdit& edit, std::vector<JournalField>* out) {
   std::vector<JournalField>& fields = *out;
   const bool entry_changed = NextDifferingRun(edit.was_entry, edit.entry, 0).length > 0;
-  if (entry_changed)
+  if (entry_changed && edit.short_index_length >= 0) {
+    // Past a short index's end, recovery reads zeros: they are what the entry held.
+    if (edit.gap != nullptr) AddGapFields(*edit.gap, &fields);
+    std::vector<uint8_t> was(kIndexRecordSize, 0);
+    const int64_t kept =
+        std::clamp<int64_t>(edit.short_index_length - IndexOffset(edit.n), 0, kIndexRecordSize);
+    std::copy_n(edit.was_entry.begin(), kept, was.begin());
+    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), was, edit.entry, kIndexMembers, 0,
+              &fields);
+  } else if (entry_changed) {
     AddFields(JournalFileId::kIndex, IndexOffset(edit.n), edit.was_entry, edit.entry, kIndexMembers,
-              edit.short_index_length >= 0 ? 0 : -1, &fields);
+              -1, &fields);
+  }
   AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers, -1,
             &fields);
 }

@@ -29,12 +29,38 @@ class Recovery {
       if (state == (finish ? FieldNow::kNow : FieldNow::kWas)) continue;
       if (state == FieldNow::kOther) {
         left_.insert(RecordOfField(*f));
+        if (f->file == JournalFileId::kIndex && cut_to_ >= 0 &&
+            f->offset + static_cast<int64_t>(f->was.size()) > cut_to_)
+          cut_to_ = -1;  // the board wrote past the old end: nothing is cut
         continue;
       }
       if (!file.WriteAt(f->offset, finish ? f->now : f->was).ok()) failed_ = true;
       (f->file == JournalFileId::kIndex ? wrote_idx_ : wrote_dat_) = true;
       records_.insert(RecordOfField(*f));
     }
+  }
+
+  // A run that wrote past the end of a short index lengthened it: undone, the index is
+  // cut back to its length before the run instead, while it ends within what the run
+  // wrote and no field past that length is the board's.
+  void StartUndo(const std::vector<JournalRecord>& groups) {
+    cut_to_ = -1;
+    int64_t before = -1;
+    int64_t reached = -1;
+    for (const JournalRecord& rec : groups) {
+      if (before < 0 || rec.idx_length < before) before = rec.idx_length;
+      for (const JournalField& f : rec.fields)
+        if (f.file == JournalFileId::kIndex)
+          reached = std::max<int64_t>(reached, f.offset + static_cast<int64_t>(f.was.size()));
+    }
+    const int64_t now = db_.idx.IsOpen() ? db_.idx.Length() : -1;
+    if (before >= 0 && reached > before && now > before && now <= reached) cut_to_ = before;
+  }
+  void EndUndo() {
+    if (cut_to_ < 0) return;
+    if (!db_.idx.Truncate(cut_to_).ok()) failed_ = true;
+    wrote_idx_ = true;
+    cut_to_ = -1;
   }
 
   bool Read(const JournalUnit& unit, JournalRecord* rec) {
@@ -63,10 +89,15 @@ class Recovery {
       }
       if (!run.OpenGroups()) continue;
       records_.clear();
+      std::vector<JournalRecord> groups;
       for (auto unit = run.units.rbegin(); unit != run.units.rend(); ++unit) {
         JournalRecord rec;
-        if (unit->type == JournalType::kGroup && Read(*unit, &rec)) Apply(rec, false);
+        if (unit->type == JournalType::kGroup && Read(*unit, &rec))
+          groups.push_back(std::move(rec));
       }
+      StartUndo(groups);
+      for (const JournalRecord& rec : groups) Apply(rec, false);
+      EndUndo();
       marks.push_back(Mark(run.id, 0, 2));
       ++report.undone;
       report.lines.push_back("Undid run " + std::to_string(run.id) + " as a whole: " +
@@ -98,6 +129,7 @@ class Recovery {
   bool failed_ = false;
   bool wrote_idx_ = false;
   bool wrote_dat_ = false;
+  int64_t cut_to_ = -1;  // the index's length before the run being undone, to cut back to
   std::set<int> left_;
   std::set<int> records_;
 };

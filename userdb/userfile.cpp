@@ -65,7 +65,11 @@ WriteStatus ReReadAndChange(UserDatabase& db, int n, const RecordChange& change,
   const UserRecord was_user = user;
   const IndexRecord was_entry = entry;
   change(user, entry);
-  const RecordEdit edit{n, was_user.bytes, user.bytes, was_entry.bytes, entry.bytes, short_index};
+  IndexGap gap;
+  if (short_index >= 0 && entry != was_entry)
+    if (WriteStatus read = ReadIndexGap(db, short_index, n, &gap); !read.ok()) return read;
+  const RecordEdit edit{n,           was_user.bytes, user.bytes, was_entry.bytes,
+                        entry.bytes, short_index,    &gap};
   if (!db.journal) return WriteEdit(db, edit, sync);
   JournalRecord unit;
   unit.type = JournalType::kChange;
@@ -103,13 +107,14 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change, Sync
     db.change_failed = true;
     return moved;
   }
+  HeldSignals held;
   // Taken before the re-read, so no other run's change comes between it and the write.
   const JournalLock lock(db.journal);
   if (!lock.ok()) {
     db.change_failed = true;
-    return FailedAt(kJnlName, n, ChangeFault::kJournalFailed);
+    return FailedAt(kJnlName, n,
+                    lock.interrupted() ? ChangeFault::kInterrupted : ChangeFault::kJournalFailed);
   }
-  HeldSignals held;
   WriteStatus status = ReReadAndChange(db, n, change, sync);
   if (!status.ok()) db.change_failed = true;
   return status;
