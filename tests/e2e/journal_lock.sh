@@ -18,9 +18,10 @@ before=$(sums)
 
 # Background jobs of a script ignore INT unless job control is on.
 set -m
-flock "$data/DRAV2.JNL" sleep 120 &
+# Its own process group (job control), so that the sleep under flock goes with it.
+flock "$data/DRAV2.JNL" sleep 120 </dev/null >/dev/null 2>&1 &
 holder=$!
-trap 'kill "$holder" 2>/dev/null || true; cleanup' EXIT
+trap 'kill -- "-$holder" 2>/dev/null || true; cleanup' EXIT
 for _ in $(seq 100); do
   flock -n "$data/DRAV2.JNL" true || break
   sleep 0.05
