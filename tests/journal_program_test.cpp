@@ -103,9 +103,8 @@ struct JournalFault {
 
 TEST(JournalProgram, AJournalThatCannotBeWrittenMeansNothingIsChanged) {
   const JournalFault faults[] = {
-      {"not created", FileOp::kOpen, 0},
-      {"header not written", FileOp::kWrite, 0},
-      {"record not written", FileOp::kWrite, 1},
+      {"not created", FileOp::kOpen, 0},       {"header not written", FileOp::kWrite, 0},
+      {"header not synced", FileOp::kSync, 0}, {"record not written", FileOp::kWrite, 1},
       {"record not synced", FileOp::kSync, 1},
   };
   for (const char* request : {"2 1 EQU NEWNAME", "ALL 24 PLUS 1"}) {
@@ -145,6 +144,36 @@ TEST(JournalProgram, WhatIsNoFileWhereTheJournalShouldBeStopsTheStartUp) {
     EXPECT_EQ(h.RowTrimmed(7), "DATA\\DRAV2.JNL cannot be read. Program aborted.");
     EXPECT_EQ(h.Dat(), dat);
   }
+}
+
+// What is not a journal of ours is never taken for one, and a recovery that fails
+// stops the start-up before anything is changed; the next one finishes the work.
+TEST(JournalProgram, AFileThatIsNoJournalOrARecoveryThatFailsStopsTheStartUp) {
+  {
+    ProgramHarness h;
+    const std::vector<uint8_t> dat = h.Dat();
+    const std::vector<uint8_t> junk(100, 'x');
+    WriteFileBytes(h.DataFile("DRAV2.JNL"), junk);
+    EXPECT_EQ(h.Run("2 1 EQU NEWNAME"), 1);
+    EXPECT_EQ(h.RowTrimmed(7), "DATA\\DRAV2.JNL is not a journal of drav2. Program aborted.");
+    EXPECT_EQ(h.Dat(), dat);
+    EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), junk);
+  }
+  ProgramHarness h;
+  RunKilled(h, "2 1 EQU NEWNAME", FileOp::kWrite, "USERFILE.DAT", 0);
+  const std::vector<uint8_t> journal = ReadFileBytes(h.DataFile("DRAV2.JNL"));
+  fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+  EXPECT_EQ(h.RunArgs({"--recover"}), 1);
+  fault::Clear();
+  EXPECT_EQ(h.Err(), "drav2: DATA\\DRAV2.JNL could not be recovered from. Program aborted.\n");
+  EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), journal) << "marked although it failed";
+  fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+  EXPECT_EQ(h.Run("3 1 EQU OTHER"), 1) << "a run that may write stops too";
+  fault::Clear();
+  EXPECT_EQ(h.RowTrimmed(7), "DATA\\DRAV2.JNL could not be recovered from. Program aborted.");
+  EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+  EXPECT_EQ(h.Out(), "Finished the change to record 2 of run 1.\n");
+  EXPECT_EQ(Name(h.User(2)), "NEWNAME");
 }
 
 // A journal copied from another board: set aside while all its runs are finished,
