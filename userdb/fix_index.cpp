@@ -65,7 +65,27 @@ IndexMendResult StartMend(const UserDatabase& db) {
   return result;
 }
 
-WriteStatus WriteMissing(UserDatabase& db, const IndexShape& shape);
+// The missing entries written past the index's end, journaled as one change.
+WriteStatus WriteMissing(UserDatabase& db, const IndexShape& shape) {
+  const int n = shape.entries + 1;
+  if (WriteStatus moved = CheckFilesStillNamed(db, n); !moved.ok()) return moved;
+  const int64_t end = IndexOffset(n);
+  IndexGap gap;
+  if (WriteStatus read = ReadIndexGap(db, end, shape.records + 1, &gap); !read.ok()) return read;
+  JournalRecord unit;
+  if (db.journal) {
+    unit.type = JournalType::kChange;
+    AddGapFields(gap, &unit.fields);
+    if (WriteStatus committed = CommitChange(db, unit, n); !committed.ok()) return committed;
+  }
+  WriteStatus status = WriteIndexGap(db, gap, n);
+  if (status.ok() && !db.idx.Sync().ok()) status = FailedAt(kIdxName, n);
+  // A failed write is cut back, so the index is as it was.
+  if (!status.ok() && !(db.idx.Truncate(end).ok() && db.idx.Sync().ok()))
+    status.not_put_back = kIdxName;
+  if (db.journal) EndChange(db, unit, status);
+  return status;
+}
 
 // The missing entries of a short index, as the rebuild makes them: under the journal's
 // lock and journaled as one change, so a crash leaves all of them or none. Nothing is
@@ -94,27 +114,6 @@ void AddMissing(UserDatabase& db, IndexMendResult* result) {
   }
   result->status = WriteMissing(db, shape);
   if (result->status.ok()) result->added = Missing(shape);
-}
-
-WriteStatus WriteMissing(UserDatabase& db, const IndexShape& shape) {
-  const int n = shape.entries + 1;
-  if (WriteStatus moved = CheckFilesStillNamed(db, n); !moved.ok()) return moved;
-  const int64_t end = IndexOffset(n);
-  IndexGap gap;
-  if (WriteStatus read = ReadIndexGap(db, end, shape.records + 1, &gap); !read.ok()) return read;
-  JournalRecord unit;
-  if (db.journal) {
-    unit.type = JournalType::kChange;
-    AddGapFields(gap, &unit.fields);
-    if (WriteStatus committed = CommitChange(db, unit, n); !committed.ok()) return committed;
-  }
-  WriteStatus status = WriteIndexGap(db, gap, n);
-  if (status.ok() && !db.idx.Sync().ok()) status = FailedAt(kIdxName, n);
-  // A failed write is cut back, so the index is as it was.
-  if (!status.ok() && !(db.idx.Truncate(end).ok() && db.idx.Sync().ok()))
-    status.not_put_back = kIdxName;
-  if (db.journal) EndChange(db, unit, status);
-  return status;
 }
 
 }  // namespace
