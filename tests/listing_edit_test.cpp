@@ -125,26 +125,48 @@ std::string Name(const ProgramHarness& h, int n) {
   return t.substr(0, t.find_last_not_of(' ') + 1);
 }
 
+// A text with blanks and a comma, a number, a coded word, a letter set, a date,
+// the password and a Status, each changed by sed.
 TEST_F(EditListing, AppliesWhatTheEditorChangedOnceTheAnswerIsY) {
-  const Session s =
-      RunEdit(h.dir(), Editor("s/Mary Ann Smith/Mary Ann Jones/; s/\\tSalem$/\\tSalem, MA/"),
-              {"--fields=1,6,7", "--where=Record=1"}, "y");
+  const std::string sed =
+      "2s/Mary Ann Smith/Mary Ann Jones/; 2s/\\tSalem\\t\\t/\\tSalem, MA\\t2025-12-24\\t/; "
+      "2s/\\t\\*\\*\\*\\*\\*\\*\\*\\*\\t/\\thunter2\\t/; 2s/\\tASCII\\t0\\t$/\\tRIP\\t42\\tAC/; "
+      "3s/\\tactive\\t/\\tdeleted\\t/";
+  const Session s = RunEdit(h.dir(), Editor(sed), {"--fields=1,6,7,19,23,24,40"}, "y");
   EXPECT_EQ(s.status, 0) << s.screen;
   EXPECT_NE(s.screen.find("Record 1, Name: Mary Ann Smith -> Mary Ann Jones\r\n"
+                          "Record 1, Password: changed\r\n"
                           "Record 1, City: Salem -> Salem, MA\r\n"
-                          "Apply 2 changes to 1 user? (y/N) "),
+                          "Record 1, Last On:  -> 2025-12-24\r\n"
+                          "Record 1, Video: ASCII -> RIP\r\n"
+                          "Record 1, Calls: 0 -> 42\r\n"
+                          "Record 1, Flags:  -> AC\r\n"
+                          "Record 2, Status: active -> deleted\r\n"
+                          "Apply 8 changes to 2 users? (y/N) "),
             std::string::npos)
       << s.screen;
-  EXPECT_NE(s.screen.find("1 records changed, 0 cells left as they are (changed meanwhile)."),
+  EXPECT_NE(s.screen.find("2 records changed, 0 cells left as they are (changed meanwhile)."),
             std::string::npos);
+  EXPECT_EQ(s.screen.find("hunter2", s.screen.find("(y/N)")), std::string::npos);
   EXPECT_TRUE(s.asked_in_line_mode) << "the editor's raw mode was not put back";
+  const UserRecord one = h.User(1);
   EXPECT_EQ(Name(h, 1), "Mary Ann Jones");
   EXPECT_EQ(GetText(h.Entry(1), im::name).substr(0, 14), "Mary Ann Jones");
+  EXPECT_EQ(GetText(one, um::password), "HUNTER2 ");
+  EXPECT_EQ(GetText(one, um::city).substr(0, 10), "Salem, MA ");
+  EXPECT_EQ(GetText(one, um::laston), "122425");
+  EXPECT_EQ(GetInt(one, um::video), 3);
+  EXPECT_EQ(GetInt(one, um::calls), 42);
+  EXPECT_EQ(GetText(one, um::flags).substr(0, 3), std::string("A\0C", 3));
+  EXPECT_TRUE(IsDeleted(h.Entry(2)));
+  // The private file held the listing, the password masked.
   EXPECT_EQ(Slurp(h.dir() + "/mode"), "600\n");
-  const std::string seen = Slurp(h.dir() + "/seen");
-  EXPECT_EQ(seen,
-            "Record\tStatus\tName\tPassword\tCity\n1\tactive\tMary Ann Smith\t********\tSalem\n");
+  EXPECT_EQ(Slurp(h.dir() + "/seen"),
+            "Record\tStatus\tName\tPassword\tCity\tLast On\tVideo\tCalls\tFlags\n"
+            "1\tactive\tMary Ann Smith\t********\tSalem\t\tASCII\t0\t\n"
+            "2\tactive\tBob Ray\t********\tSalem\t\tASCII\t0\t\n");
   EXPECT_TRUE(TempFiles().empty()) << "the applied edit's files stay";
+  for (const std::string& line : h.LogLines()) EXPECT_EQ(line.find("HUNTER2"), std::string::npos);
 }
 
 TEST_F(EditListing, ChangesNothingWithoutAYesOrWhenTheEditorFails) {
