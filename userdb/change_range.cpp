@@ -9,12 +9,10 @@
 #include "userdb/change_write.h"
 #include "userdb/index_gap.h"
 #include "userdb/journal_fields.h"
+#include "userdb/stretches.h"
 
 namespace {
 
-// One read of each file per stretch, as the scans read (userdb/scan.cpp).
-constexpr int kStretchBytes = 64 * 1024;
-constexpr int kStretchRecords = kStretchBytes / kUserRecordSize;
 // The pages of the records done are handed to the disk as the run goes, so that the
 // sync at the end does not write the whole run alone. They go in whole 2 MiB pieces
 // on 2 MiB boundaries, at least 2 MiB behind the stores: a file read back from the disk
@@ -31,26 +29,6 @@ int64_t WriteBackLimit(int64_t done) {
 // the write-back the run has already handed to the disk: most runs are one group.
 constexpr int kGroupStretches = 1024;
 constexpr size_t kGroupBytes = 1024 * 1024;
-
-// Records [first, first + count) of both files as read at the start of the stretch.
-struct Stretch {
-  int first = 0;
-  int count = 0;
-  std::vector<uint8_t> users;
-  std::vector<uint8_t> entries;
-  size_t users_got = 0;  // bytes that came from the files; the rest are zeros
-  size_t entries_got = 0;
-};
-
-WriteStatus ReadStretch(UserDatabase& db, Stretch& s) {
-  s.users.resize(static_cast<size_t>(s.count) * kUserRecordSize);
-  s.entries.resize(static_cast<size_t>(s.count) * kIndexRecordSize);
-  if (!db.dat.ReadAt(UserOffset(s.first), s.users, &s.users_got).ok())
-    return FailedAt(kDatName, s.first, ChangeFault::kReadFailed);
-  if (!db.idx.ReadAt(IndexOffset(s.first), s.entries, &s.entries_got).ok())
-    return FailedAt(kIdxName, s.first, ChangeFault::kReadFailed);
-  return {};
-}
 
 // What the run has written and not yet synced.
 struct Written {
@@ -73,6 +51,7 @@ class RangeRun {
         last_(last),
         change_(change),
         reports_(reports),
+        reader_(db, StretchFiles::kBoth, kStretchBytes, first, last),
         user_written_back_(UserOffset(first)),
         index_written_back_(IndexOffset(first)) {
     MapWindows(first);
@@ -88,18 +67,15 @@ class RangeRun {
     size_t bytes = 0;
     int at = first;
     for (int s = 0; s < kGroupStretches && at <= last_ && bytes < kGroupBytes; ++s) {
-      stretch_.first = at;
-      stretch_.count = std::min(kStretchRecords, last_ - at + 1);
-      if (WriteStatus read = ReadStretch(db_, stretch_); !read.ok()) return read;
-      int64_t index_end = IndexOffset(at) + static_cast<int64_t>(stretch_.entries_got);
-      if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, at, 0, &index_end))
-        return FailedAt(kIdxName, at, ChangeFault::kStatFailed);
+      if (WriteStatus read = reader_.ReadFrom(at); !read.ok()) return read;
+      int64_t index_end = 0;
+      if (!reader_.IndexEnd(&index_end)) return FailedAt(kIdxName, at, ChangeFault::kStatFailed);
       // The entries the group will write past a short index's end lengthen it.
       index_end = std::max(index_end, planned_end_);
-      for (int n = at; n < at + stretch_.count; ++n) {
+      const RecordStretch& stretch = reader_.stretch();
+      for (int n = at; n < at + stretch.count; ++n) {
         planned_at_.push_back(planned_.size());
-        const size_t i = static_cast<size_t>(n - at);
-        if (stretch_.users_got < (i + 1) * kUserRecordSize) continue;
+        if (!stretch.WholeUser(n)) continue;
         RecordEdit edit;
         if (WriteStatus read = EditOf(n, index_end, RangePass::kPlan, &edit); !read.ok())
           return read;
@@ -112,7 +88,7 @@ class RangeRun {
           index_end = planned_end_ = IndexOffset(n) + kIndexRecordSize;
         bytes += JournaledSize(std::span<const JournalField>(planned_).subspan(before));
       }
-      at += stretch_.count;
+      at += stretch.count;
     }
     planned_at_.push_back(planned_.size());
     *after = at;
@@ -130,11 +106,12 @@ class RangeRun {
   // Reads the stretch at `first` and changes its records.
   WriteStatus RunStretch(int first) {
     const WriteStatus status = ChangeStretch(first);
-    if (status.ok()) StartWriteBack(first + stretch_.count);
+    if (status.ok()) StartWriteBack(first + reader_.stretch().count);
     return status;
   }
 
   const Written& written() const { return written_; }
+  int PerStretch() const { return reader_.per_stretch(); }
 
   // The board may have cut USERFILE.DAT under the run. A record cut away is not one
   // the run changed, and where one is, the run failed there: the records written that
@@ -170,16 +147,10 @@ class RangeRun {
   }
 
   WriteStatus ChangeStretch(int first) {
-    if (WriteStatus moved = CheckFilesStillNamed(db_, first); !moved.ok()) return moved;
-    stretch_.first = first;
-    stretch_.count = std::min(kStretchRecords, last_ - first + 1);
-    if (WriteStatus read = ReadStretch(db_, stretch_); !read.ok()) return read;
+    if (WriteStatus read = reader_.ReReadForChange(first); !read.ok()) return read;
     NarrowWindows();
-    index_end_ = IndexOffset(first) + static_cast<int64_t>(stretch_.entries_got);
-    // With no entry of the stretch there, the index may end well before it.
-    if (stretch_.entries_got == 0 && !ShortIndexEnd(db_, first, 0, &index_end_))
-      return FailedAt(kIdxName, first, ChangeFault::kStatFailed);
-    for (int n = first; n < first + stretch_.count; ++n)
+    if (!reader_.IndexEnd(&index_end_)) return FailedAt(kIdxName, first, ChangeFault::kStatFailed);
+    for (int n = first; n < first + reader_.stretch().count; ++n)
       if (WriteStatus status = ChangeRecord(n); !status.ok()) return status;
     return {};
   }
@@ -198,21 +169,20 @@ class RangeRun {
 
   // Each stretch stores only into its own records.
   void NarrowWindows() {
-    const int64_t count = stretch_.count;
+    const RecordStretch& stretch = reader_.stretch();
+    const int64_t count = stretch.count;
     if (user_window_.Mapped())
-      user_window_.Narrow(UserOffset(stretch_.first), count * kUserRecordSize);
+      user_window_.Narrow(UserOffset(stretch.first), count * kUserRecordSize);
     if (entry_window_.Mapped())
-      entry_window_.Narrow(IndexOffset(stretch_.first), count * kIndexRecordSize);
+      entry_window_.Narrow(IndexOffset(stretch.first), count * kIndexRecordSize);
   }
 
   // Record n of the stretch read, changed in user_ and entry_; past a short index's
   // end, with the entries between read into gap_.
   WriteStatus EditOf(int n, int64_t index_end, RangePass pass, RecordEdit* out) {
-    const size_t i = static_cast<size_t>(n - stretch_.first);
-    const std::span<const uint8_t> was_user(stretch_.users.data() + i * kUserRecordSize,
-                                            kUserRecordSize);
-    const std::span<uint8_t> was_entry(stretch_.entries.data() + i * kIndexRecordSize,
-                                       kIndexRecordSize);
+    RecordStretch& stretch = reader_.stretch();
+    const std::span<const uint8_t> was_user = stretch.User(n);
+    const std::span<uint8_t> was_entry = stretch.Entry(n);
     const bool short_index = index_end < IndexOffset(n) + kIndexRecordSize;
     if (short_index)
       CompleteEntry(was_entry,
@@ -304,10 +274,9 @@ class RangeRun {
   }
 
   WriteStatus ChangeRecord(int n) {
-    const size_t i = static_cast<size_t>(n - stretch_.first);
-    if (stretch_.users_got < (i + 1) * kUserRecordSize) {
+    if (const RecordStretch& stretch = reader_.stretch(); !stretch.WholeUser(n)) {
       // A partial last record is not a user; a record that has gone ends the run.
-      if (n == last_ && stretch_.users_got > i * kUserRecordSize) return {};
+      if (n == last_ && stretch.PartialUser(n)) return {};
       return FailedAt(kDatName, n, ChangeFault::kPastTheEnd);
     }
     RecordEdit edit;
@@ -336,7 +305,7 @@ class RangeRun {
   const int last_;
   const NumberedChange& change_;
   const RangeReports& reports_;
-  Stretch stretch_;
+  StretchReader reader_;
   // The copies each record's change works on, made once: every record overwrites them.
   UserRecord user_;
   IndexRecord entry_;
@@ -385,7 +354,7 @@ RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const Numbere
   for (int at = first; at <= last && result.status.ok() && PendingEndingSignal() == 0;) {
     int after = last + 1;
     if (db.journal) result.status = run.PlanGroup(at, &after);
-    for (; at < after && result.status.ok(); at += kStretchRecords) {
+    for (; at < after && result.status.ok(); at += run.PerStretch()) {
       result.status = run.RunStretch(at);
       if (PendingEndingSignal() != 0) break;
     }

@@ -5,7 +5,7 @@
 #include "userdb/change_range.h"
 #include "userdb/index_gap.h"
 #include "userdb/rebuild.h"
-#include "userdb/scan.h"
+#include "userdb/stretches.h"
 #include "userdb/verify.h"
 
 namespace {
@@ -31,10 +31,10 @@ int Left(const IndexShape& shape) {
 WriteStatus ReportMissing(UserDatabase& db, const IndexShape& shape,
                           const IndexMendReports& reports) {
   if (shape.partial_entry || Missing(shape) == 0 || !reports.added) return {};
-  BlockReader users(db.dat, kUserRecordSize, shape.records);
+  StretchReader users(db, StretchFiles::kUsers, kStretchBytes, 1, shape.records);
   UserRecord user;
   for (int n = shape.entries + 1; n <= shape.records; ++n) {
-    const uint8_t* bytes = users.Record(n);
+    const uint8_t* bytes = users.User(n);
     if (bytes == nullptr) return FailedAt(kDatName, n, ChangeFault::kReadFailed);
     std::copy_n(bytes, kUserRecordSize, user.bytes.begin());
     reports.added(n, RebuiltEntry(user, n));
@@ -123,19 +123,19 @@ IndexMendResult PreviewIndexMend(UserDatabase& db, const IndexMendReports& repor
   if (!result.status.ok()) return result;
   const IndexShape& shape = result.shape;
   const int last = Mendable(shape);
-  BlockReader entries(db.idx, kIndexRecordSize, last);
-  BlockReader users(db.dat, kUserRecordSize, last);
+  StretchReader entries(db, StretchFiles::kEntries, kStretchBytes, 1, last);
+  StretchReader users(db, StretchFiles::kUsers, kStretchBytes, 1, last);
   IndexRecord was;
   IndexRecord now;
   UserRecord user;
   for (int n = 1; n <= last; ++n) {
-    const uint8_t* entry = entries.Record(n);
+    const uint8_t* entry = entries.Entry(n);
     if (entry == nullptr) {
       result.status = FailedAt(kIdxName, n, ChangeFault::kReadFailed);
       return result;
     }
     std::copy_n(entry, kIndexRecordSize, was.bytes.begin());
-    const uint8_t* record = users.Record(n);
+    const uint8_t* record = users.User(n);
     if (record == nullptr) {
       result.status = FailedAt(kDatName, n, ChangeFault::kReadFailed);
       return result;

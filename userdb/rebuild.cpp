@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "base/signals.h"
+#include "userdb/stretches.h"
 #include "userdb/verify.h"
 
 // A blank entry mended: its handle is no deleted marker, so it takes the record's.
@@ -23,9 +25,12 @@ namespace fs = std::filesystem;
 
 bool WriteEntries(UserDatabase& db, int count, RecordFile& out) {
   std::vector<uint8_t> entries(static_cast<size_t>(count) * kIndexRecordSize);
+  StretchReader users(db, StretchFiles::kUsers, kStretchBytes, 1, count);
+  UserRecord user;
   for (int n = 1; n <= count; ++n) {
-    UserRecord user;
-    if (!db.ReadUser(n, &user).ok()) return false;
+    const uint8_t* bytes = users.User(n);
+    if (bytes == nullptr) return false;
+    std::copy_n(bytes, kUserRecordSize, user.bytes.begin());
     IndexRecord entry = RebuiltEntry(user, n);
     std::memcpy(entries.data() + static_cast<size_t>(n - 1) * kIndexRecordSize, entry.bytes.data(),
                 kIndexRecordSize);

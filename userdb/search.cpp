@@ -7,7 +7,7 @@
 
 #include "base/ascii.h"
 #include "userdb/fields.h"
-#include "userdb/scan.h"
+#include "userdb/stretches.h"
 
 namespace {
 // Searched fields that lie back to back in the record form runs. A run is searched
@@ -81,9 +81,9 @@ bool RecordMatches(const UserRecord& user, std::string_view text) {
 }
 
 ScanResult FindMatch(UserDatabase& db, int first, int last, std::string_view text) {
-  BlockReader reader(db.dat, kUserRecordSize, last);
+  StretchReader reader(db, StretchFiles::kUsers, kStretchBytes, 1, last);
   for (int i = first; i <= last; ++i) {
-    const uint8_t* rec = reader.Record(i);
+    const uint8_t* rec = reader.User(i);
     if (rec == nullptr) return {0, FailedAt(kDatName, i, ChangeFault::kReadFailed)};
     if (Matches(rec, text)) return {i, {}};
   }

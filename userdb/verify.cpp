@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "userdb/stretches.h"
+
 EntryAgreement CompareEntry(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n) {
   // The index's name and handle are as wide as the record's; the widths are constants,
   // so each compare is done inline: the audit asks this of every entry.
@@ -33,13 +35,13 @@ bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n) {
 }
 
 ScanResult FindDiscrepancy(UserDatabase& db, int last, const std::function<void(int)>& progress) {
-  BlockReader entries(db.idx, kIndexRecordSize, last);
-  BlockReader users(db.dat, kUserRecordSize, last);
+  StretchReader entries(db, StretchFiles::kEntries, kStretchBytes, 1, last);
+  StretchReader users(db, StretchFiles::kUsers, kStretchBytes, 1, last);
   for (int n = 1; n <= last; ++n) {
     progress(n);
-    const uint8_t* entry = entries.Record(n);
+    const uint8_t* entry = entries.Entry(n);
     if (entry == nullptr) return {0, FailedAt(kIdxName, n, ChangeFault::kReadFailed)};
-    const uint8_t* user = users.Record(n);
+    const uint8_t* user = users.User(n);
     if (user == nullptr) return {0, FailedAt(kDatName, n, ChangeFault::kReadFailed)};
     if (!CompareEntry(std::span(entry, kIndexRecordSize), std::span(user, kUserRecordSize), n)
              .all())
