@@ -88,11 +88,15 @@ test: deps-test build build-asan format-check man-check doc-check install-check 
 	echo "== $(BUILD)"; cat $(BUILD)/ctest.out; echo "== $(ASAN)"; cat $(ASAN)/ctest.out; \
 	exit $$status
 
-# clang-tidy over the program's sources with the checks in .clang-tidy; any finding
-# fails it. Not part of make test: it takes minutes.
-tidy: deps-tidy build
-	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet \
-	  $$(git ls-files '*.cpp' | grep -v '^tests/' | sed 's/[.]/[.]/g; s/^/\//; s/$$/$$/')
+# clang-tidy over every source of the tree (program, tools, tests, fuzz targets and
+# benches) with the checks in .clang-tidy; any finding fails it. Its compile database
+# is the clang build's with the fuzz targets and benches on, made by cmake alone:
+# nothing is compiled for it.
+TIDY := build-tidy
+tidy: deps-tidy
+	cmake -S . -B $(TIDY) -DCMAKE_CXX_COMPILER=clang++ -DDRAV_SANITIZE=ON -DDRAV_BENCH=ON >/dev/null
+	run-clang-tidy -p $(TIDY) -j $(JOBS) -quiet \
+	  $$(git ls-files '*.cpp' | sed 's/[.]/[.]/g; s/^/\//; s/$$/$$/')
 
 # Every fuzz target for FUZZ_SECONDS (the clang sanitizer build carries them).
 fuzz: build-asan
@@ -126,4 +130,4 @@ uninstall:
 	rmdir $(DOCDIR) 2>/dev/null || true
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(BENCH) build-deb demo
+	rm -rf $(BUILD) $(ASAN) $(BENCH) $(TIDY) build-deb demo

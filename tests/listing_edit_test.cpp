@@ -52,6 +52,7 @@ Session RunEdit(const std::string& dir, const std::string& editor,
     std::vector<std::string> argv = {Drav2(), "--edit"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> ptrs;
+    ptrs.reserve(argv.size() + 1);
     for (std::string& a : argv) ptrs.push_back(a.data());
     ptrs.push_back(nullptr);
     execv(ptrs[0], ptrs.data());
@@ -99,7 +100,7 @@ class EditListing : public ::testing::Test {
   }
   // An editor script: the file's mode and its text copied out, then the sed script.
   std::string Editor(const std::string& sed, int status = 0) {
-    const std::string path = h.dir() + "/editor.sh";
+    std::string path = h.dir() + "/editor.sh";
     std::ofstream(path) << "#!/bin/sh\n"
                         << "stat -c %a \"$1\" > '" << h.dir() << "/mode'\n"
                         << "cp \"$1\" '" << h.dir() << "/seen'\n"

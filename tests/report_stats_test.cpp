@@ -149,7 +149,7 @@ TEST_F(Stats, ASelectionCountsItsUsersOfAllAndBarsInAsciiOutsideUtf8) {
   EXPECT_NE(out.find("\n  10                2  " + Blocks(56, "#") + "\n"), std::string::npos)
       << out;
   EXPECT_EQ(out.find("\u2588"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Z"), std::string::npos) << "a user the selection left out: " << out;
+  EXPECT_EQ(out.find('Z'), std::string::npos) << "a user the selection left out: " << out;
 }
 
 // The top ten keeps ten, by calls and then record number, whatever the base's size.

@@ -240,8 +240,8 @@ TEST_F(WindowTest, LongCaptionsStartAtColumn1AtTheEarliestAndStopAtColumn80) {
 class SelectionTest : public WindowTest {
  protected:
   // Runs a three-line selection window at row 4, column 10.
-  int16_t Pick(std::vector<std::string> keys, int16_t first = 0) {
-    for (std::string& k : keys) h.keys.Key(k);
+  int16_t Pick(const std::vector<std::string>& keys, int16_t first = 0) {
+    for (const std::string& k : keys) h.keys.Key(k);
     win = MakeWindow(4, 10, 2, 2);
     win.result = first;
     status = ShowWindow(con, win, Lines(lines), "", "");

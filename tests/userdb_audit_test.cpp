@@ -142,6 +142,7 @@ TEST_F(Audit, OnlyCaseMakesTwoNamesTheSame) {
       {"A@B", "X[1"}, {"A`B", "X{1"}, {"A^B", "X]1"}, {"A~B", "X}1"}, {"a@b", "x[1"},
   };
   std::vector<UserRecord> users;
+  users.reserve(users_named.size());
   for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
   Write(users);
   ASSERT_TRUE(Run().status.ok());
@@ -169,6 +170,7 @@ TEST_F(Audit, AccentedLetterPairsMakeTwoNamesTheSame) {
       {"ReNEE", "zurich"},
   };
   std::vector<UserRecord> users;
+  users.reserve(users_named.size());
   for (const auto& [name, handle] : users_named) users.push_back(User(name, handle));
   Write(users);
   ASSERT_TRUE(Run().status.ok());

@@ -18,7 +18,9 @@ UserRecord ExpectedTemplateUser(int16_t security, int16_t timeperday) {
   auto put = [&](int offset, const std::string& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) r.bytes[offset + i] = static_cast<uint8_t>(bytes[i]);
   };
-  auto pad = [](std::string s, size_t width) { return s + std::string(width - s.size(), ' '); };
+  auto pad = [](const std::string& s, size_t width) {
+    return s + std::string(width - s.size(), ' ');
+  };
   put(0, pad("Appended", 40));
   put(40, pad("Appended Record", 40));
   put(335, std::string("\x18\x00", 2));  // pagelen 24

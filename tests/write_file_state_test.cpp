@@ -28,8 +28,8 @@ std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t size) {
 
 // Calls `act` once, at the first call `op` of the seam on `file` once the script
 // is down to `left` keys (before that call reaches the file).
-void OnceAt(ProgramHarness& h, size_t left, FileOp op, std::string file,
-            std::function<void()> act) {
+void OnceAt(ProgramHarness& h, size_t left, FileOp op, const std::string& file,
+            const std::function<void()>& act) {
   fault::Observe(
       [&h, left, op, file, act, done = false](FileOp seen, const std::string& path) mutable {
         if (done || seen != op || h.keys().Left() > left || path.find(file) == std::string::npos)

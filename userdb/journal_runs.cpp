@@ -51,6 +51,7 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
   });
   if (end != nullptr) *end = at;
   std::vector<JournalRun> out;
+  out.reserve(runs.size());
   for (auto& [id, run] : runs) out.push_back(std::move(run));
   return out;
 }

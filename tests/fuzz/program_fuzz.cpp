@@ -139,8 +139,8 @@ bool Agrees(const Bytes& dat, const Bytes& idx, int n) {
   std::memcpy(entry.bytes.data(), idx.data() + e, kIndexRecordSize);
   const uint8_t* user = dat.data() + u;
   if (GetInt(entry, im::recno) != n) return false;
-  if (std::memcmp(entry.bytes.data() + im::name.offset, user + um::name.offset, im::name.width))
-    return false;
+  const uint8_t* name = entry.bytes.data() + im::name.offset;
+  if (std::memcmp(name, user + um::name.offset, im::name.width) != 0) return false;
   return IsDeleted(entry) || std::memcmp(entry.bytes.data() + im::handle.offset,
                                          user + um::handle.offset, im::handle.width) == 0;
 }
@@ -212,16 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const auto& [path, bytes] : after) {
     const auto old = before.find(path);
-    if (path == idx_path && old == before.end()) {
-      continue;  // rebuilt: the agreement below checks it
-    } else if (path == dat_path || path == idx_path) {
+    // A rebuilt index is checked by the agreement below; the journal is the program's own.
+    if ((path == idx_path && old == before.end()) || IsJournalName(path)) continue;
+    if (path == dat_path || path == idx_path) {
       Check(old != before.end());
       CheckUnwritten(old->second, bytes, writes[path]);
-    } else if (IsJournalName(path)) {
-      continue;
     } else if (IsLogName(path)) {
+      // The log only grows: what it held before is still its start.
       if (old != before.end())
-        Check(std::equal(old->second.begin(), old->second.end(), bytes.begin()));
+        Check(bytes.size() >= old->second.size() &&
+              std::equal(old->second.begin(), old->second.end(), bytes.begin()));
     } else {
       Check(old != before.end() && old->second == bytes);
     }
