@@ -9,6 +9,7 @@
 #include "base/signals.h"
 #include "batch/result_text.h"
 #include "batch/shown_value.h"
+#include "batch/unfinished_run.h"
 #include "userdb/change_range.h"
 #include "userdb/fields.h"
 #include "userdb/format.h"
@@ -59,37 +60,13 @@ void ApplyLetters(const BatchChange& change, UserRecord& user) {
   }
 }
 
-// Read and write failures count the records before them in every run; the
-// refusals of a file's state do so only in ALL, where records came before.
-// With records written before a journal failure, "nothing was changed" would not hold.
-// A run whose end could not be journaled is undone by the next start, and says so.
-Message Failure(const WriteStatus& status, int written, bool allusers, bool end_journaled = true) {
-  const bool counted = allusers || status.fault == ChangeFault::kReadFailed ||
-                       status.fault == ChangeFault::kWriteFailed;
-  std::string text = status.fault == ChangeFault::kJournalFailed && written > 0
-                         ? std::string("Journal write failed")
-                         : FailureText(status);
-  if (counted && !(status.fault == ChangeFault::kJournalFailed && written == 0))
-    text += "; " + std::to_string(written) + " records were written before it";
-  text += ".";
-  if (!end_journaled) text += " The next start will undo this run.";
-  return {{kFailureColor, text}};
-}
-
-Message SyncFailure(const WriteStatus& status, int written) {
-  return {{kFailureColor, "Sync of " + std::string(status.file) + " failed after " +
-                              std::to_string(written) +
-                              " records were written; they may not all be on the disk."}};
-}
-
-// A run whose end could not be journaled is undone by the next start, and says so.
-std::string StopText(int written, bool end_journaled = true) {
-  return "Stopped by signal after " + std::to_string(written) + " records were written." +
-         (end_journaled ? "" : " The next start will undo this run.");
-}
-
-Message StopLine(int written, bool end_journaled = true) {
-  return {{kFailureColor, StopText(written, end_journaled)}};
+// One record's failed read or write says that 0 records were written before it,
+// as ALL's does; a refusal of the files' state says only what it is.
+Message Failure(const WriteStatus& status) {
+  std::string text = FailureText(status);
+  if (status.fault == ChangeFault::kReadFailed || status.fault == ChangeFault::kWriteFailed)
+    text += "; 0 records were written before it";
+  return {{kFailureColor, text + "."}};
 }
 
 // The signals are held around the change and its report: one that comes meanwhile
@@ -111,24 +88,12 @@ BatchResult RunOne(UserDatabase& db, const NetworkTable& networks, const BatchCh
     return {false, {}};
   }
   if (!status.ok()) {
-    BatchResult failed{false, {Failure(status, 0, false)}};
-    if (TakePendingEndingSignals() != 0) failed.lines.push_back(StopLine(0));
+    BatchResult failed{false, {Failure(status)}};
+    if (TakePendingEndingSignals() != 0) failed.lines.push_back({{kFailureColor, StopText(0)}});
     return failed;
   }
   const Message line{{kResultColor, ChangeLineText(n, change.field, old_text, new_text)}};
   return {true, {line}};
-}
-
-// A run that failed tells the failure, then the stop, in the order they came.
-BatchResult StoppedAfterFailure(const RangeResult& result) {
-  TakePendingEndingSignals();
-  if (result.status.fault == ChangeFault::kSyncFailed)
-    return {false,
-            {StopLine(result.written, result.end_journaled),
-             SyncFailure(result.status, result.written)}};
-  return {false,
-          {Failure(result.status, result.written, true, result.end_journaled),
-           StopLine(result.written)}};
 }
 
 BatchResult RunAll(UserDatabase& db, const BatchPlan& plan) {
@@ -154,17 +119,7 @@ BatchResult RunAll(UserDatabase& db, const BatchPlan& plan) {
     }
   };
   const RangeResult result = ChangeUserRange(db, selection.first, selection.last, change);
-  if (result.stopped && !result.status.ok()) return StoppedAfterFailure(result);
-  if (result.stopped) {
-    // Now, since a line-mode page is printed only at the end of the run, which the
-    // signal ends as the hold is lifted.
-    StandardError().WriteNow(StopText(result.written, result.end_journaled) + "\n");
-    return {false, {}};
-  }
-  if (result.status.fault == ChangeFault::kSyncFailed)
-    return {false, {SyncFailure(result.status, result.written)}};
-  if (!result.status.ok())
-    return {false, {Failure(result.status, result.written, true, result.end_journaled)}};
+  if (result.stopped || !result.status.ok()) return {false, UnfinishedRunLines(result)};
   // A matched record whose bytes the change left as they were was not written.
   counts.changed = result.written;
   counts.held = matched - result.written;

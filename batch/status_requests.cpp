@@ -8,6 +8,7 @@
 #include "base/output_channel.h"
 #include "base/signals.h"
 #include "batch/batch.h"
+#include "batch/unfinished_run.h"
 #include "userdb/change_range.h"
 #include "userdb/delete.h"
 #include "userdb/fix_index.h"
@@ -82,7 +83,7 @@ int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
         db, selection.first,
         [&](UserRecord& user, IndexRecord& entry) { changed = ApplyStatus(request, user, entry); });
     if (status.fault == ChangeFault::kInterrupted) {
-      StandardError().WriteNow("Stopped by signal after 0 records were written.\n");
+      StandardError().WriteNow(StopText(0) + "\n");
       return 1;
     }
     if (!status.ok())
@@ -107,19 +108,12 @@ int RunStatusRequest(const StatusPlan& plan, UserDatabase& db, Console& console,
                           counts.already += counted;
                         }
                       });
-  if (result.stopped) {
-    const std::string stop =
-        "Stopped by signal after " + Number(result.written) + " records were written.";
-    if (!result.status.ok()) {
-      TakePendingEndingSignals();
-      return ShowRequestResult(console, log, false,
-                               {FailureLine(result.status, result.written), {{12, stop}}});
-    }
-    StandardError().WriteNow(stop + "\n");
-    return 1;
+  if (result.stopped || !result.status.ok()) {
+    const std::vector<Message> lines = UnfinishedRunLines(result);
+    // Stopped by a signal alone: the signal ends the program as the hold is lifted.
+    if (lines.empty()) return 1;
+    return ShowRequestResult(console, log, false, lines);
   }
-  if (!result.status.ok())
-    return ShowRequestResult(console, log, false, {FailureLine(result.status, result.written)});
   counts.changed = result.written;
   counts.already += applied - result.written;
   return ShowRequestResult(console, log, true,

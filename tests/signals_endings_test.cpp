@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,26 +36,18 @@ struct Fault {
   int skip = 0;
 };
 
-// Runs the program in a child that sends itself sig at the n-th call op (from 1)
-// of the file seam on a path that holds path_part, with the faults armed, storing
-// as `store` says.
-Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, FileOp op,
-                     const std::string& path_part, int n, const std::vector<Fault>& faults = {},
-                     StorePath store = StorePath::kMapped) {
+// Runs `run_program` in a child once `arm` has set up the seam, and tells how
+// it ended.
+Ended RunArmed(ProgramHarness& h, const std::function<void()>& arm,
+               const std::function<int()>& run_program) {
   ChildRun run;
   RunInChild(
       [&](int err) {
         dup2(err, 2);
-        int calls = 0;
-        fault::Observe([&](FileOp seen, const std::string& path) {
-          if (seen == op && path.find(path_part) != std::string::npos && ++calls == n)
-            kill(getpid(), sig);
-        });
-        for (const Fault& f : faults) fault::Arm(f.op, f.file, f.skip);
-        UseStorePath(store);
+        arm();
         int status = 99;
         try {
-          status = h.Run(commandline);
+          status = run_program();
         } catch (const KeysExhausted&) {
           _exit(3);
         }
@@ -77,6 +70,23 @@ Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, F
   if (WIFSIGNALED(run.status)) ended.signal = WTERMSIG(run.status);
   if (WIFEXITED(run.status)) ended.status = WEXITSTATUS(run.status);
   return ended;
+}
+
+// Runs the program in a child that sends itself sig at the n-th call op (from 1)
+// of the file seam on a path that holds path_part, with the faults armed, storing
+// as `store` says.
+Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig, FileOp op,
+                     const std::string& path_part, int n, const std::vector<Fault>& faults = {},
+                     StorePath store = StorePath::kMapped) {
+  const auto arm = [&] {
+    fault::Observe([&, calls = 0](FileOp seen, const std::string& path) mutable {
+      if (seen == op && path.find(path_part) != std::string::npos && ++calls == n)
+        kill(getpid(), sig);
+    });
+    for (const Fault& f : faults) fault::Arm(f.op, f.file, f.skip);
+    UseStorePath(store);
+  };
+  return RunArmed(h, arm, [&] { return h.Run(commandline); });
 }
 
 Ended RunSignalledAt(ProgramHarness& h, std::string_view commandline, int sig,
@@ -242,6 +252,88 @@ TEST_P(SignalEndingsOnPaths, AFailureIsToldBeforeTheStop) {
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.stderr_text, "") << "the lines are the page's, in order";
     EXPECT_EQ(ended.rows, RowsOf(c.lines));
+  }
+}
+
+// An ALL run stopped early journals its end before it tells how far it got; when
+// that mark cannot be written the run is undone by the next start, and its message
+// says so: for a field's change, --delete and --undelete alike.
+TEST_P(SignalEndingsOnPaths, AStopWhoseEndCannotBeJournaledSaysTheNextStartUndoesTheRun) {
+  constexpr std::string_view kUndone = " The next start will undo this run.";
+  const int users = BbsOptions{}.users;
+  const int live = LiveUpTo(users, BbsOptions{}.seed);
+  const struct {
+    std::vector<std::string> args;
+    int changed;  // records the run changes
+    int first;    // the first of them
+  } requests[] = {
+      {{"ALL", "24", "PLUS", "1"}, live, 1},
+      {{"--delete", "ALL"}, live, 1},
+      {{"--undelete", "ALL"}, users - live, 4},
+  };
+  // How the run stops: at its first call `op` on USERFILE.DAT, by a signal or by
+  // that call failing; the journal's next write, the mark of the run's end, fails.
+  enum class Stop { kSignal, kWriteFailed, kSyncFailed };
+  const struct {
+    const char* what;
+    Stop stop;
+    FileOp op;
+  } stops[] = {
+      {"signal", Stop::kSignal, FileOp::kWrite},
+      {"write failure", Stop::kWriteFailed, FileOp::kWrite},
+      {"sync failure", Stop::kSyncFailed, FileOp::kSync},
+  };
+  for (const auto& r : requests) {
+    for (const auto& stop : stops) {
+      SCOPED_TRACE(r.args.front() + ": " + stop.what);
+      ProgramHarness h;
+      const std::vector<uint8_t> dat = h.Dat();
+      const std::vector<uint8_t> idx = h.Idx();
+      const auto arm = [&] {
+        fault::Observe([&, done = false](FileOp op, const std::string& path) mutable {
+          if (done || op != stop.op || path.find("USERFILE.DAT") == std::string::npos) return;
+          done = true;
+          if (stop.stop == Stop::kSignal) {
+            kill(getpid(), SIGTERM);
+          } else {
+            fault::Arm(op, "USERFILE.DAT");
+          }
+          fault::Arm(FileOp::kWrite, "DRAV2.JNL");
+        });
+        UseStorePath(GetParam());
+      };
+      const Ended ended = RunArmed(h, arm, [&] {
+        const OptionReading reading = ReadOptions(r.args);
+        return h.Run(JoinRequest(reading.request), reading.options);
+      });
+      // A signal alone would end the program; the failed mark is told, then the stop.
+      const std::string all = std::to_string(r.changed);
+      std::string line;
+      switch (stop.stop) {
+        case Stop::kSignal:
+          line = "Journal write failed; " + all + " records were written before it.";
+          break;
+        case Stop::kWriteFailed:
+          line = "Write to USERFILE.DAT failed at record " + std::to_string(r.first) +
+                 "; 0 records were written before it.";
+          break;
+        case Stop::kSyncFailed:
+          line = "Sync of USERFILE.DAT failed after " + all +
+                 " records were written; they may not all be on the disk.";
+          break;
+      }
+      std::vector<std::string> lines = {line + std::string(kUndone)};
+      if (stop.stop == Stop::kSignal)
+        lines.push_back("Stopped by signal after " + all + " records were written.");
+      EXPECT_EQ(ended.signal, 0);
+      EXPECT_EQ(ended.status, 1);
+      EXPECT_EQ(ended.stderr_text, "");
+      EXPECT_EQ(ended.rows, RowsOf(lines));
+      // And it does.
+      EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+      EXPECT_EQ(h.Dat(), dat);
+      EXPECT_EQ(h.Idx(), idx);
+    }
   }
 }
 
