@@ -1,5 +1,6 @@
 #include "startup/run_request.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "base/safe_text.h"
@@ -71,6 +72,15 @@ std::optional<std::string> ListingEditConflict(const ProgramOptions& o,
   return std::nullopt;
 }
 
+// -C enters the board's directory before the files are read; the listings are the
+// caller's, named from where drav2 was started (drav2 -C DIR --list > users.tsv).
+std::string InCallersDirectory(const ProgramOptions& o, const std::string& path) {
+  if (!o.board || path.empty() || path.front() == '/') return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.string();
+}
+
 // The form a listing is read in: --format, or its name's ending.
 std::optional<ListFormat> FormOf(const ProgramOptions& o, const std::string& path) {
   return o.format ? o.format : FormatOfName(path);
@@ -130,8 +140,8 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
                                " is not told by its name (.tsv, .csv, .json, .jsonl); give "
                                "--format."};
     }
-    run.apply = {*options.apply, *FormOf(options, *options.apply), *options.base,
-                 *FormOf(options, *options.base)};
+    run.apply = {InCallersDirectory(options, *options.apply), *FormOf(options, *options.apply),
+                 InCallersDirectory(options, *options.base), *FormOf(options, *options.base)};
     return run;
   }
   if (options.edit) run.mode = RunMode::kEdit;

@@ -446,4 +446,20 @@ TEST_F(ApplyListing, AFailedWriteEndsTheRunAndSaysHowFar) {
             "Command Line: --apply=edit.tsv --base=base.tsv  1 records changed");
 }
 
+// With -C the listings are named from where drav2 was started, as the shell's
+// redirection made them.
+TEST_F(ApplyListing, WithBoardTheListingsAreTheCallers) {
+  const std::string elsewhere = h.dir() + "/elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  Tsv edit(base);
+  edit.At(2, "City") = "Paris";
+  Spit(elsewhere + "/base.tsv", base);
+  Spit(elsewhere + "/fixed.tsv", edit.Text());
+  const Ran ran = RunDrav2(elsewhere, {"-C", h.dir(), "--apply=fixed.tsv", "--base=base.tsv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(Text(h.User(1), um::city), "Paris");
+  EXPECT_EQ(h.LogLines().back(),
+            "Command Line: --apply=fixed.tsv --base=base.tsv  1 records changed");
+}
+
 }  // namespace
