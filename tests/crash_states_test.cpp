@@ -29,7 +29,7 @@ struct Row {
   Row(std::string w, BbsOptions o, std::string k, std::string c, int64_t cut = -1,
       std::vector<std::string> a = {})
       : what(std::move(w)),
-        options(o),
+        options(std::move(o)),
         keys(std::move(k)),
         commandline(std::move(c)),
         index_cut(cut),
