@@ -216,6 +216,12 @@ TEST_F(ApplyListing, ChangesOnlyTheCellsThatDifferAndLogsOneLine) {
   EXPECT_TRUE(lines[log.size()].find("(Batch) started") != std::string::npos) << lines[log.size()];
   EXPECT_EQ(lines.back(), "Command Line: --apply=edit.tsv --base=base.tsv  3 records changed");
   for (const std::string& line : lines) EXPECT_EQ(line.find("NEWPW"), std::string::npos);
+
+  // Again, as after a crash that cut it short: what holds its new value is passed over.
+  const Ran again = Apply(edit.Text());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "0 records changed, 0 cells left as they are (changed meanwhile).\n");
+  EXPECT_TRUE(h.Dat() == now);
 }
 
 // Each cell or row that cannot be stored is refused with its line and column, and
