@@ -100,15 +100,11 @@ int ApplyEdits(const ListingEdits& edits, std::string_view shown, const Surround
   return 0;
 }
 
-std::variant<ListingEdits, std::string> ReadEdits(const ListingSources& sources) {
-  return ReadListingEdits(sources);
-}
-
 }  // namespace
 
 int RunApplyMode(const RunRequest& run, std::string_view shown, const Surroundings& env,
                  bool* applied) {
-  std::variant<ListingEdits, std::string> read = ReadEdits(run.apply);
+  std::variant<ListingEdits, std::string> read = ReadListingEdits(run.apply);
   if (const auto* failure = std::get_if<std::string>(&read)) {
     env.err->WriteNow(*failure + "\n");
     return 1;
@@ -254,7 +250,7 @@ int RunEditMode(const RunRequest& run, std::string_view shown, const Surrounding
     out.Write("Nothing was edited.\n");
     return 0;
   }
-  std::variant<ListingEdits, std::string> read = ReadEdits(sources);
+  std::variant<ListingEdits, std::string> read = ReadListingEdits(sources);
   if (const auto* failure = std::get_if<std::string>(&read)) {
     err.WriteNow(*failure + "\n" + kept);
     return 1;
