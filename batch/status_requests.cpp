@@ -139,8 +139,6 @@ Status PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, const Prev
   return {};
 }
 
-namespace {
-
 // The entry's members that differ, one line each, as --dry-run shows a change.
 void MendLines(int n, const IndexRecord& was, const IndexRecord& now, const PreviewSink& line) {
   const std::string head = "Record " + Number(n) + ", index ";
@@ -158,6 +156,8 @@ void MendLines(int n, const IndexRecord& was, const IndexRecord& now, const Prev
   text(im::name, "name");
   text(im::handle, "handle");
 }
+
+namespace {
 
 // A line for each entry the mend leaves as it is, and why.
 std::vector<std::string> LeftLines(const IndexShape& shape) {

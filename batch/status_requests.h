@@ -49,6 +49,10 @@ Status PreviewStatusRequest(const StatusPlan& plan, UserDatabase& db, const Prev
 // they are." under a line for each entry left. Exit status: 0 done, 1 failed.
 int RunFixIndexRequest(Console& console, UserDatabase& db, const BoardLog& log);
 
+// The entry's members that differ, a line each: "Record N, index name: "OLD" -> "NEW"",
+// the record number and the handle likewise.
+void MendLines(int n, const IndexRecord& was, const IndexRecord& now, const PreviewSink& line);
+
 // --dry-run --fix-index: each entry that would be mended, member by member
 // ("Record N, index name: "OLD" -> "NEW""), added or left, then the count line, to `line`.
 Status PreviewFixIndex(UserDatabase& db, const PreviewSink& line);

@@ -58,6 +58,7 @@ std::string OptionLine(const Option& option) {
   }
   line += option.name;
   if (option.value == OptionValue::kRequired) line += "=" + std::string(option.value_name);
+  if (option.value == OptionValue::kOptional) line += "[=" + std::string(option.value_name) + "]";
   line.resize(std::max(line.size() + 2, kOptionColumn), ' ');
   return line + std::string(option.help) + "\n";
 }

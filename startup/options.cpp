@@ -132,6 +132,17 @@ constexpr std::array kOptions = {
              o.recover = true;
              return std::string();
            }},
+    Option{"--history", "", OptionValue::kNone, "", "the runs the journal holds, newest first",
+           [](ProgramOptions& o, std::string_view) {
+             o.history = true;
+             return std::string();
+           }},
+    Option{"--undo", "", OptionValue::kOptional, "ID",
+           "undo the last run, or run ID (with --dry-run: show it)",
+           [](ProgramOptions& o, std::string_view v) {
+             o.undo = std::string(v);
+             return std::string();
+           }},
 };
 
 bool IsDigit(char ch) {

@@ -30,6 +30,9 @@ struct ProgramOptions {
   bool edit = false;                 // --edit: the listing in an editor, then applied
   std::optional<std::string> apply;  // --apply=FILE: an edited listing
   std::optional<std::string> base;   // --base=FILE: the listing the edit started from
+  bool history = false;
+  // --undo, or --undo=ID: the run's id as given; checked when the request is read.
+  std::optional<std::string> undo;
   std::optional<ListFormat> format;
   std::optional<ListDates> dates;
   // As given; read into their types, and checked together, before any file is opened.
@@ -45,7 +48,8 @@ struct ProgramOptions {
 };
 
 // kRequired: given as --name=value, or after its short name as the next argument.
-enum class OptionValue { kNone, kRequired };
+// kOptional: --name alone, or --name=value.
+enum class OptionValue { kNone, kRequired, kOptional };
 
 // One row per option: a new option is a row here plus the member it sets.
 struct Option {

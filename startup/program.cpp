@@ -16,13 +16,13 @@
 #include "startup/commandline.h"
 #include "startup/dosbox_drives.h"
 #include "startup/failure.h"
+#include "startup/journal_modes.h"
 #include "startup/listing_edit_modes.h"
 #include "startup/open_files.h"
 #include "startup/open_journal.h"
 #include "startup/readonly_modes.h"
 #include "startup/run_request.h"
 #include "startup/shown_options.h"
-#include "terminal/headless.h"
 #include "userdb/append.h"
 
 namespace {
@@ -59,20 +59,6 @@ int StartupFailed(ProgramState& state, const StepResult& step) {
   }
   console.SetRowStream(RowStream::kOutput);
   return EndProgram(state, 1);
-}
-
-// --recover: start-up on a page nobody sees, then what recovery did, a line each.
-int RunRecoverMode(ProgramState& state, const Surroundings& env) {
-  HeadlessConsole unseen;
-  ProgramState quiet(unseen.console);
-  const StepResult step = RunStartup(quiet, RunKind::kBatch, "--recover");
-  if (!step.ok()) {
-    env.err->WriteNow("drav2: " + step.failure + "\n");
-    return EndProgram(state, 1);
-  }
-  if (quiet.recovery.Nothing()) env.out->Write("Nothing to recover.\n");
-  for (const std::string& line : quiet.recovery.lines) env.out->Write(line + "\n");
-  return EndProgram(state, 0);
 }
 
 int RunInteractive(ProgramState& state) {
@@ -164,7 +150,11 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   }
   if (run.mode == RunMode::kFixIndex && run.dry_run)
     return EndProgram(state, RunFixIndexPreviewMode(*env.out, *env.err));
-  if (run.mode == RunMode::kRecover) return RunRecoverMode(state, env);
+  if (run.mode == RunMode::kRecover) return EndProgram(state, RunRecoverMode(*env.out, *env.err));
+  if (run.mode == RunMode::kHistory) return EndProgram(state, RunHistoryMode(*env.out, *env.err));
+  if (run.mode == RunMode::kUndo) {
+    return EndProgram(state, RunUndoMode(run.undo, run.dry_run, shown, *env.out, *env.err));
+  }
   if (run.mode == RunMode::kApply)
     return EndProgram(state, RunApplyMode(run, shown, env, &state.request_applied));
   if (run.mode == RunMode::kEdit)

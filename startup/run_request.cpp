@@ -86,8 +86,25 @@ std::optional<ListFormat> FormOf(const ProgramOptions& o, const std::string& pat
   return o.format ? o.format : FormatOfName(path);
 }
 
+// --recover, --history and --undo work on the journal and take nothing else but
+// -C, --dosbox and --color (and --undo a --dry-run).
+std::optional<std::string> JournalConflict(const ProgramOptions& o, std::string_view commandline) {
+  const bool others = o.list || o.check || o.stats || o.where || o.fields || o.dates || o.format ||
+                      !WholeRecordRequests(o).empty() || o.apply || o.edit || o.base ||
+                      !commandline.empty();
+  if (o.recover && (others || o.dry_run || o.history || o.undo))
+    return "drav2: --recover is given alone.";
+  if (o.history && (others || o.dry_run || o.undo)) return "drav2: --history is given alone.";
+  if (o.undo && others) return "drav2: --undo takes only --dry-run.";
+  return std::nullopt;
+}
+
 std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view commandline) {
-  if (o.apply || o.edit || o.base) return ListingEditConflict(o, commandline);
+  if (o.apply || o.edit || o.base) {
+    if (std::optional<std::string> conflict = ListingEditConflict(o, commandline)) return conflict;
+  }
+  if (std::optional<std::string> conflict = JournalConflict(o, commandline)) return conflict;
+  if (o.undo || o.apply || o.edit) return std::nullopt;
   if (std::optional<std::string> conflict = WholeRecordConflict(o, commandline)) return conflict;
   if (!WholeRecordRequests(o).empty()) return std::nullopt;
   const std::vector<std::string_view> reports = Reports(o);
@@ -106,9 +123,18 @@ std::optional<std::string> Conflict(const ProgramOptions& o, std::string_view co
   if (o.where && o.check) return "drav2: --check takes no --where.";
   if (o.dry_run && (o.list || o.check || !IsBatchRequest(commandline)))
     return "drav2: --dry-run needs a batch request.";
-  if (o.recover && (o.list || o.check || o.dry_run || o.where || !commandline.empty()))
-    return "drav2: --recover is given alone.";
   return std::nullopt;
+}
+
+// A run's id as --history shows it: decimal digits, not 0.
+std::optional<uint64_t> RunId(std::string_view text) {
+  uint64_t id = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9' || id > (UINT64_MAX - 9) / 10) return std::nullopt;
+    id = id * 10 + static_cast<uint64_t>(ch - '0');
+  }
+  if (id == 0) return std::nullopt;
+  return id;
 }
 
 }  // namespace
@@ -145,6 +171,16 @@ std::variant<RunRequest, RunRequestError> ReadRunRequest(const ProgramOptions& o
     return run;
   }
   if (options.edit) run.mode = RunMode::kEdit;
+  if (options.history) run.mode = RunMode::kHistory;
+  if (options.undo) {
+    run.mode = RunMode::kUndo;
+    if (!options.undo->empty()) {
+      std::optional<uint64_t> id = RunId(*options.undo);
+      if (!id)
+        return RunRequestError{"drav2: --undo=ID takes a run's number from drav2 --history."};
+      run.undo = id;
+    }
+  }
   if (options.where) {
     std::variant<Where, WhereError> where = ReadWhere(*options.where);
     if (auto* error = std::get_if<WhereError>(&where)) return RunRequestError{error->message};

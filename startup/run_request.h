@@ -2,6 +2,7 @@
 // What the options beyond --help and --version ask the run to be, read into
 // types and checked against each other and the request before any file is opened.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ enum class RunMode {
   kRecover,   // --recover: what a crash left half done made whole, and nothing else
   kApply,     // --apply=FILE --base=FILE: an edited listing applied
   kEdit,      // --edit: the listing edited in an editor, then applied
+  kHistory,   // --history: the runs the journal holds
+  kUndo,      // --undo: a run taken back (with --dry-run: shown)
 };
 
 struct RunRequest {
@@ -35,8 +38,10 @@ struct RunRequest {
   std::optional<Where> where;              // kProgram, kPreview, kStatus: the selection of ALL
   BatchRequest batch;     // kProgram, kPreview, kStatus: the request, read once; checked later
   bool undelete = false;  // kStatus: --undelete
-  bool dry_run = false;   // kStatus, kFixIndex, kApply: change nothing, show what would change
-  ListingSources apply;   // kApply: the edited listing and its base, each with its form
+  bool dry_run =
+      false;  // kStatus, kFixIndex, kApply, kUndo: change nothing, show what would change
+  ListingSources apply;          // kApply: the edited listing and its base, each with its form
+  std::optional<uint64_t> undo;  // kUndo: the run --undo=ID names; none: the newest
 };
 
 // The fault, "drav2: ...", when the options do not go together or do not read.

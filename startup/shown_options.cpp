@@ -24,5 +24,6 @@ std::string ShownOptions(const ProgramOptions& options) {
   if (options.delete_users) shown += "--delete ";
   if (options.undelete_users) shown += "--undelete ";
   if (options.fix_index) shown += "--fix-index ";
+  if (options.undo) shown += options.undo->empty() ? "--undo " : "--undo=" + *options.undo + " ";
   return shown;
 }

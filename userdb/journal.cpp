@@ -104,7 +104,7 @@ std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& rec) {
   Writer w;
   w.U32(0);  // the length, set below
   w.U8(static_cast<uint8_t>(rec.type));
-  w.U8(rec.append ? 1 : 0);
+  w.U8(static_cast<uint8_t>((rec.append ? 1 : 0) | (rec.cut ? 2 : 0)));
   w.U8(0);
   w.U8(0);
   w.U64(rec.run);
@@ -153,7 +153,9 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
   Reader r(whole.first(size - 4).subspan(4));
   JournalRecord rec;
   rec.type = static_cast<JournalType>(r.U8());
-  rec.append = r.U8() != 0;
+  const uint8_t flags = r.U8();
+  rec.append = (flags & 1) != 0;
+  rec.cut = (flags & 2) != 0;
   r.U8();
   r.U8();
   rec.run = r.U64();

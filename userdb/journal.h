@@ -53,7 +53,11 @@ struct JournalRecord {
   // kChange, kGroup
   int64_t dat_length = 0;  // both files' lengths before the change
   int64_t idx_length = 0;
+  // An append: each field that begins at or past its file's length above lengthens it.
   bool append = false;
+  // An undo's taking back of an append: each field is the tail cut off its file at the
+  // field's offset (now: zeros); the length above is the file's before the cut.
+  bool cut = false;
   std::vector<JournalField> fields;
   // kDone, kUndone, kEnded, kRecovered
   uint32_t ref = 0;

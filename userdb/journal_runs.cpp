@@ -1,5 +1,6 @@
 #include "userdb/journal_runs.h"
 
+#include <algorithm>
 #include <map>
 
 #include "userdb/journal_fields.h"
@@ -20,6 +21,9 @@ bool JournalRun::Pending() const {
 
 std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
   std::map<uint64_t, JournalRun> runs;
+  // Each run's records by unit, counted once the whole journal is read.
+  std::map<uint64_t, std::map<uint32_t, std::set<int>>> touched;
+  std::map<uint64_t, int> ended_after;
   const int64_t at = journal.ForEach([&](const JournalRecord& rec, int64_t offset) {
     JournalRun& run = runs[rec.run];
     run.id = rec.run;
@@ -29,19 +33,22 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
         break;
       case JournalType::kChange:
       case JournalType::kGroup: {
-        std::set<int> records;
+        std::set<int>& records = touched[rec.run][rec.seq];
         for (const JournalField& f : rec.fields) records.insert(RecordOfField(f));
         run.units.push_back({offset, rec.seq, rec.type, static_cast<int>(records.size())});
-        run.records += static_cast<int>(records.size());
         break;
       }
       case JournalType::kDone:
-      case JournalType::kUndone:
         if (rec.ref == 0) run.done = true;
         run.closed.insert(rec.ref);
         break;
+      case JournalType::kUndone:
+        run.closed.insert(rec.ref);
+        run.failed.insert(rec.ref);
+        break;
       case JournalType::kEnded:
         run.done = true;
+        ended_after[rec.run] = rec.count;
         break;
       case JournalType::kRecovered:
         if (rec.ref == 0) run.put_back = true;
@@ -52,7 +59,17 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
   if (end != nullptr) *end = at;
   std::vector<JournalRun> out;
   out.reserve(runs.size());
-  for (auto& [id, run] : runs) out.push_back(std::move(run));
+  for (auto& [id, run] : runs) {
+    // A record changed twice counts once; a change put back after it failed not at all.
+    std::set<int> records;
+    for (const auto& [seq, of_unit] : touched[id])
+      if (run.failed.count(seq) == 0) records.insert(of_unit.begin(), of_unit.end());
+    run.records = static_cast<int>(records.size());
+    // A run that stopped early wrote fewer than its groups planned, as its end says.
+    if (auto ended = ended_after.find(id); ended != ended_after.end())
+      run.records = std::min(run.records, ended->second);
+    out.push_back(std::move(run));
+  }
   return out;
 }
 

@@ -22,9 +22,10 @@ struct JournalRun {
   JournalRecord begin;  // its kBegin record (type kBegin even when torn away)
   std::vector<JournalUnit> units;
   std::set<uint32_t> closed;  // changes done, undone, or finished by a recovery
+  std::set<uint32_t> failed;  // of those, the changes whose failed write was put back
   bool done = false;          // the run's own end: done or ended
   bool put_back = false;      // undone as a whole by a recovery
-  int records = 0;            // records changed
+  int records = 0;            // records changed (an ALL: those it wrote, as its end says)
   // A single change that is neither done, nor undone, nor finished by a recovery.
   bool OpenChange(const JournalUnit& unit) const {
     return unit.type == JournalType::kChange && closed.count(unit.seq) == 0;

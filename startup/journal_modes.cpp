@@ -1,0 +1,241 @@
+#include "startup/journal_modes.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/signals.h"
+#include "batch/preview.h"
+#include "batch/result_text.h"
+#include "batch/shown_value.h"
+#include "batch/status_requests.h"
+#include "board/log.h"
+#include "report/preview_lines.h"
+#include "startup/open_journal.h"
+#include "startup/open_readonly.h"
+#include "startup/program.h"
+#include "terminal/headless.h"
+#include "userdb/fields.h"
+#include "userdb/journal_fields.h"
+#include "userdb/journal_runs.h"
+#include "userdb/undo.h"
+
+namespace {
+
+int Failed(OutputChannel& out, OutputChannel& err, const std::string& line) {
+  (void)out.Flush();  // a failure of its own is told at the run's end
+  err.WriteNow(line + "\n");
+  return 1;
+}
+
+std::string When(int64_t time) {
+  const auto t = static_cast<std::time_t>(time);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string StateOf(const std::vector<JournalRun>& runs, const JournalRun& run) {
+  if (run.Pending()) return "unfinished";
+  if (run.put_back) return "put back after a crash";
+  if (IsUndone(runs, run)) return "undone";
+  return "done";
+}
+
+std::string Records(int n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
+// The start-up of a run that may write, its progress on a page nobody sees.
+struct QuietRun {
+  HeadlessConsole unseen;
+  ProgramState state{unseen.console};
+};
+
+// The bytes of numbered field `info` in a user record: field 10 is its whole group.
+std::pair<int, int> Span(const FieldInfo& info) {
+  const int begin = info.member.offset;
+  if (info.kind == FieldKind::kForwarding) return {begin, um::fwdtonet.offset + um::fwdtonet.width};
+  return {begin, begin + info.member.width};
+}
+
+bool Differs(const UserRecord& a, const UserRecord& b, const FieldInfo& info) {
+  const auto [begin, end] = Span(info);
+  return !std::equal(a.bytes.begin() + begin, a.bytes.begin() + end, b.bytes.begin() + begin);
+}
+
+bool Overlaps(const JournalField& f, const FieldInfo& info) {
+  const auto [begin, end] = Span(info);
+  const int64_t from = f.offset % kUserRecordSize;
+  const int64_t to = from + static_cast<int64_t>(f.was.size());
+  return begin < to && from < end;
+}
+
+// "Record N, label: now -> back" for each field the undo changes, as --dry-run shows
+// a batch change (the password as its mask); the index's members as --fix-index
+// shows them; and a line for each field the board changed since. In the board's bytes.
+void SayRecord(const UndoneRecord& r, const NetworkTable& networks, const PreviewSink& line) {
+  const std::string head = "Record " + std::to_string(r.n) + ", ";
+  if (r.length == UndoneRecord::Length::kCut) {
+    line(head + std::string(TrimBlanksAndNuls(GetText(r.user_was, um::name))) +
+         ": appended -> taken back");
+  } else if (r.length == UndoneRecord::Length::kAppended) {
+    line(head + std::string(TrimBlanksAndNuls(GetText(r.user, um::name))) +
+         ": taken back -> appended");
+  } else {
+    for (const FieldInfo& info : kFields) {
+      if (!Differs(r.user_was, r.user, info)) continue;
+      line(ChangeLineText(r.n, info.number, ShownValue(r.user_was, info.number, networks),
+                          ShownValue(r.user, info.number, networks)));
+    }
+    MendLines(r.n, r.entry_was, r.entry, line);
+  }
+  bool index_left = false;
+  for (const FieldInfo& info : kFields) {
+    bool left = false;
+    for (const JournalField& f : r.left) {
+      if (f.file == JournalFileId::kIndex) index_left = true;
+      left = left || (f.file == JournalFileId::kUser && Overlaps(f, info));
+    }
+    if (left)
+      line(head + std::string(info.label) + " " + ShownValue(r.user, info.number, networks) +
+           " changed since; left as it is.");
+  }
+  if (index_left) line(head + "index entry changed since; left as it is.");
+  if (r.length_left)
+    line(head + std::string(TrimBlanksAndNuls(GetText(r.user, um::name))) +
+         ": the files' lengths or this record changed since; left as it is.");
+}
+
+std::string CountLine(const UndoResult& result, bool dry_run) {
+  return std::to_string(result.put_back) +
+         (dry_run ? " records would be put back, " : " records put back, ") +
+         std::to_string(result.changed_since) + " records changed since and left as they are.";
+}
+
+// The run --undo takes back, or the refusal that says why there is none.
+std::variant<JournalRun, std::string> Target(const std::vector<JournalRun>& runs,
+                                             std::optional<uint64_t> id) {
+  if (!id) {
+    if (std::optional<JournalRun> run = NewestToUndo(runs)) return *run;
+    return std::string("drav2: the journal holds no run to undo.");
+  }
+  const std::string name = "drav2: run " + std::to_string(*id);
+  for (const JournalRun& run : runs) {
+    if (run.id != *id) continue;
+    if (run.put_back) return name + " was put back after a crash; nothing to undo.";
+    if (run.records == 0) return name + " changed nothing.";
+    for (const JournalRun& other : runs) {
+      if (other.begin.kind == RunKind::kUndo && other.begin.target == run.id &&
+          IsUndone(runs, run) && !IsUndone(runs, other) && other.done && !other.put_back)
+        return name + " is undone already; drav2 --undo=" + std::to_string(other.id) +
+               " redoes it.";
+    }
+    return run;
+  }
+  return "drav2: the journal holds no run " + std::to_string(*id) + " (drav2 --history).";
+}
+
+int Said(const UndoResult& result, const NetworkTable& networks, bool dry_run, OutputChannel& out,
+         OutputChannel& err) {
+  PreviewLines lines(out, err);
+  if (!result.status.ok()) return lines.Finish(Status::Failure(FailureText(result.status)));
+  for (const UndoneRecord& r : result.records) SayRecord(r, networks, lines.Sink());
+  lines.Write(CountLine(result, dry_run));
+  return lines.Finish({});
+}
+
+int PreviewUndoMode(std::optional<uint64_t> id, OutputChannel& out, OutputChannel& err) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+    return Failed(out, err, *failure);
+  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
+  Journal journal;
+  const std::string path = JournalPathBeside(board.db.dat.Path());
+  std::vector<JournalRun> runs;
+  if (ProbeEntry(path) != EntryState::kMissing) {
+    if (!journal.OpenReadOnly(path).ok())
+      return Failed(out, err, "drav2: DRAV2.JNL cannot be read.");
+    runs = ReadRuns(journal);
+  }
+  const std::variant<JournalRun, std::string> target = Target(runs, id);
+  if (const auto* refusal = std::get_if<std::string>(&target)) return Failed(out, err, *refusal);
+  const UndoResult result = PreviewUndo(board.db, journal, std::get<JournalRun>(target));
+  return Said(result, board.networks, true, out, err);
+}
+
+}  // namespace
+
+int RunRecoverMode(OutputChannel& out, OutputChannel& err) {
+  QuietRun run;
+  const StepResult step = RunStartup(run.state, RunKind::kBatch, "--recover");
+  if (!step.ok()) return Failed(out, err, "drav2: " + step.failure);
+  if (run.state.recovery.Nothing()) out.Write("Nothing to recover.\n");
+  for (const std::string& line : run.state.recovery.lines) out.Write(line + "\n");
+  return 0;
+}
+
+int RunHistoryMode(OutputChannel& out, OutputChannel& err) {
+  ReadOnlyBoard board;
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+    return Failed(out, err, *failure);
+  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
+  const std::string path = JournalPathBeside(board.db.dat.Path());
+  std::vector<JournalRun> runs;
+  if (ProbeEntry(path) != EntryState::kMissing) {
+    Journal journal;
+    if (!journal.OpenReadOnly(path).ok())
+      return Failed(out, err, "drav2: DRAV2.JNL cannot be read.");
+    runs = ReadRuns(journal);
+  }
+  PreviewLines lines(out, err);
+  bool any = false;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->units.empty()) continue;  // a run that changed nothing is no run here
+    any = true;
+    std::string text = run->begin.kind == RunKind::kInteractive ? "interactive" : run->begin.text;
+    // A bare --undo says which run it took back.
+    if (run->begin.kind == RunKind::kUndo && text.find("--undo=") == std::string::npos)
+      text += " (run " + std::to_string(run->begin.target) + ")";
+    // The command line is logged in its safe form; its bytes go as the board's glyphs.
+    lines.Write(std::to_string(run->id) + "  " + When(run->begin.time) + "  " + text + "  " +
+                Records(run->records) + "  " + StateOf(runs, *run));
+  }
+  if (!any) out.Write("The journal holds no runs.\n");
+  return 0;
+}
+
+int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown,
+                OutputChannel& out, OutputChannel& err) {
+  if (dry_run) return PreviewUndoMode(id, out, err);
+  QuietRun run;
+  ProgramState& state = run.state;
+  if (StepResult step = RunStartup(state, RunKind::kUndo, std::string(shown)); !step.ok())
+    return Failed(out, err, "drav2: " + step.failure);
+  Journal& journal = state.journal;
+  if (!journal.IsOpen()) return Failed(out, err, "drav2: the journal holds no run to undo.");
+  // Held from the choice to the end mark, so no other run's change comes between.
+  const JournalLock lock(&journal);
+  if (!lock.ok()) return Failed(out, err, "drav2: Journal write failed; nothing was changed.");
+  const std::vector<JournalRun> runs = ReadRuns(journal);
+  const std::variant<JournalRun, std::string> target = Target(runs, id);
+  if (const auto* refusal = std::get_if<std::string>(&target)) return Failed(out, err, *refusal);
+  const JournalRun& undone = std::get<JournalRun>(target);
+  journal.StartRun(RunKind::kUndo, undone.id, std::string(shown));
+  LogLine(state.log, BatchStartLine());
+  LogLine(state.log, CommandLineLogLine(shown));
+  // A signal that comes meanwhile ends the program once the outcome is told.
+  HeldSignals held;
+  const UndoResult result = UndoRun(state.db, journal, undone);
+  if (result.stopped) {
+    int back = 0;
+    for (const UndoneRecord& r : result.records) back += !r.Left() && r.user != r.user_was;
+    (void)out.Flush();
+    err.WriteNow("Stopped by signal after " + std::to_string(back) + " records were put back.\n");
+    return 1;
+  }
+  return Said(result, state.networks, false, out, err);
+}

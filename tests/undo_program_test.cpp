@@ -1,0 +1,315 @@
+// --history and --undo through the whole program: every kind of run taken back
+// byte for byte, a field the board changed since left and counted, an undo of an
+// undo redoing what it undid, and the preview and the history writing nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/files.h"
+#include "tests/support/child.h"
+#include "tests/support/file_image.h"
+#include "tests/support/harness.h"
+#include "userdb/records.h"
+
+namespace {
+
+struct Board {
+  std::vector<uint8_t> dat;
+  std::vector<uint8_t> idx;
+  bool operator==(const Board&) const = default;
+};
+
+Board Files(const ProgramHarness& h) {
+  return {h.Dat(), h.Idx()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int FirstActive(int from) {
+  while (IsGeneratedDeleted(from, 1)) ++from;
+  return from;
+}
+int FirstDeleted(int from) {
+  while (!IsGeneratedDeleted(from, 1)) ++from;
+  return from;
+}
+
+std::string Journal(const ProgramHarness& h) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(h.DataFile("DRAV2.JNL"));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Each kind of run: made, taken back by --undo to the files it found byte for byte,
+// and then made again by --undo=ID of that undo, to the files it left.
+struct Kind {
+  const char* what;
+  std::function<void(ProgramHarness&)> damage;  // the board as the run finds it
+  std::vector<std::string> args;                // a batch run; empty: keys
+  std::string keys;
+};
+
+TEST(UndoProgram, EveryKindOfRunIsTakenBackWholeAndAnUndoOfTheUndoRedoesIt) {
+  const std::string active = std::to_string(FirstActive(5));
+  const std::string deleted = std::to_string(FirstDeleted(1));
+  const Kind kinds[] = {
+      {"a batch request", {}, {"4", "1", "EQU", "NEWNAME"}, ""},
+      {"ALL", {}, {"ALL", "24", "PLUS", "1"}, ""},
+      {"D", {}, {}, "G" + active + "\rDy Q"},
+      {"U", {}, {}, "G" + deleted + "\rU Q"},
+      {"A", {}, {}, "AyQ"},
+      {"A, then an edit of the new user", {}, {}, "AyE1\r\x19NEWUSER\rQ"},
+      {"an interactive session",
+       {},
+       {},
+       "G3\rE1\r\x19"
+       "FIRST\rE1\r\x19SECOND\rE20\r\x19"
+       "99\rG7\rE2\r\x19"
+       "555-1212\rQ"},
+      {"--delete ALL --where", {}, {"--where=Security<100", "--delete", "ALL"}, ""},
+      {"--undelete", {}, {"--undelete", deleted}, ""},
+      {"--fix-index",
+       [](ProgramHarness& h) {
+         IndexRecord e = h.Entry(7);
+         SetInt(e.bytes, im::recno, 70);
+         h.PutEntry(7, e);
+         IndexRecord f = h.Entry(9);
+         SetText(f.bytes, im::name, "STALE NAME");
+         h.PutEntry(9, f);
+       },
+       {"--fix-index"},
+       ""},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    ProgramHarness h;
+    if (kind.damage) kind.damage(h);
+    const Board before = Files(h);
+    int status = 0;
+    if (kind.args.empty()) {
+      h.keys().Type(kind.keys);
+      status = h.Run("");
+    } else {
+      status = h.RunArgs(kind.args);
+    }
+    ASSERT_EQ(status, 0) << h.Err();
+    const Board after = Files(h);
+    ASSERT_NE(after, before) << "the run changed nothing";
+
+    ASSERT_EQ(h.RunArgs({"--undo"}), 0) << h.Err();
+    const std::vector<std::string> out = Lines(h.Out());
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(
+        out.back().ends_with(" records put back, 0 records changed since and left as "
+                             "they are."))
+        << out.back();
+    EXPECT_EQ(out.back().substr(0, 2) == "0 ", false) << out.back();
+    EXPECT_EQ(Files(h), before);
+
+    const std::vector<std::string> history = Lines((h.RunArgs({"--history"}), h.Out()));
+    ASSERT_EQ(history.size(), 2u) << h.Out();
+    EXPECT_TRUE(history[0].starts_with("2  ")) << history[0];
+    EXPECT_TRUE(history[0].ends_with("  done")) << history[0];
+    EXPECT_TRUE(history[1].ends_with("  undone")) << history[1];
+    if (kind.args.empty()) {
+      EXPECT_NE(history[1].find("  interactive  "), std::string::npos);
+    }
+
+    ASSERT_EQ(h.RunArgs({"--undo=2"}), 0) << h.Err();
+    EXPECT_EQ(Files(h), after) << h.Out();
+    EXPECT_TRUE(Lines((h.RunArgs({"--history"}), h.Out()))[1].ends_with("  undone"));
+  }
+}
+
+TEST(UndoProgram, AFieldTheBoardChangedSinceIsLeftAndCounted) {
+  ProgramHarness h;
+  const Board before = Files(h);
+  ASSERT_EQ(h.Run("ALL 20 EQU 5"), 0);
+  const int board = FirstActive(6);
+  UserRecord changed = h.User(board);
+  SetInt(changed.bytes, um::security, 77);  // the board raised it since
+  h.PutUser(board, changed);
+  UserRecord other = h.User(board + 1);
+  SetText(other.bytes, um::laston, "122526");  // another field: ours still goes back
+  h.PutUser(board + 1, other);
+
+  EXPECT_EQ(h.RunArgs({"--undo"}), 0);
+  const std::vector<std::string> out = Lines(h.Out());
+  int active = 0;
+  for (int n = 1; n <= 40; ++n) active += !IsGeneratedDeleted(n, 1);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), std::to_string(active - 1) +
+                            " records put back, 1 records changed since and left as they are.");
+  const std::string left =
+      "Record " + std::to_string(board) + ", Security: 77 changed since; left as it is.";
+  EXPECT_NE(std::find(out.begin(), out.end(), left), out.end()) << h.Out();
+  for (int n = 1; n <= 40; ++n) {
+    UserRecord want = RecordOf<UserRecord>(std::span<const uint8_t>(before.dat), n);
+    if (n == board) want = changed;
+    if (n == board + 1) SetText(want.bytes, um::laston, "122526");
+    EXPECT_EQ(h.User(n), want) << n;
+  }
+  EXPECT_EQ(h.Idx(), before.idx);
+}
+
+TEST(UndoProgram, EachUndoTakesTheNextOlderRunAndTheLogSaysWhatRan) {
+  ProgramHarness h;
+  const Board before = Files(h);
+  ASSERT_EQ(h.Run("3 20 EQU 77"), 0);
+  const Board first = Files(h);
+  ASSERT_EQ(h.Run("ALL 24 PLUS 1"), 0);
+  const size_t logged = h.LogLines().size();
+
+  ASSERT_EQ(h.RunArgs({"--undo"}), 0);
+  EXPECT_EQ(Files(h), first);
+  const std::vector<std::string> log = h.LogLines();
+  ASSERT_EQ(log.size(), logged + 2);
+  EXPECT_EQ(log.back(), "Command Line: --undo");
+
+  ASSERT_EQ(h.RunArgs({"--undo"}), 0);
+  EXPECT_EQ(h.Out(),
+            "Record 3, Security: 77 -> " +
+                std::to_string(GetInt(RecordOf<UserRecord>(std::span<const uint8_t>(before.dat), 3),
+                                      um::security)) +
+                "\n1 records put back, 0 records changed since and left as they are.\n");
+  EXPECT_EQ(Files(h), before);
+  EXPECT_EQ(h.RunArgs({"--undo"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: the journal holds no run to undo.\n");
+  EXPECT_EQ(Files(h), before);
+}
+
+TEST(UndoProgram, ThePreviewAndTheHistoryWriteNothing) {
+  ProgramHarness h;
+  ASSERT_EQ(h.Run("ALL 24 PLUS 1"), 0);
+  const Board after = Files(h);
+  const std::string journal = Journal(h);
+  const std::vector<std::string> log = h.LogLines();
+
+  ASSERT_EQ(h.RunArgs({"--undo", "--dry-run"}), 0) << h.Err();
+  const std::string preview = h.Out();
+  ASSERT_EQ(h.RunArgs({"--history"}), 0);
+  const std::regex line(R"(1  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  ALL 24 PLUS 1  \d+ records  done)");
+  EXPECT_TRUE(std::regex_match(Lines(h.Out()).at(0), line)) << h.Out();
+  EXPECT_EQ(Files(h), after);
+  EXPECT_EQ(Journal(h), journal);
+  EXPECT_EQ(h.LogLines(), log);
+
+  // The preview says what the undo then does, but for the count line's tense.
+  ASSERT_EQ(h.RunArgs({"--undo"}), 0);
+  std::string said = preview;
+  const size_t at = said.find(" records would be put back,");
+  ASSERT_NE(at, std::string::npos) << said;
+  said.replace(at, std::string(" records would be put back,").size(), " records put back,");
+  EXPECT_EQ(h.Out(), said);
+}
+
+TEST(UndoProgram, TheHistorySaysAChangeIsPendingAndLeavesIt) {
+  ProgramHarness h;
+  ChildRun run;
+  RunInChild(
+      [&](int) {
+        fault::Observe([](FileOp op, const std::string& path) {
+          if (op == FileOp::kWrite && path.find("USERFILE.DAT") != std::string::npos)
+            raise(SIGKILL);
+        });
+        h.Run("2 1 EQU NEWNAME");
+      },
+      &run);
+  ASSERT_TRUE(WIFSIGNALED(run.status));
+  const std::string journal = Journal(h);
+  EXPECT_EQ(h.RunArgs({"--history"}), 0);
+  EXPECT_EQ(h.Err(),
+            "drav2: DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it "
+            "whole.\n");
+  EXPECT_TRUE(h.Out().ends_with("  2 1 EQU NEWNAME  1 record  unfinished\n")) << h.Out();
+  EXPECT_EQ(Journal(h), journal);
+}
+
+TEST(UndoProgram, WhatCannotBeUndoneIsRefusedAndChangesNothing) {
+  ProgramHarness h;
+  EXPECT_EQ(h.RunArgs({"--history"}), 0);
+  EXPECT_EQ(h.Out(), "The journal holds no runs.\n");
+  EXPECT_EQ(h.RunArgs({"--undo"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: the journal holds no run to undo.\n");
+  ASSERT_EQ(h.Run("2 1 EQU NEWNAME"), 0);
+  const Board after = Files(h);
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } refusals[] = {
+      {{"--undo=9"}, "drav2: the journal holds no run 9 (drav2 --history).\n"},
+      {{"--undo=x1"}, "drav2: --undo=ID takes a run's number from drav2 --history.\n"},
+      {{"--undo=0"}, "drav2: --undo=ID takes a run's number from drav2 --history.\n"},
+      {{"--undo", "2", "1", "EQU", "X"}, "drav2: --undo takes only --dry-run.\n"},
+      {{"--undo", "--list"}, "drav2: --undo takes only --dry-run.\n"},
+      {{"--undo", "--delete", "5"}, "drav2: --undo takes only --dry-run.\n"},
+      {{"--history", "--dry-run"}, "drav2: --history is given alone.\n"},
+      {{"--recover", "--fix-index"}, "drav2: --recover is given alone.\n"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.args[0] + " " + (r.args.size() > 1 ? r.args[1] : ""));
+    EXPECT_EQ(h.RunArgs(r.args), 1);
+    EXPECT_EQ(h.Err(), r.err);
+    EXPECT_EQ(Files(h), after);
+  }
+  ASSERT_EQ(h.RunArgs({"--undo"}), 0);
+  EXPECT_EQ(h.RunArgs({"--undo=1"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: run 1 is undone already; drav2 --undo=2 redoes it.\n");
+}
+
+// An append is taken back only while both files end where it left them.
+TEST(UndoProgram, AnAppendIsLeftWhenTheBoardAddedAUserSince) {
+  ProgramHarness h;
+  h.keys().Type("AyQ");
+  ASSERT_EQ(h.Run(""), 0);
+  std::vector<uint8_t> dat = h.Dat();
+  const UserRecord board_user = MakeUser(50, 1);
+  dat.insert(dat.end(), board_user.bytes.begin(), board_user.bytes.end());
+  WriteFileBytes(h.DataFile("USERFILE.DAT"), dat);
+  const Board after = Files(h);
+  EXPECT_EQ(h.RunArgs({"--undo"}), 0);
+  const std::string name = GetText(h.User(41), um::name);
+  EXPECT_EQ(h.Out(), "Record 41, " + std::string(TrimBlanksAndNuls(name)) +
+                         ": the files' lengths or this record changed since; left as it is.\n"
+                         "0 records put back, 1 records changed since and left as they are.\n");
+  EXPECT_EQ(Files(h), after);
+}
+
+// The journal is locked only while a change is made, so a cron run is never kept
+// waiting by an editor left open; the session is still one run.
+TEST(UndoProgram, AnInteractiveSessionHoldsTheLockOnlyWhileAChangeIsMade) {
+  ProgramHarness h;
+  const Board before = Files(h);
+  int free_waits = 0;
+  int waits = 0;
+  h.keys().on_wait = [&](size_t) {
+    const int fd = open(h.DataFile("DRAV2.JNL").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ++waits;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) ++free_waits;
+    close(fd);
+  };
+  h.keys().Type("G3\rE1\r\x19ONE\rG4\rE1\r\x19TWO\rQ");
+  ASSERT_EQ(h.Run(""), 0);
+  EXPECT_GT(waits, 4);
+  EXPECT_EQ(free_waits, waits);
+  ASSERT_EQ(h.RunArgs({"--history"}), 0);
+  EXPECT_EQ(Lines(h.Out()).size(), 1u) << h.Out();
+  EXPECT_TRUE(h.Out().ends_with("  interactive  2 records  done\n")) << h.Out();
+  ASSERT_EQ(h.RunArgs({"--undo"}), 0);
+  EXPECT_EQ(Files(h), before);
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+#include "userdb/undo.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <span>
+
+#include "userdb/change_range.h"
+#include "userdb/journal_fields.h"
+
+namespace {
+
+// Deep enough for any chain of undos of undos a journal holds.
+constexpr int kMaxUndoDepth = 1000;
+
+bool UndoneBy(const std::vector<JournalRun>& runs, const JournalRun& run, int depth) {
+  if (depth > kMaxUndoDepth) return false;
+  for (const JournalRun& other : runs) {
+    if (other.begin.kind != RunKind::kUndo || other.begin.target != run.id) continue;
+    if (!other.done || other.put_back || other.records == 0) continue;
+    if (!UndoneBy(runs, other, depth + 1)) return true;
+  }
+  return false;
+}
+
+size_t FileIndex(JournalFileId file) {
+  return file == JournalFileId::kIndex ? 0 : 1;
+}
+
+int64_t RecordBase(JournalFileId file, int n) {
+  return file == JournalFileId::kIndex ? IndexOffset(n) : UserOffset(n);
+}
+
+size_t RecordSize(JournalFileId file) {
+  return file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
+}
+
+// What the target wrote, one item per thing taken back, newest first: a field, or
+// an append (or an undo's cut) whose fields go back together or not at all.
+struct Item {
+  int record = 0;
+  bool length = false;               // an append or a cut: the files' lengths change back too
+  bool cut = false;                  // the unit cut its files; taking it back lengthens them
+  std::array<int64_t, 2> lengths{};  // both files' lengths before the unit (index, user)
+  std::vector<JournalField> fields;
+};
+
+WriteStatus ReadItems(Journal& journal, const JournalRun& target, std::vector<Item>* items) {
+  // In a run of groups each record is written once, by the newest group that holds
+  // it; an older one planned it before the board changed it (userdb/change_range.cpp).
+  std::set<int> written_later;
+  for (auto unit = target.units.rbegin(); unit != target.units.rend(); ++unit) {
+    if (unit->type == JournalType::kChange &&
+        (target.closed.count(unit->seq) == 0 || target.failed.count(unit->seq) != 0))
+      continue;
+    JournalRecord rec;
+    if (!journal.ReadRecord(unit->offset, &rec))
+      return FailedAt(kJnlName, 0, ChangeFault::kReadFailed);
+    if (rec.fields.empty()) continue;
+    if (rec.append || rec.cut) {
+      Item item;
+      item.record = RecordOfField(rec.fields.front());
+      item.length = true;
+      item.cut = rec.cut;
+      item.lengths = {rec.idx_length, rec.dat_length};
+      item.fields = std::move(rec.fields);
+      if (unit->type == JournalType::kGroup) written_later.insert(item.record);
+      items->push_back(std::move(item));
+      continue;
+    }
+    std::set<int> records;
+    for (auto f = rec.fields.rbegin(); f != rec.fields.rend(); ++f) {
+      const int n = RecordOfField(*f);
+      if (unit->type == JournalType::kGroup && written_later.count(n) != 0) continue;
+      records.insert(n);
+      items->push_back(Item{n, false, false, {}, {std::move(*f)}});
+    }
+    if (unit->type == JournalType::kGroup) written_later.insert(records.begin(), records.end());
+  }
+  return {};
+}
+
+// The two files as the undo leaves them: the records it touches, read once, and
+// both lengths. Bytes past a length read as zeros, as ReadField reads them.
+class Picture {
+ public:
+  explicit Picture(UserDatabase& db) : db_(db) { length_ = {db.idx.Length(), db.dat.Length()}; }
+  bool LengthsRead() const { return length_[0] >= 0 && length_[1] >= 0; }
+
+  int64_t& Length(JournalFileId file) { return length_[FileIndex(file)]; }
+
+  // REQUIRES: the field lies within one record.
+  std::span<uint8_t> Bytes(const JournalField& f, WriteStatus* status) {
+    const int n = RecordOfField(f);
+    std::vector<uint8_t>& record = Record(f.file, n, status);
+    const auto at = static_cast<size_t>(f.offset - RecordBase(f.file, n));
+    return std::span(record).subspan(at, std::min(f.was.size(), record.size() - at));
+  }
+
+  // Loads both parts of record n, so that its outcome can be shown whole.
+  UndoneRecord& Outcome(int n, WriteStatus* status) {
+    auto [it, made] = outcomes_.try_emplace(n);
+    if (made) {
+      it->second.n = n;
+      const std::vector<uint8_t>& entry = Record(JournalFileId::kIndex, n, status);
+      const std::vector<uint8_t>& user = Record(JournalFileId::kUser, n, status);
+      std::copy(entry.begin(), entry.end(), it->second.entry_was.bytes.begin());
+      std::copy(user.begin(), user.end(), it->second.user_was.bytes.begin());
+    }
+    return it->second;
+  }
+
+  void SetLength(JournalFileId file, int64_t length) {
+    Length(file) = length;
+    for (auto& [key, bytes] : records_) {
+      if (key.first != file) continue;
+      const int64_t base = RecordBase(file, key.second);
+      for (size_t i = 0; i < bytes.size(); ++i)
+        if (base + static_cast<int64_t>(i) >= length) bytes[i] = 0;
+    }
+  }
+
+  // Every outcome with both parts as they now stand, in record order.
+  std::vector<UndoneRecord> Outcomes(WriteStatus* status) {
+    std::vector<UndoneRecord> out;
+    for (auto& [n, outcome] : outcomes_) {
+      const std::vector<uint8_t>& entry = Record(JournalFileId::kIndex, n, status);
+      const std::vector<uint8_t>& user = Record(JournalFileId::kUser, n, status);
+      std::copy(entry.begin(), entry.end(), outcome.entry.bytes.begin());
+      std::copy(user.begin(), user.end(), outcome.user.bytes.begin());
+      out.push_back(outcome);
+    }
+    return out;
+  }
+
+ private:
+  std::vector<uint8_t>& Record(JournalFileId file, int n, WriteStatus* status) {
+    auto [it, made] = records_.try_emplace({file, n});
+    if (made) {
+      it->second.assign(RecordSize(file), 0);
+      const int64_t base = RecordBase(file, n);
+      if (!FileOf(db_, file).ReadAt(base, it->second).ok() && status->ok())
+        *status = FailedAt(file == JournalFileId::kIndex ? kIdxName : kDatName, n,
+                           ChangeFault::kReadFailed);
+      for (size_t i = 0; i < it->second.size(); ++i)
+        if (base + static_cast<int64_t>(i) >= Length(file)) it->second[i] = 0;
+    }
+    return it->second;
+  }
+
+  UserDatabase& db_;
+  std::array<int64_t, 2> length_{};
+  std::map<std::pair<JournalFileId, int>, std::vector<uint8_t>> records_;
+  std::map<int, UndoneRecord> outcomes_;
+};
+
+bool Holds(std::span<const uint8_t> bytes, const std::vector<uint8_t>& want) {
+  return std::equal(bytes.begin(), bytes.end(), want.begin(), want.end());
+}
+
+// A field taken back in bytes that hold the record as it stands: false when the
+// board changed it since (neither what the run wrote nor what it found).
+bool TakeBack(std::span<uint8_t> bytes, const JournalField& f) {
+  if (Holds(bytes, f.now)) {
+    std::copy(f.was.begin(), f.was.end(), bytes.begin());
+    return true;
+  }
+  return Holds(bytes, f.was);
+}
+
+// Where an append (or a cut) left a file and where taking it back leaves it.
+struct LengthChange {
+  int64_t left = 0;  // the length the unit left
+  int64_t back = 0;  // the length it had before
+};
+
+// nullopt when the unit cannot be taken back by its length alone: an append past
+// an index that was already longer.
+std::optional<LengthChange> LengthOf(const Item& item, const JournalField& f) {
+  const auto size = static_cast<int64_t>(f.was.size());
+  if (item.cut) return LengthChange{f.offset, f.offset + size};
+  const int64_t before = item.lengths[FileIndex(f.file)];
+  if (before > f.offset) return std::nullopt;
+  return LengthChange{f.offset + size, before};
+}
+
+// Takes the items back in the picture, newest first. The length items that went
+// back are kept in *applied, in that order.
+WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
+                     std::vector<const Item*>* applied) {
+  WriteStatus status;
+  for (const Item& item : items) {
+    UndoneRecord& outcome = picture.Outcome(item.record, &status);
+    if (!item.length) {
+      if (!TakeBack(picture.Bytes(item.fields.front(), &status), item.fields.front()))
+        outcome.left.push_back(item.fields.front());
+      continue;
+    }
+    bool whole = true;
+    for (const JournalField& f : item.fields) {
+      const std::optional<LengthChange> change = LengthOf(item, f);
+      whole = whole && change && picture.Length(f.file) == change->left &&
+              Holds(picture.Bytes(f, &status), f.now);
+    }
+    if (!whole) {
+      outcome.length_left = true;
+      continue;
+    }
+    for (const JournalField& f : item.fields) {
+      const LengthChange change = *LengthOf(item, f);
+      if (change.back < change.left) picture.SetLength(f.file, change.back);
+      if (change.back > change.left) {
+        picture.Length(f.file) = change.back;
+        const std::span<uint8_t> bytes = picture.Bytes(f, &status);
+        std::copy(f.was.begin(), f.was.end(), bytes.begin());
+      }
+    }
+    outcome.length = item.cut ? UndoneRecord::Length::kAppended : UndoneRecord::Length::kCut;
+    applied->push_back(&item);
+  }
+  return status;
+}
+
+void Count(UndoResult& result) {
+  for (const UndoneRecord& r : result.records) {
+    if (r.Left()) {
+      ++result.changed_since;
+    } else if (r.user != r.user_was || r.entry != r.entry_was ||
+               r.length != UndoneRecord::Length::kSame) {
+      ++result.put_back;
+    }
+  }
+}
+
+std::string_view NameOf(JournalFileId file) {
+  return file == JournalFileId::kIndex ? kIdxName : kDatName;
+}
+
+// An append taken back, or a cut undone, journaled first: its tails as the files
+// hold them now, synced, then cut off (the user file's first) or written (the
+// index's first).
+WriteStatus TakeBackLength(UserDatabase& db, Journal& journal, const Item& item) {
+  JournalRecord group;
+  group.type = JournalType::kGroup;
+  group.dat_length = db.dat.Length();
+  group.idx_length = db.idx.Length();
+  group.cut = !item.cut;
+  group.append = item.cut;
+  for (const JournalField& f : item.fields) {
+    const LengthChange change = *LengthOf(item, f);
+    const int64_t now = FileOf(db, f.file).Length();
+    if (now != change.left) return FailedAt(NameOf(f.file), item.record, ChangeFault::kPastTheEnd);
+    JournalField tail;
+    tail.file = f.file;
+    if (change.back < change.left) {
+      tail.offset = change.back;
+      tail.was.assign(static_cast<size_t>(change.left - change.back), 0);
+      if (!FileOf(db, f.file).ReadAt(tail.offset, tail.was).ok())
+        return FailedAt(NameOf(f.file), item.record, ChangeFault::kReadFailed);
+      tail.now.assign(tail.was.size(), 0);
+    } else {
+      tail.offset = change.left;
+      tail.was.assign(f.was.size(), 0);
+      tail.now = f.was;
+    }
+    group.fields.push_back(std::move(tail));
+  }
+  if (!journal.Commit(group).ok())
+    return FailedAt(kJnlName, item.record, ChangeFault::kJournalFailed);
+  std::vector<const JournalField*> order;
+  for (const JournalField& f : group.fields) order.push_back(&f);
+  // Cut: the user file first, so that the index is never the shorter. Written: the index first.
+  std::sort(order.begin(), order.end(), [&](const JournalField* a, const JournalField* b) {
+    return (a->file == JournalFileId::kUser) == group.cut && a->file != b->file;
+  });
+  for (const JournalField* f : order) {
+    RecordFile& file = FileOf(db, f->file);
+    const IoResult done = group.cut ? file.Truncate(f->offset) : file.WriteAt(f->offset, f->now);
+    if (!done.ok()) return FailedAt(NameOf(f->file), item.record);
+    if (!file.Sync().ok()) return FailedAt(NameOf(f->file), item.record, ChangeFault::kSyncFailed);
+  }
+  return {};
+}
+
+// The items of record n that are fields, applied to its fresh copies.
+void TakeBackFields(const std::vector<const Item*>& items, int n, UserRecord& user,
+                    IndexRecord& entry, std::vector<JournalField>* left) {
+  for (const Item* item : items) {
+    const JournalField& f = item->fields.front();
+    const std::span<uint8_t> record =
+        f.file == JournalFileId::kIndex ? std::span<uint8_t>(entry.bytes) : std::span(user.bytes);
+    const auto at = static_cast<size_t>(f.offset - RecordBase(f.file, n));
+    const std::span<uint8_t> bytes = record.subspan(at, std::min(f.was.size(), record.size() - at));
+    if (!TakeBack(bytes, f) && left) left->push_back(f);
+  }
+}
+
+}  // namespace
+
+bool IsUndone(const std::vector<JournalRun>& runs, const JournalRun& run) {
+  return UndoneBy(runs, run, 0);
+}
+
+std::optional<JournalRun> NewestToUndo(const std::vector<JournalRun>& runs) {
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->begin.kind == RunKind::kUndo || run->put_back || run->records == 0) continue;
+    if (run->Pending()) continue;
+    if (!IsUndone(runs, *run)) return *run;
+  }
+  return std::nullopt;
+}
+
+UndoResult PreviewUndo(UserDatabase& db, Journal& journal, const JournalRun& target) {
+  UndoResult result;
+  std::vector<Item> items;
+  if (result.status = ReadItems(journal, target, &items); !result.status.ok()) return result;
+  Picture picture(db);
+  if (!picture.LengthsRead()) {
+    result.status = FailedAt(kDatName, 0, ChangeFault::kStatFailed);
+    return result;
+  }
+  std::vector<const Item*> applied;
+  result.status = Simulate(picture, items, &applied);
+  WriteStatus read;
+  result.records = picture.Outcomes(&read);
+  if (result.status.ok()) result.status = read;
+  Count(result);
+  return result;
+}
+
+UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target) {
+  UndoResult result;
+  std::vector<Item> items;
+  if (result.status = ReadItems(journal, target, &items); !result.status.ok()) return result;
+  Picture picture(db);
+  if (!picture.LengthsRead()) {
+    result.status = FailedAt(kDatName, 0, ChangeFault::kStatFailed);
+    return result;
+  }
+  std::vector<const Item*> applied;
+  if (result.status = Simulate(picture, items, &applied); !result.status.ok()) return result;
+  std::map<int, UndoneRecord> outcomes;
+  for (UndoneRecord& r : picture.Outcomes(&result.status)) outcomes[r.n] = std::move(r);
+  if (!result.status.ok()) return result;
+
+  // The appends first, newest first: what they leave decides which records remain.
+  std::set<int> by_length;
+  for (const Item* item : applied) {
+    if (result.status = TakeBackLength(db, journal, *item); !result.status.ok()) {
+      db.change_failed = true;
+      (void)journal.Mark(JournalType::kEnded, 0);
+      return result;
+    }
+    by_length.insert(item->record);
+  }
+
+  // Then the fields, in stretches as ALL writes them, each record re-read just before.
+  std::map<int, std::vector<const Item*>> fields;
+  for (const Item& item : items)
+    if (!item.length && by_length.count(item.record) == 0) fields[item.record].push_back(&item);
+  for (auto& [n, outcome] : outcomes)
+    if (by_length.count(n) == 0) outcome.left.clear();  // as the write finds them below
+  if (!fields.empty()) {
+    const RangeResult range = ChangeUserRange(
+        db, fields.begin()->first, fields.rbegin()->first,
+        [&](int n, UserRecord& user, IndexRecord& entry, RangePass pass) {
+          const auto of = fields.find(n);
+          if (of == fields.end()) return;
+          UndoneRecord& outcome = outcomes[n];
+          const bool write = pass == RangePass::kWrite;
+          if (write) {
+            outcome.user_was = user;
+            outcome.entry_was = entry;
+            outcome.left.clear();
+          }
+          TakeBackFields(of->second, n, user, entry, write ? &outcome.left : nullptr);
+          if (write) {
+            outcome.user = user;
+            outcome.entry = entry;
+          }
+        });
+    result.status = range.status;
+    result.stopped = range.stopped;
+  } else if (journal.RunStarted()) {
+    if (!journal.Mark(JournalType::kDone, 0, static_cast<int32_t>(by_length.size())).ok())
+      result.status = FailedAt(kJnlName, 0, ChangeFault::kJournalFailed);
+    (void)journal.Compact();
+  }
+  if (!result.status.ok()) db.change_failed = true;
+  for (auto& [n, outcome] : outcomes) result.records.push_back(std::move(outcome));
+  Count(result);
+  return result;
+}
