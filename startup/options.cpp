@@ -138,7 +138,7 @@ constexpr std::array kOptions = {
              return std::string();
            }},
     Option{"--undo", "", OptionValue::kOptional, "ID",
-           "undo the last run, or run ID (with --dry-run: show it)",
+           "undo the newest run, or run ID; --dry-run: show it",
            [](ProgramOptions& o, std::string_view v) {
              o.undo = std::string(v);
              return std::string();
