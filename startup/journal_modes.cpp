@@ -231,10 +231,9 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   HeldSignals held;
   const UndoResult result = UndoRun(state.db, journal, undone);
   if (result.stopped) {
-    int back = 0;
-    for (const UndoneRecord& r : result.records) back += !r.Left() && r.user != r.user_was;
     (void)out.Flush();
-    err.WriteNow("Stopped by signal after " + std::to_string(back) + " records were put back.\n");
+    err.WriteNow("Stopped by signal after " + std::to_string(result.written) +
+                 " records were written.\n");
     return 1;
   }
   return Said(result, state.networks, false, out, err);

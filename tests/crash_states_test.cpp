@@ -27,19 +27,22 @@ namespace {
 
 struct Row {
   Row(std::string w, BbsOptions o, std::string k, std::string c, int64_t cut = -1,
-      std::vector<std::string> a = {})
+      std::vector<std::string> a = {}, std::function<void(ProgramHarness&)> s = {})
       : what(std::move(w)),
         options(std::move(o)),
         keys(std::move(k)),
         commandline(std::move(c)),
         index_cut(cut),
-        args(std::move(a)) {}
+        args(std::move(a)),
+        setup(std::move(s)) {}
   std::string what;
   BbsOptions options;
   std::string keys;               // for an interactive run
   std::string commandline;        // for a batch run; empty: interactive
   int64_t index_cut = -1;         // USERFILE.IDX cut to this length before the run
   std::vector<std::string> args;  // instead of a command line
+  // Runs before the files are taken as they were before the recorded run.
+  std::function<void(ProgramHarness&)> setup;
 };
 
 struct Tally {
@@ -112,6 +115,7 @@ class CrashTable : public ::testing::Test {
   Tally RunRow(const Row& row, int64_t unit) {
     ProgramHarness h(row.options);
     if (row.index_cut >= 0) std::filesystem::resize_file(h.DataFile("USERFILE.IDX"), row.index_cut);
+    if (row.setup) row.setup(h);
     const std::vector<std::string> paths = {h.DataFile("USERFILE.DAT"), h.DataFile("USERFILE.IDX"),
                                             h.DataFile("DRAV2.JNL")};
     const crash::Files before = crash::ReadFiles(paths);
@@ -230,6 +234,37 @@ TEST_F(CrashTable, AllRuns) {
        "",
        150 * kIndexRecordSize + 30,
        {"--delete", "ALL"}},
+  });
+}
+
+// An undo is a run of groups as ALL is: a crash in its middle undoes the undo.
+TEST_F(CrashTable, Undos) {
+  const auto after = [](std::string keys, std::string commandline,
+                        std::vector<std::string> then = {}) {
+    return [keys, commandline, then](ProgramHarness& h) {
+      h.keys().Type(keys);
+      ASSERT_EQ(h.Run(commandline), 0);
+      if (!then.empty()) {
+        ASSERT_EQ(h.RunArgs(then), 0);
+      }
+    };
+  };
+  Check({
+      {"an undo (of ALL 24 PLUS 1)",
+       Users(300),
+       "",
+       "",
+       -1,
+       {"--undo"},
+       after("", "ALL 24 PLUS 1")},
+      {"an undo of A", Users(40), "", "", -1, {"--undo"}, after("AyQ", "")},
+      {"an undo of that undo (A again)",
+       Users(40),
+       "",
+       "",
+       -1,
+       {"--undo=2"},
+       after("AyQ", "", {"--undo"})},
   });
 }
 

@@ -12,6 +12,26 @@ class Recovery {
  public:
   Recovery(UserDatabase& db, Journal& journal) : db_(db), journal_(journal) {}
 
+  // A field an append (an undo's redo of one) wrote past its file's journaled end:
+  // undone by cutting the file back there, only while it ends no later than the append
+  // left it (a longer file is never cut). False for any other field.
+  bool CutBack(const JournalRecord& unit, const JournalField& f, FieldNow state) {
+    const int64_t before = f.file == JournalFileId::kIndex ? unit.idx_length : unit.dat_length;
+    if (!unit.append || f.offset < before) return false;
+    RecordFile& file = FileOf(db_, f.file);
+    const int64_t length = file.Length();
+    if (length >= 0 && length <= before) return true;  // nothing of it is there
+    if (state == FieldNow::kOther || length <= f.offset ||
+        length > f.offset + static_cast<int64_t>(f.was.size())) {
+      left_.insert(RecordOfField(f));
+      return true;
+    }
+    if (!file.Truncate(before).ok()) failed_ = true;
+    (f.file == JournalFileId::kIndex ? wrote_idx_ : wrote_dat_) = true;
+    records_.insert(RecordOfField(f));
+    return true;
+  }
+
   // Each field of the record to `to` (its now, or its was), where it is ours.
   void Apply(const JournalRecord& unit, bool finish) {
     std::vector<const JournalField*> fields;
@@ -26,6 +46,7 @@ class Recovery {
         continue;
       }
       const FieldNow state = CompareField(current, *f);
+      if (!finish && CutBack(unit, *f, state)) continue;
       if (state == (finish ? FieldNow::kNow : FieldNow::kWas)) continue;
       if (state == FieldNow::kOther) {
         left_.insert(RecordOfField(*f));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -60,7 +62,9 @@ WriteStatus ReadItems(Journal& journal, const JournalRun& target, std::vector<It
     if (rec.fields.empty()) continue;
     if (rec.append || rec.cut) {
       Item item;
-      item.record = RecordOfField(rec.fields.front());
+      item.record = RecordOfField(rec.fields.back());
+      for (const JournalField& f : rec.fields)
+        if (f.file == JournalFileId::kUser) item.record = RecordOfField(f);
       item.length = true;
       item.cut = rec.cut;
       item.lengths = {rec.idx_length, rec.dat_length};
@@ -171,18 +175,62 @@ bool TakeBack(std::span<uint8_t> bytes, const JournalField& f) {
 
 // Where an append (or a cut) left a file and where taking it back leaves it.
 struct LengthChange {
+  JournalFileId file = JournalFileId::kUser;
   int64_t left = 0;  // the length the unit left
   int64_t back = 0;  // the length it had before
 };
 
-// nullopt when the unit cannot be taken back by its length alone: an append past
-// an index that was already longer.
-std::optional<LengthChange> LengthOf(const Item& item, const JournalField& f) {
-  const auto size = static_cast<int64_t>(f.was.size());
-  if (item.cut) return LengthChange{f.offset, f.offset + size};
-  const int64_t before = item.lengths[FileIndex(f.file)];
-  if (before > f.offset) return std::nullopt;
-  return LengthChange{f.offset + size, before};
+// Per file the unit's fields lie in. nullopt when the unit cannot be taken back by
+// its length alone: an append whose fields begin before the file's end (an index
+// that was already longer).
+std::optional<std::vector<LengthChange>> LengthsOf(const Item& item) {
+  std::vector<LengthChange> changes;
+  for (JournalFileId file : {JournalFileId::kIndex, JournalFileId::kUser}) {
+    int64_t first = INT64_MAX;
+    int64_t end = -1;
+    for (const JournalField& f : item.fields) {
+      if (f.file != file) continue;
+      first = std::min(first, f.offset);
+      end = std::max(end, f.offset + static_cast<int64_t>(f.was.size()));
+    }
+    if (end < 0) continue;
+    if (item.cut) {
+      changes.push_back({file, first, end});
+      continue;
+    }
+    const int64_t before = item.lengths[FileIndex(file)];
+    if (before > first) return std::nullopt;
+    changes.push_back({file, end, before});
+  }
+  return changes;
+}
+
+// The field's bytes as the picture holds them, record by record.
+std::vector<uint8_t> Read(Picture& picture, const JournalField& f, WriteStatus* status) {
+  std::vector<uint8_t> bytes;
+  const int64_t size = static_cast<int64_t>(RecordSize(f.file));
+  for (int64_t at = f.offset; at < f.offset + static_cast<int64_t>(f.was.size());) {
+    const int64_t upto =
+        std::min((at / size + 1) * size, f.offset + static_cast<int64_t>(f.was.size()));
+    JournalField part{f.file, at, std::vector<uint8_t>(static_cast<size_t>(upto - at)), {}};
+    const std::span<uint8_t> piece = picture.Bytes(part, status);
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    at = upto;
+  }
+  return bytes;
+}
+
+void Write(Picture& picture, const JournalField& f, const std::vector<uint8_t>& bytes,
+           WriteStatus* status) {
+  const int64_t size = static_cast<int64_t>(RecordSize(f.file));
+  for (int64_t at = f.offset; at < f.offset + static_cast<int64_t>(bytes.size());) {
+    const int64_t upto =
+        std::min((at / size + 1) * size, f.offset + static_cast<int64_t>(bytes.size()));
+    JournalField part{f.file, at, std::vector<uint8_t>(static_cast<size_t>(upto - at)), {}};
+    const std::span<uint8_t> piece = picture.Bytes(part, status);
+    std::copy_n(bytes.begin() + (at - f.offset), piece.size(), piece.begin());
+    at = upto;
+  }
 }
 
 // Takes the items back in the picture, newest first. The length items that went
@@ -197,25 +245,21 @@ WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
         outcome.left.push_back(item.fields.front());
       continue;
     }
-    bool whole = true;
-    for (const JournalField& f : item.fields) {
-      const std::optional<LengthChange> change = LengthOf(item, f);
-      whole = whole && change && picture.Length(f.file) == change->left &&
-              Holds(picture.Bytes(f, &status), f.now);
-    }
+    const std::optional<std::vector<LengthChange>> changes = LengthsOf(item);
+    bool whole = changes.has_value();
+    for (const LengthChange& c : changes.value_or(std::vector<LengthChange>{}))
+      whole = whole && picture.Length(c.file) == c.left;
+    for (const JournalField& f : item.fields) whole = whole && Read(picture, f, &status) == f.now;
     if (!whole) {
       outcome.length_left = true;
       continue;
     }
-    for (const JournalField& f : item.fields) {
-      const LengthChange change = *LengthOf(item, f);
-      if (change.back < change.left) picture.SetLength(f.file, change.back);
-      if (change.back > change.left) {
-        picture.Length(f.file) = change.back;
-        const std::span<uint8_t> bytes = picture.Bytes(f, &status);
-        std::copy(f.was.begin(), f.was.end(), bytes.begin());
-      }
+    for (const LengthChange& c : *changes) {
+      if (c.back < c.left) picture.SetLength(c.file, c.back);
+      if (c.back > c.left) picture.Length(c.file) = c.back;
     }
+    for (const JournalField& f : item.fields)
+      if (item.cut) Write(picture, f, f.was, &status);
     outcome.length = item.cut ? UndoneRecord::Length::kAppended : UndoneRecord::Length::kCut;
     applied->push_back(&item);
   }
@@ -237,9 +281,9 @@ std::string_view NameOf(JournalFileId file) {
   return file == JournalFileId::kIndex ? kIdxName : kDatName;
 }
 
-// An append taken back, or a cut undone, journaled first: its tails as the files
-// hold them now, synced, then cut off (the user file's first) or written (the
-// index's first).
+// An append taken back, or a cut undone, journaled first: each file's tail as it
+// holds it now, synced, then cut off (the user file's first, so the index is never
+// the shorter) or written (the index's first, as an append writes).
 WriteStatus TakeBackLength(UserDatabase& db, Journal& journal, const Item& item) {
   JournalRecord group;
   group.type = JournalType::kGroup;
@@ -247,22 +291,23 @@ WriteStatus TakeBackLength(UserDatabase& db, Journal& journal, const Item& item)
   group.idx_length = db.idx.Length();
   group.cut = !item.cut;
   group.append = item.cut;
-  for (const JournalField& f : item.fields) {
-    const LengthChange change = *LengthOf(item, f);
-    const int64_t now = FileOf(db, f.file).Length();
-    if (now != change.left) return FailedAt(NameOf(f.file), item.record, ChangeFault::kPastTheEnd);
+  const std::vector<LengthChange> changes = LengthsOf(item).value_or(std::vector<LengthChange>{});
+  for (const LengthChange& c : changes) {
+    RecordFile& file = FileOf(db, c.file);
+    if (file.Length() != c.left)
+      return FailedAt(NameOf(c.file), item.record, ChangeFault::kPastTheEnd);
     JournalField tail;
-    tail.file = f.file;
-    if (change.back < change.left) {
-      tail.offset = change.back;
-      tail.was.assign(static_cast<size_t>(change.left - change.back), 0);
-      if (!FileOf(db, f.file).ReadAt(tail.offset, tail.was).ok())
-        return FailedAt(NameOf(f.file), item.record, ChangeFault::kReadFailed);
-      tail.now.assign(tail.was.size(), 0);
+    tail.file = c.file;
+    tail.offset = std::min(c.back, c.left);
+    tail.was.assign(static_cast<size_t>(std::max(c.back, c.left) - tail.offset), 0);
+    tail.now = tail.was;
+    if (c.back < c.left) {
+      if (!file.ReadAt(tail.offset, tail.was).ok())
+        return FailedAt(NameOf(c.file), item.record, ChangeFault::kReadFailed);
     } else {
-      tail.offset = change.left;
-      tail.was.assign(f.was.size(), 0);
-      tail.now = f.was;
+      for (const JournalField& f : item.fields)
+        if (f.file == c.file)
+          std::copy(f.was.begin(), f.was.end(), tail.now.begin() + (f.offset - tail.offset));
     }
     group.fields.push_back(std::move(tail));
   }
@@ -270,10 +315,9 @@ WriteStatus TakeBackLength(UserDatabase& db, Journal& journal, const Item& item)
     return FailedAt(kJnlName, item.record, ChangeFault::kJournalFailed);
   std::vector<const JournalField*> order;
   for (const JournalField& f : group.fields) order.push_back(&f);
-  // Cut: the user file first, so that the index is never the shorter. Written: the index first.
-  std::sort(order.begin(), order.end(), [&](const JournalField* a, const JournalField* b) {
-    return (a->file == JournalFileId::kUser) == group.cut && a->file != b->file;
-  });
+  const JournalFileId first = group.cut ? JournalFileId::kUser : JournalFileId::kIndex;
+  std::stable_partition(order.begin(), order.end(),
+                        [&](const JournalField* f) { return f->file == first; });
   for (const JournalField* f : order) {
     RecordFile& file = FileOf(db, f->file);
     const IoResult done = group.cut ? file.Truncate(f->offset) : file.WriteAt(f->offset, f->now);
@@ -382,11 +426,13 @@ UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target)
         });
     result.status = range.status;
     result.stopped = range.stopped;
+    result.written = range.written;
   } else if (journal.RunStarted()) {
     if (!journal.Mark(JournalType::kDone, 0, static_cast<int32_t>(by_length.size())).ok())
       result.status = FailedAt(kJnlName, 0, ChangeFault::kJournalFailed);
     (void)journal.Compact();
   }
+  result.written += static_cast<int>(by_length.size());
   if (!result.status.ok()) db.change_failed = true;
   for (auto& [n, outcome] : outcomes) result.records.push_back(std::move(outcome));
   Count(result);

@@ -37,8 +37,10 @@ struct UndoResult {
   std::vector<UndoneRecord> records;  // in record order, each touched or left
   int put_back = 0;                   // records whose every field went back
   int changed_since = 0;              // records with a field left as it is
-  // An ending signal came: the undo stopped after the stretch it came in. Pending still.
+  // An ending signal came: the undo stopped after the stretch it came in, with this
+  // many records written. The signal is still pending.
   bool stopped = false;
+  int written = 0;
 };
 
 // The runs a run is taken back by: an undo of it, done and not itself taken back.
