@@ -79,19 +79,22 @@ bool Overlaps(const JournalField& f, const FieldInfo& info) {
 // shows them; and a line for each field the board changed since. In the board's bytes.
 void SayRecord(const UndoneRecord& r, const NetworkTable& networks, const PreviewSink& line) {
   const std::string head = "Record " + std::to_string(r.n) + ", ";
-  if (r.length == UndoneRecord::Length::kCut) {
-    line(head + std::string(TrimBlanksAndNuls(GetText(r.user_was, um::name))) +
-         ": appended -> taken back");
-  } else if (r.length == UndoneRecord::Length::kAppended) {
-    line(head + std::string(TrimBlanksAndNuls(GetText(r.user, um::name))) +
-         ": taken back -> appended");
-  } else {
+  const bool cut = r.length == UndoneRecord::Length::kCut;
+  if (r.length != UndoneRecord::Length::kSame && r.whole) {
+    const UserRecord& named = cut ? r.user_was : r.user;
+    line(head + std::string(TrimBlanksAndNuls(GetText(named, um::name))) +
+         (cut ? ": appended -> taken back" : ": taken back -> appended"));
+  } else if (r.length != UndoneRecord::Length::kSame) {
+    line(head + (cut ? "index entry: added -> taken back" : "index entry: taken back -> added"));
+  }
+  // A user gone or back as a whole is one line; otherwise each field that changes.
+  if (!r.whole) {
     for (const FieldInfo& info : kFields) {
       if (!Differs(r.user_was, r.user, info)) continue;
       line(ChangeLineText(r.n, info.number, ShownValue(r.user_was, info.number, networks),
                           ShownValue(r.user, info.number, networks)));
     }
-    MendLines(r.n, r.entry_was, r.entry, line);
+    if (r.length == UndoneRecord::Length::kSame) MendLines(r.n, r.entry_was, r.entry, line);
   }
   bool index_left = false;
   for (const FieldInfo& info : kFields) {

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -64,6 +65,10 @@ struct Kind {
 TEST(UndoProgram, EveryKindOfRunIsTakenBackWholeAndAnUndoOfTheUndoRedoesIt) {
   const std::string active = std::to_string(FirstActive(5));
   const std::string deleted = std::to_string(FirstDeleted(1));
+  // The index three entries short of the user file, as outside damage leaves it.
+  const auto short_index = [](ProgramHarness& h) {
+    std::filesystem::resize_file(h.DataFile("USERFILE.IDX"), 37 * kIndexRecordSize);
+  };
   const Kind kinds[] = {
       {"a batch request", {}, {"4", "1", "EQU", "NEWNAME"}, ""},
       {"ALL", {}, {"ALL", "24", "PLUS", "1"}, ""},
@@ -80,6 +85,9 @@ TEST(UndoProgram, EveryKindOfRunIsTakenBackWholeAndAnUndoOfTheUndoRedoesIt) {
        "555-1212\rQ"},
       {"--delete ALL --where", {}, {"--where=Security<100", "--delete", "ALL"}, ""},
       {"--undelete", {}, {"--undelete", deleted}, ""},
+      {"--fix-index adding the entries a short index lacks", short_index, {"--fix-index"}, ""},
+      {"--delete ALL on a short index", short_index, {"--delete", "ALL"}, ""},
+      {"A on a short index", short_index, {}, "AyQ"},
       {"--fix-index",
        [](ProgramHarness& h) {
          IndexRecord e = h.Entry(7);

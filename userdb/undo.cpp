@@ -60,20 +60,30 @@ WriteStatus ReadItems(Journal& journal, const JournalRun& target, std::vector<It
     if (!journal.ReadRecord(unit->offset, &rec))
       return FailedAt(kJnlName, 0, ChangeFault::kReadFailed);
     if (rec.fields.empty()) continue;
-    if (rec.append || rec.cut) {
-      Item item;
-      item.record = RecordOfField(rec.fields.back());
-      for (const JournalField& f : rec.fields)
-        if (f.file == JournalFileId::kUser) item.record = RecordOfField(f);
-      item.length = true;
-      item.cut = rec.cut;
-      item.lengths = {rec.idx_length, rec.dat_length};
-      item.fields = std::move(rec.fields);
-      if (unit->type == JournalType::kGroup) written_later.insert(item.record);
-      items->push_back(std::move(item));
-      continue;
+    // What the unit wrote past a file's end (an append, the entries past a short
+    // index) goes back together, by cutting the file back; an undo's cut, likewise,
+    // by writing the tail again.
+    Item tail;
+    tail.length = true;
+    tail.cut = rec.cut;
+    tail.lengths = {rec.idx_length, rec.dat_length};
+    std::vector<JournalField> fields;
+    for (JournalField& f : rec.fields) {
+      const int64_t end = f.offset + static_cast<int64_t>(f.was.size());
+      (rec.cut || end > tail.lengths[FileIndex(f.file)] ? tail.fields : fields)
+          .push_back(std::move(f));
     }
+    // Marked as written only once the unit's other fields are read.
     std::set<int> records;
+    if (!tail.fields.empty()) {
+      tail.record = RecordOfField(tail.fields.back());
+      for (const JournalField& f : tail.fields) {
+        records.insert(RecordOfField(f));
+        if (f.file == JournalFileId::kUser) tail.record = RecordOfField(f);
+      }
+      items->push_back(std::move(tail));
+    }
+    rec.fields = std::move(fields);
     for (auto f = rec.fields.rbegin(); f != rec.fields.rend(); ++f) {
       const int n = RecordOfField(*f);
       if (unit->type == JournalType::kGroup && written_later.count(n) != 0) continue;
@@ -181,8 +191,7 @@ struct LengthChange {
 };
 
 // Per file the unit's fields lie in. nullopt when the unit cannot be taken back by
-// its length alone: an append whose fields begin before the file's end (an index
-// that was already longer).
+// its length alone: a field across the old end that changed bytes before it.
 std::optional<std::vector<LengthChange>> LengthsOf(const Item& item) {
   std::vector<LengthChange> changes;
   for (JournalFileId file : {JournalFileId::kIndex, JournalFileId::kUser}) {
@@ -199,7 +208,14 @@ std::optional<std::vector<LengthChange>> LengthsOf(const Item& item) {
       continue;
     }
     const int64_t before = item.lengths[FileIndex(file)];
-    if (before > first) return std::nullopt;
+    // A field across the old end (a partial entry completed) keeps its bytes before it.
+    for (const JournalField& f : item.fields) {
+      if (f.file != file || f.offset >= before) continue;
+      const auto kept = static_cast<size_t>(before - f.offset);
+      if (!std::equal(f.was.begin(), f.was.begin() + static_cast<std::ptrdiff_t>(kept),
+                      f.now.begin()))
+        return std::nullopt;
+    }
     changes.push_back({file, end, before});
   }
   return changes;
@@ -239,8 +255,8 @@ WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
                      std::vector<const Item*>* applied) {
   WriteStatus status;
   for (const Item& item : items) {
-    UndoneRecord& outcome = picture.Outcome(item.record, &status);
     if (!item.length) {
+      UndoneRecord& outcome = picture.Outcome(item.record, &status);
       if (!TakeBack(picture.Bytes(item.fields.front(), &status), item.fields.front()))
         outcome.left.push_back(item.fields.front());
       continue;
@@ -250,8 +266,10 @@ WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
     for (const LengthChange& c : changes.value_or(std::vector<LengthChange>{}))
       whole = whole && picture.Length(c.file) == c.left;
     for (const JournalField& f : item.fields) whole = whole && Read(picture, f, &status) == f.now;
+    std::set<int> records;
+    for (const JournalField& f : item.fields) records.insert(RecordOfField(f));
     if (!whole) {
-      outcome.length_left = true;
+      for (int n : records) picture.Outcome(n, &status).length_left = true;
       continue;
     }
     for (const LengthChange& c : *changes) {
@@ -260,7 +278,12 @@ WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
     }
     for (const JournalField& f : item.fields)
       if (item.cut) Write(picture, f, f.was, &status);
-    outcome.length = item.cut ? UndoneRecord::Length::kAppended : UndoneRecord::Length::kCut;
+    for (int n : records) {
+      UndoneRecord& r = picture.Outcome(n, &status);
+      r.length = item.cut ? UndoneRecord::Length::kAppended : UndoneRecord::Length::kCut;
+      for (const JournalField& f : item.fields)
+        if (f.file == JournalFileId::kUser && RecordOfField(f) == n) r.whole = true;
+    }
     applied->push_back(&item);
   }
   return status;
@@ -400,11 +423,14 @@ UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target)
   }
 
   // Then the fields, in stretches as ALL writes them, each record re-read just before.
+  // A field past where the undo leaves its file's end is gone with the tail.
   std::map<int, std::vector<const Item*>> fields;
-  for (const Item& item : items)
-    if (!item.length && by_length.count(item.record) == 0) fields[item.record].push_back(&item);
+  for (const Item& item : items) {
+    const JournalField& f = item.fields.front();
+    if (!item.length && f.offset < picture.Length(f.file)) fields[item.record].push_back(&item);
+  }
   for (auto& [n, outcome] : outcomes)
-    if (by_length.count(n) == 0) outcome.left.clear();  // as the write finds them below
+    if (fields.count(n) != 0) outcome.left.clear();  // as the write finds them below
   if (!fields.empty()) {
     const RangeResult range = ChangeUserRange(
         db, fields.begin()->first, fields.rbegin()->first,

@@ -23,7 +23,9 @@ struct UndoneRecord {
   UserRecord user;      // as left
   IndexRecord entry_was;
   IndexRecord entry;
+  // kCut: what a run wrote past a file's end is cut off; kAppended: written again.
   enum class Length { kSame, kCut, kAppended } length = Length::kSame;
+  bool whole = false;  // with the user record: an appended user, not only its entry
   // Fields the board changed since the run wrote them, as the file holds them now:
   // left as they are.
   std::vector<JournalField> left;
