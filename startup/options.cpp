@@ -187,6 +187,10 @@ std::string ApplyOption(std::string_view arg, const std::string* next, ProgramOp
   const bool has_value = name.size() < arg.size();
   if (option->value == OptionValue::kNone && has_value)
     return "drav2: option " + std::string(option->name) + " takes no value";
+  if (option->value == OptionValue::kOptional && has_value && equals + 1 == arg.size())
+    return "drav2: option " + std::string(option->name) +
+           " needs a value after =: " + std::string(option->name) + "=" +
+           std::string(option->value_name);
   if (option->value == OptionValue::kRequired && !has_value)
     return "drav2: option " + std::string(option->name) +
            " needs a value: " + std::string(option->name) + "=" + std::string(option->value_name);

@@ -239,6 +239,7 @@ TEST_F(CrashTable, AllRuns) {
 
 // An undo is a run of groups as ALL is: a crash in its middle undoes the undo.
 TEST_F(CrashTable, Undos) {
+  if (Mode() == "nojournal") GTEST_SKIP() << "without the journal there is nothing to undo";
   const auto after = [](std::string keys, std::string commandline,
                         std::vector<std::string> then = {}) {
     return [keys, commandline, then](ProgramHarness& h) {

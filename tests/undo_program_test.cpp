@@ -69,6 +69,18 @@ TEST(UndoProgram, EveryKindOfRunIsTakenBackWholeAndAnUndoOfTheUndoRedoesIt) {
   const auto short_index = [](ProgramHarness& h) {
     std::filesystem::resize_file(h.DataFile("USERFILE.IDX"), 37 * kIndexRecordSize);
   };
+  // A listing of names and levels, and its copy with two levels raised.
+  const auto edited_listing = [](ProgramHarness& h) {
+    ASSERT_EQ(h.RunArgs({"--list", "--fields=1,20"}), 0);
+    WriteFileBytes("base.tsv", std::vector<uint8_t>(h.Out().begin(), h.Out().end()));
+    std::vector<std::string> rows = Lines(h.Out());
+    std::string edited;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i == 2 || i == 5) rows[i] = rows[i].substr(0, rows[i].rfind('\t')) + "\t99";
+      edited += rows[i] + "\n";
+    }
+    WriteFileBytes("edit.tsv", std::vector<uint8_t>(edited.begin(), edited.end()));
+  };
   const Kind kinds[] = {
       {"a batch request", {}, {"4", "1", "EQU", "NEWNAME"}, ""},
       {"ALL", {}, {"ALL", "24", "PLUS", "1"}, ""},
@@ -85,6 +97,7 @@ TEST(UndoProgram, EveryKindOfRunIsTakenBackWholeAndAnUndoOfTheUndoRedoesIt) {
        "555-1212\rQ"},
       {"--delete ALL --where", {}, {"--where=Security<100", "--delete", "ALL"}, ""},
       {"--undelete", {}, {"--undelete", deleted}, ""},
+      {"--apply", edited_listing, {"--apply=edit.tsv", "--base=base.tsv"}, ""},
       {"--fix-index adding the entries a short index lacks", short_index, {"--fix-index"}, ""},
       {"--delete ALL on a short index", short_index, {"--delete", "ALL"}, ""},
       {"A on a short index", short_index, {}, "AyQ"},
@@ -260,6 +273,7 @@ TEST(UndoProgram, WhatCannotBeUndoneIsRefusedAndChangesNothing) {
       {{"--undo=9"}, "drav2: the journal holds no run 9 (drav2 --history).\n"},
       {{"--undo=x1"}, "drav2: --undo=ID takes a run's number from drav2 --history.\n"},
       {{"--undo=0"}, "drav2: --undo=ID takes a run's number from drav2 --history.\n"},
+      {{"--undo="}, "drav2: option --undo needs a value after =: --undo=ID\nTry 'drav2 --help'.\n"},
       {{"--undo", "2", "1", "EQU", "X"}, "drav2: --undo takes only --dry-run.\n"},
       {{"--undo", "--list"}, "drav2: --undo takes only --dry-run.\n"},
       {{"--undo", "--delete", "5"}, "drav2: --undo takes only --dry-run.\n"},

@@ -171,6 +171,33 @@ TEST_F(JournalFile, CompactionKeepsTheNewestRunsUnderTheBound) {
   EXPECT_GT(change.run, newest);
 }
 
+// An editor left open is one run: another run's compaction meanwhile may drop it,
+// but its own compaction keeps it, however old, so its next change has its begin.
+TEST_F(JournalFile, CompactionKeepsTheRunThatMakesIt) {
+  Journal editor;
+  ASSERT_TRUE(editor.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(editor.Lock().ok());
+  editor.StartRun(RunKind::kInteractive, 0, "");
+  JournalRecord first = Change(1);
+  ASSERT_TRUE(editor.Commit(first).ok());
+  editor.Unlock();
+  Journal cron;
+  ASSERT_TRUE(cron.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(cron.Lock().ok());
+  for (int run = 0; run < 40; ++run) {
+    cron.StartRun(RunKind::kBatch, 0, "run " + std::to_string(run));
+    JournalRecord change = Change(run + 2);
+    ASSERT_TRUE(cron.Commit(change).ok());
+  }
+  cron.Unlock();
+  ASSERT_TRUE(editor.Lock().ok());
+  ASSERT_TRUE(editor.Compact(2000).ok());
+  const std::vector<JournalRecord> got = ReadBack(editor);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().run, editor.RunId());
+  EXPECT_EQ(got.front().type, JournalType::kBegin);
+}
+
 using testdb::FilesFixture;
 class JournalFields : public FilesFixture {};
 

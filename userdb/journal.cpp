@@ -414,7 +414,8 @@ IoResult Journal::Compact(int64_t bound) {
   IoResult result = out.WriteAt(0, EncodeJournalHeader(header_));
   int64_t at = kJournalHeaderSize;
   ForEach([&](const JournalRecord& rec, int64_t) {
-    if (!result.ok() || rec.run < oldest_kept) return;
+    // This process's own run stays: an open editor's session goes on adding to it.
+    if (!result.ok() || (rec.run < oldest_kept && rec.run != run_id_)) return;
     const std::vector<uint8_t> bytes = EncodeJournalRecord(rec);
     result = out.WriteAt(at, bytes);
     at += static_cast<int64_t>(bytes.size());

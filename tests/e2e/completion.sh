@@ -43,6 +43,7 @@ expect_completion 'drav2 --where=Pass' 1 '^ready> drav2 --where=Pass$'
 expect_completion 'drav2 12 20 ' 2 '^CLEAR +EQUAL +MINUS +PLUS *$'
 expect_completion 'drav2 -C . 5 41 ' 1 '^ready> drav2 -C \. 5 41 FLAG$'
 expect_completion 'drav2 5 41 FLAG AB ' 2 '^OFF +ON *$'
+expect_completion 'drav2 --hist' 1 '^ready> drav2 --history ?$'
 expect_completion 'drav2 --dry-run al' 1 '^ready> drav2 --dry-run ALL$'
 expect_completion 'drav2 ALL ' 2 '^10 +12 +14 +16 '
 echo "completion: ok"
