@@ -220,8 +220,15 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
     return Failed(out, err, "drav2: " + step.failure);
   Journal& journal = state.journal;
   if (!journal.IsOpen()) return Failed(out, err, "drav2: the journal holds no run to undo.");
+  // A signal that comes meanwhile, also while another run holds the lock, ends the
+  // program once the outcome is told.
+  HeldSignals held;
   // Held from the choice to the end mark, so no other run's change comes between.
   const JournalLock lock(&journal);
+  if (lock.interrupted()) {
+    err.WriteNow("Stopped by signal after 0 records were written.\n");
+    return 1;
+  }
   if (!lock.ok()) return Failed(out, err, "drav2: Journal write failed; nothing was changed.");
   const std::vector<JournalRun> runs = ReadRuns(journal);
   const std::variant<JournalRun, std::string> target = Target(runs, id);
@@ -230,8 +237,6 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   journal.StartRun(RunKind::kUndo, undone.id, std::string(shown));
   LogLine(state.log, BatchStartLine());
   LogLine(state.log, CommandLineLogLine(shown));
-  // A signal that comes meanwhile ends the program once the outcome is told.
-  HeldSignals held;
   const UndoResult result = UndoRun(state.db, journal, undone);
   if (result.stopped) {
     (void)out.Flush();

@@ -27,7 +27,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-for args in "2 1 EQU NEWNAME" "ALL 24 PLUS 1" "--recover"; do
+for args in "2 1 EQU NEWNAME" "ALL 24 PLUS 1" "--recover" "--undo"; do
   for sig in HUP INT TERM; do
     # shellcheck disable=SC2086
     (cd "$bbs" && exec "$build/drav2" $args </dev/null >"$work/io/out" 2>"$work/io/err") &
