@@ -51,9 +51,10 @@ bool ApplyStatus(const StatusRequest& request, UserRecord& user, IndexRecord& en
   return true;
 }
 
-Message FailureLine(const WriteStatus& status, int written) {
-  return {{kFailureColor,
-           FailureText(status) + "; " + Number(written) + " records were written before it."}};
+Message FailureLine(const IndexMendResult& result) {
+  std::string text = FailureLineText(result.status, result.mended);
+  if (!result.end_journaled) text += kNextStartUndoes;
+  return {{kFailureColor, std::move(text)}};
 }
 
 }  // namespace
@@ -197,7 +198,7 @@ int RunFixIndexRequest(Console& console, UserDatabase& db, const BoardLog& log) 
         "Stopped by signal after " + Number(result.mended) + " index entries were written.";
     if (!result.status.ok()) {
       TakePendingEndingSignals();
-      lines.push_back(FailureLine(result.status, result.mended));
+      lines.push_back(FailureLine(result));
       lines.push_back({{kFailureColor, stop}});
       return ShowRequestResult(console, log, false, lines);
     }
@@ -205,7 +206,7 @@ int RunFixIndexRequest(Console& console, UserDatabase& db, const BoardLog& log) 
     return 1;
   }
   if (!result.status.ok()) {
-    lines.push_back(FailureLine(result.status, result.mended));
+    lines.push_back(FailureLine(result));
     return ShowRequestResult(console, log, false, lines);
   }
   lines.push_back({{kResultColor, MendCountText(result, true)}});

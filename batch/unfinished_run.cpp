@@ -7,19 +7,9 @@
 namespace {
 
 constexpr int kFailureColor = 12;
-constexpr std::string_view kUndoneNext = " The next start will undo this run.";
 
 std::string Number(int n) {
   return std::to_string(n);
-}
-
-// With records written before a journal failure, "nothing was changed" would not hold.
-std::string FailureLineText(const WriteStatus& status, int written) {
-  if (status.fault == ChangeFault::kJournalFailed && written == 0) return FailureText(status) + ".";
-  const std::string what = status.fault == ChangeFault::kJournalFailed
-                               ? std::string("Journal write failed")
-                               : FailureText(status);
-  return what + "; " + Number(written) + " records were written before it.";
 }
 
 std::string SyncFailureText(const WriteStatus& status, int written) {
@@ -31,6 +21,14 @@ std::string SyncFailureText(const WriteStatus& status, int written) {
 
 std::string StopText(int written) {
   return "Stopped by signal after " + Number(written) + " records were written.";
+}
+
+std::string FailureLineText(const WriteStatus& status, int written) {
+  if (status.fault == ChangeFault::kJournalFailed && written == 0) return FailureText(status) + ".";
+  const std::string what = status.fault == ChangeFault::kJournalFailed
+                               ? std::string("Journal write failed")
+                               : FailureText(status);
+  return what + "; " + Number(written) + " records were written before it.";
 }
 
 std::vector<Message> UnfinishedRunLines(const RangeResult& result) {
@@ -48,7 +46,7 @@ std::vector<Message> UnfinishedRunLines(const RangeResult& result) {
     texts.push_back(FailureLineText(result.status, result.written));
     if (result.stopped) texts.push_back(StopText(result.written));
   }
-  if (!result.end_journaled) texts.front() += kUndoneNext;
+  if (!result.end_journaled) texts.front() += kNextStartUndoes;
   std::vector<Message> lines;
   lines.reserve(texts.size());
   for (std::string& text : texts) lines.push_back({{kFailureColor, std::move(text)}});

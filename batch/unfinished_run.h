@@ -4,6 +4,7 @@
 // next start undoes it.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/request.h"
@@ -11,6 +12,13 @@
 
 // "Stopped by signal after K records were written."
 std::string StopText(int written);
+
+// Added to the failure when the run's end could not be journaled.
+inline constexpr std::string_view kNextStartUndoes = " The next start will undo this run.";
+
+// What failed and how many records were written before it; with records written
+// before a journal failure, "nothing was changed" would not hold, so it is not said.
+std::string FailureLineText(const WriteStatus& status, int written);
 
 // REQUIRES: the run failed or stopped (!result.status.ok() || result.stopped).
 // Stopped by a signal alone: the stop line goes to standard error now, since the

@@ -46,4 +46,32 @@ TEST(FixIndexProgram, AnEntryTheBoardWritesMeanwhileKeepsTheBoardsBytes) {
   EXPECT_EQ(h.RunArgs({"--check"}), 0) << h.Out();
 }
 
+// A journal whose done mark fails after the mended entries were written: the message
+// says how far the run got, never "nothing was changed", and that the next start
+// undoes it, which --recover then does.
+TEST(FixIndexProgram, AJournalFailingAtItsEndSaysWhatWasWrittenAndTheNextStartUndoesIt) {
+  ProgramHarness h(BbsOptions{12, 1, true, "DATA", 20, 60});
+  for (int n : {3, 7}) {
+    IndexRecord damaged = h.Entry(n);
+    SetInt(damaged.bytes, im::recno, 70 + n);
+    h.PutEntry(n, damaged);
+  }
+  const std::vector<uint8_t> idx = h.Idx();
+  // The journal's header and the run's group are written first; its done mark fails.
+  fault::Arm(FileOp::kWrite, "DRAV2.JNL", 2);
+  EXPECT_EQ(h.RunArgs({"--fix-index"}), 1);
+  fault::Clear();
+  std::string page;
+  // The message wraps to a second row; rows are joined as the screen shows them.
+  for (int row = 1; row <= 25; ++row) page += h.RowTrimmed(row);
+  EXPECT_NE(page.find("Journal write failed; 2 records were written before it. The next start "
+                      "will undo this run."),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("nothing was changed"), std::string::npos) << page;
+  EXPECT_EQ(GetInt(h.Entry(3).bytes, im::recno), 3);
+  EXPECT_EQ(h.RunArgs({"--recover"}), 0) << h.Err();
+  EXPECT_EQ(h.Idx(), idx);
+}
+
 }  // namespace

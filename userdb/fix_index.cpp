@@ -166,6 +166,7 @@ IndexMendResult FixIndex(UserDatabase& db) {
     result.mended = range.written;
     result.status = range.status;
     result.stopped = range.stopped;
+    result.end_journaled = range.end_journaled;
     if (!range.status.ok() || range.stopped) return result;
   }
   result.left = Left(shape);

@@ -38,6 +38,8 @@ struct IndexMendResult {
   // An ending signal came while the entries were written: the run stopped after
   // the stretch it came in, what was written synced. The signal is still pending.
   bool stopped = false;
+  // False when the run's end could not be journaled: the next start undoes the mend.
+  bool end_journaled = true;
 };
 
 // What FixIndex would do, read in stretches; writes nothing.
