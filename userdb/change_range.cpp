@@ -55,6 +55,8 @@ class RangeRun {
         user_written_back_(UserOffset(first)),
         index_written_back_(IndexOffset(first)) {
     MapWindows(first);
+    // A field or so a record: the group's fields are not moved again as they grow.
+    planned_.reserve(static_cast<size_t>(std::min(last - first + 1, kGroupStretches * 64)));
   }
 
   // With a journal: reads the stretches from `first` on, a group, and journals
