@@ -468,4 +468,28 @@ TEST_F(ApplyListing, WithBoardTheListingsAreTheCallers) {
             "Command Line: --apply=fixed.tsv --base=base.tsv  1 records changed");
 }
 
+// The edit is one run of the journal: --undo takes all of it back, and what the
+// board wrote since stays.
+TEST_F(ApplyListing, UndoTakesTheWholeEditBack) {
+  Tsv edit(base);
+  edit.At(2, "City") = "NEW YORK, NY";
+  edit.At(3, "Name") = "Mary Ann Jones";
+  edit.At(3, "Calls") = "9";
+  edit.At(4, "Status") = "deleted";
+  const Ran applied = Apply(edit.Text());
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  UserRecord one = h.User(1);
+  SetInt(one.bytes, um::security, 99);
+  h.PutUser(1, one);
+
+  const Ran undo = RunDrav2(h.dir(), {"--undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  std::vector<uint8_t> expected = dat;
+  SetInt(std::span<uint8_t>(expected.data(), kUserRecordSize), um::security, 99);
+  EXPECT_EQ(undo.out.substr(undo.out.rfind("\n", undo.out.size() - 2) + 1),
+            "3 records put back, 0 records changed since and left as they are.\n");
+  EXPECT_TRUE(h.Dat() == expected) << undo.out;
+  EXPECT_TRUE(h.Idx() == idx) << undo.out;
+}
+
 }  // namespace
