@@ -62,6 +62,9 @@ class Display {
   // Called before the program waits for a key and at the end: show everything now.
   virtual void Flush(const Console&) {}
   virtual void Beep() {}
+  // Whether a Changed now would be shown at once. Long work draws its progress only
+  // then: what no frame shows need not be drawn. A display that shows nothing says no.
+  virtual bool Due() const { return false; }
 };
 
 class Console {
@@ -111,6 +114,8 @@ class Console {
 
   // Pushes pending output to the display now.
   void Flush() { display_.Flush(*this); }
+  // A write now would be shown at once (Display::Due).
+  bool FrameDue() const { return display_.Due(); }
 
   const Page& GetPage(int page) const { return pages_[page]; }
   Page& MutablePage(int page) { return pages_[page]; }

@@ -85,7 +85,7 @@ struct TerminalSession::Impl : Display, KeySource {
     if (!entered) return;
     console = &c;
     TakeEvents();
-    if (NowMs() - last_frame >= kFrameMs) Render("");
+    if (Due()) Render("");
   }
   void Flush(const Console& c) override {
     if (!entered) return;
@@ -96,6 +96,7 @@ struct TerminalSession::Impl : Display, KeySource {
   void Beep() override {
     if (entered && bell.Ring(NowMs())) Render("\a");
   }
+  bool Due() const override { return entered && NowMs() - last_frame >= kFrameMs; }
 
   std::string Poll() override {
     if (!entered) return "";

@@ -20,14 +20,18 @@ namespace {
 using testdb::EntryFor;
 using testdb::User;
 
-// Keeps row 25 as it stood at every change, so a scan's progress can be seen.
+// Keeps row 25 as it stood at every change, so a scan's progress can be seen; a
+// frame is due at every due_every-th time it is asked (never when 0).
 class RecordingDisplay : public NullDisplay {
  public:
   void Changed(const Console& console) override {
     if (record) rows.push_back(console.Shown().Text(25));
   }
+  bool Due() const override { return due_every > 0 && ++asked % due_every == 0; }
   bool record = false;
   std::vector<std::string> rows;
+  int due_every = 0;
+  mutable int asked = 0;
 };
 
 class RecordCommands : public testdb::FilesFixture {
@@ -434,13 +438,31 @@ TEST_F(VerifyCommand, AllAgreePointerReturnsProgressStays) {
   EXPECT_EQ(console.Shown().at(25, 10).fg(), 10);
   EXPECT_EQ(console.Shown().at(25, 15).fg(), 11);
   EXPECT_EQ(console.Shown().at(25, 20).fg(), 4);
-  // Every record's number was drawn into the model; nothing flushed per record.
-  std::vector<std::string> shown;
-  for (const std::string& row : display.rows)
-    if (shown.empty() || shown.back() != row.substr(0, 15)) shown.push_back(row.substr(0, 15));
-  EXPECT_EQ(shown.back(), "Verifying:    6");
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "Verifying:    2"), shown.end());
-  EXPECT_LE(display.flushes, 1);
+  EXPECT_LE(display.flushes, 1) << "nothing flushed per record";
+}
+
+// A record's number is drawn only when a frame would show it, besides the first
+// and the last, whose number stays; what is drawn is the whole progress text.
+TEST_F(VerifyCommand, ProgressIsDrawnOnlyWhereAFrameShowsIt) {
+  for (const int due_every : {0, 1, 2}) {
+    display.rows.clear();
+    display.due_every = due_every;
+    display.asked = 0;
+    Verify();
+    std::vector<std::string> numbers;
+    for (const std::string& row : display.rows) {
+      const std::string progress = row.substr(0, 15);
+      if (progress.back() != ' ' && (numbers.empty() || numbers.back() != progress))
+        numbers.push_back(progress);
+    }
+    std::vector<std::string> want;
+    for (int n = 1; n <= 6; ++n) {
+      if (n == 1 || n == 6 || due_every == 1 || (due_every == 2 && n % 2 == 1))
+        want.push_back("Verifying:    " + std::to_string(n));
+    }
+    EXPECT_EQ(numbers, want) << "a frame due every " << due_every << " times asked";
+    EXPECT_EQ(Row25(), "Verifying:    6" + std::string(65, ' '));
+  }
 }
 
 TEST_F(VerifyCommand, StopsAtANameChangedBehindTheIndex) {

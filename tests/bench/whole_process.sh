@@ -98,6 +98,20 @@ syncs() {
   cat "$work/syncs"
 }
 
+# verify_row: V in the interactive editor, in a terminal (bench_keys: a pseudo-terminal
+# read through libvterm), from its key until its prompt is on the screen, the best of
+# $runs runs on the copied layout, beside cat of both files ($cat_us) from this run.
+verify_row() {
+  local best="" us i floor_us=$cat_us
+  for ((i = 0; i < runs; i++)); do
+    lay_out cp
+    us=$("$build/bench_keys" "$build/drav2" V+)
+    if [[ -z $best || $us -lt $best ]]; then best=$us; fi
+  done
+  last_us=$best
+  row "drav2 V, key to prompt (x cat of both files)" "at most 1.50x"
+}
+
 printf '%-48s %11s %7s  %s\n' "case (best of $runs)" "time" "x floor" "goal"
 
 # ALL 24 PLUS 1 on each layout, beside the floor and the in-place floor of that layout.
@@ -132,6 +146,7 @@ echo "one batch edit's syncs: $with with the journal, $without without: $((with 
 time_case "cat USERFILE.DAT" "" cat "$dat"
 time_case "cat USERFILE.DAT USERFILE.IDX" "" cat "$dat" "$idx"
 cat_us=$last_us
+verify_row
 time_case "drav2 ALL 11 EQU X" "" "$build/drav2" ALL 11 EQU X
 time_case "drav2 --where=20>=0 ALL 24 PLUS 1" "" "$build/drav2" --where='20>=0' ALL 24 PLUS 1
 if command -v python3 >/dev/null; then
