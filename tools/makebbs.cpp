@@ -7,7 +7,8 @@
 #include "tools/bbsgen/bbsgen.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // A DIR that begins with '-' is an option typed first (makebbs --help), not a place.
+  if (argc < 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: makebbs DIR [USERS] [--no-index] [--seed N]\n");
     return 2;
   }
