@@ -35,6 +35,14 @@ int64_t NowMs() {
   return MonotonicMs();
 }
 
+// The clock that paces frames: its few milliseconds of resolution are plenty at 33 ms a
+// frame, and it costs a fifth of the exact one, which long work asks for every record.
+int64_t FrameClockMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
 // A write would not wait: there is room, or the terminal is gone and the write fails.
 bool Writable(int fd) {
   pollfd out{fd, POLLOUT, 0};
@@ -79,7 +87,7 @@ struct TerminalSession::Impl : Display, KeySource {
   bool stalled = false;   // and the terminal has not taken bytes since
   TermSize size;
   const Console* console = nullptr;
-  int64_t last_frame = 0;
+  int64_t last_frame = 0;  // FrameClockMs
 
   void Changed(const Console& c) override {
     if (!entered) return;
@@ -96,7 +104,7 @@ struct TerminalSession::Impl : Display, KeySource {
   void Beep() override {
     if (entered && bell.Ring(NowMs())) Render("\a");
   }
-  bool Due() const override { return entered && NowMs() - last_frame >= kFrameMs; }
+  bool Due() const override { return entered && FrameClockMs() - last_frame >= kFrameMs; }
 
   std::string Poll() override {
     if (!entered) return "";
@@ -137,7 +145,7 @@ struct TerminalSession::Impl : Display, KeySource {
       if (Renderer::TooSmall(size)) continue;
       // The frame interval starts over: what the key leads to goes out as one frame
       // at the next wait, not its first write (the key's echo) in a frame of its own.
-      last_frame = NowMs();
+      last_frame = FrameClockMs();
       return key;
     }
   }
@@ -181,7 +189,7 @@ struct TerminalSession::Impl : Display, KeySource {
     if (stalled && !Writable(out)) return;
     std::string frame = renderer.Frame(*console, size);
     frame += tail;
-    last_frame = NowMs();
+    last_frame = FrameClockMs();
     if (frame.empty()) return;
     Send(frame);
   }
