@@ -311,6 +311,37 @@ IoResult RecordFile::WriteAt(int64_t offset, std::span<const uint8_t> data, size
   return IoResult{err};
 }
 
+IoResult RecordFile::AppendAtEnd(std::span<const uint8_t> data, int64_t* at, size_t* landed) {
+  *at = -1;
+  if (landed != nullptr) *landed = 0;
+  if (data.empty()) return {};
+  if (int err = fault::Check(FileOp::kWrite, path_)) return IoResult{err};
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) return Errno();
+  // One write(2) under O_APPEND finds the end and writes there atomically; its end is
+  // the file position it leaves. pwrite would append too on Linux, but not say where.
+  ssize_t n;
+  do n = write(fd_, data.data(), data.size());
+  while (n < 0 && errno == EINTR);
+  const int write_err = n < 0 ? (errno != 0 ? errno : EIO) : n == 0 ? ENOSPC : 0;
+  const off_t end = n > 0 ? lseek(fd_, 0, SEEK_CUR) : -1;
+  const int seek_err = n > 0 && end < 0 ? (errno != 0 ? errno : EIO) : 0;
+  fcntl(fd_, F_SETFL, flags);
+  if (write_err != 0) return IoResult{write_err};
+  if (seek_err != 0) return IoResult{seek_err};
+  *at = static_cast<int64_t>(end) - n;
+  const size_t first = static_cast<size_t>(n);
+  length_left_ = std::max<int64_t>(length_left_, end);
+  NoteWrite(path_, *at, n);
+  NoteEvent(fault::FileEvent::kWrite, path_, {}, *at, data.first(first));
+  // The rest of a short write goes right after what landed, as WriteAt would put it.
+  size_t rest = 0;
+  const IoResult wrote =
+      first < data.size() ? WriteAt(*at + n, data.subspan(first), &rest) : IoResult{};
+  if (landed != nullptr) *landed = first + rest;
+  return wrote;
+}
+
 IoResult RecordFile::Sync() {
   if (int err = fault::Check(FileOp::kSync, path_)) return IoResult{err};
   if (fdatasync(fd_) != 0) return Errno();

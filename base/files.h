@@ -112,6 +112,11 @@ class RecordFile {
   // is how many bytes reached the file, also when the write failed part of the way.
   // A call that fails is reported at once, never tried again.
   IoResult WriteAt(int64_t offset, std::span<const uint8_t> data, size_t* landed = nullptr);
+  // Writes data at the file's end as the kernel finds it at the moment of the write
+  // (O_APPEND), so another process's append between a length check and this write is
+  // never overwritten. `at` is where it began (-1 when nothing was written); `landed`
+  // as for WriteAt. The seam sees it as a write.
+  IoResult AppendAtEnd(std::span<const uint8_t> data, int64_t* at, size_t* landed = nullptr);
   IoResult Sync();  // fdatasync
   // Starts writing the dirty pages from the one holding `from` to the last one wholly
   // before `to` to the disk, and does not wait: a long run of small writes leaves its

@@ -208,6 +208,37 @@ TEST_F(AppendTest, TheBoardsAppendMeanwhileSurvivesByteForByte) {
   }
 }
 
+// Later moments of the same race: the board's append after our last look at both
+// files, its record reaching the end before ours; or its entry replacing ours once our
+// record is in, its record then landing on our slot. Either way the user at record 11
+// is the board's, entry and record, and ours is refused.
+TEST_F(AppendTest, TheBoardsAppendAfterTheLastCheckKeepsItsUser) {
+  const UserRecord board_user = User("Board Newcomer", "Newbie");
+  const IndexRecord board_entry = EntryFor(board_user, 11);
+  struct Case {
+    const char* what;
+    FileOp op;  // the board appends when this call on USERFILE.DAT comes
+  };
+  for (const Case& c : {Case{"just before our record's write", FileOp::kWrite},
+                        Case{"just after our record's write", FileOp::kSync}}) {
+    SCOPED_TRACE(c.what);
+    WriteRaw(dat_before, idx_before);
+    db.change_failed = false;
+    fault::Observe([&, done = false](FileOp op, const std::string& path) mutable {
+      if (done || op != c.op || path.find("USERFILE.DAT") == std::string::npos) return;
+      done = true;
+      PutEntry(11, board_entry);
+      PutUser(11, board_user);
+    });
+    const AppendResult r = AppendUser(db, 10, tmpl);
+    fault::Clear();
+    EXPECT_EQ(r.outcome, AppendOutcome::kUserFileChanged);
+    EXPECT_TRUE(db.change_failed);
+    EXPECT_EQ(Dat(), dat_before + testdb::Join(std::vector{board_user}));
+    EXPECT_EQ(Idx(), idx_before + testdb::Join(std::vector{board_entry}));
+  }
+}
+
 TEST_F(AppendTest, FailedWriteOrSyncCutsBothFilesBack) {
   struct Case {
     FileOp op;

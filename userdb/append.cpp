@@ -103,6 +103,28 @@ AppendResult CheckNothingAppended(UserDatabase& db, int n, int64_t dat_length,
                                        : AppendOutcome::kIndexChanged);
 }
 
+// Cuts our record, written from `from`, back off the user file, only while the file
+// ends just where it does: what the board appended after it is never cut.
+bool CutBackOurRecord(UserDatabase& db, int64_t from, size_t landed) {
+  if (landed == 0) return true;
+  const int64_t now = db.dat.Length();
+  if (now != from + static_cast<int64_t>(landed)) return now >= 0;
+  return CutBackUserFile(db, from);
+}
+
+// The board's record reached the end first, so ours landed past the slot at `at`: ours
+// is cut back off, and the board's entry and record stay as it wrote them. Our entry
+// is put back where the index still holds just it.
+AppendResult BoardAppendedFirst(UserDatabase& db, int n, const IndexTail& tail,
+                                const IndexRecord& ours, int64_t at, size_t landed) {
+  if (!CutBackOurRecord(db, at, landed)) return Failed(kDatName, n, kDatName);
+  IndexRecord entry;
+  const bool entry_ours =
+      db.idx.Length() == db.idx.LengthLeft() && db.ReadIndex(n, &entry).ok() && entry == ours;
+  if (entry_ours && !RestoreIndex(db, n, tail)) return Failed(kIdxName, n, kIdxName);
+  return Refused(AppendOutcome::kUserFileChanged);
+}
+
 AppendResult WriteBoth(UserDatabase& db, int n, const AppendTemplate& tmpl, const IndexTail& tail,
                        const IndexGap& gap, int64_t dat_length) {
   // An index short of the new entry gets the entries between as the rebuild makes them.
@@ -115,11 +137,28 @@ AppendResult WriteBoth(UserDatabase& db, int n, const AppendTemplate& tmpl, cons
   if (AppendResult check = CheckNothingAppended(db, n, dat_length, tail, tmpl.index);
       check.outcome != AppendOutcome::kAppended)
     return check;
-  if (!db.WriteUser(n, tmpl.user).ok() || !db.dat.Sync().ok()) {
-    const bool user_cut = CutBackUserFile(db, dat_length);
+  // The board may still append between that check and this write: placed at the end
+  // the kernel finds, our record never lands on the board's.
+  int64_t at = -1;
+  size_t landed = 0;
+  const bool wrote = db.dat.AppendAtEnd(tmpl.user.bytes, &at, &landed).ok();
+  if (at >= 0 && at != dat_length) return BoardAppendedFirst(db, n, tail, tmpl.index, at, landed);
+  if (!wrote || !db.dat.Sync().ok()) {
+    const bool user_cut = CutBackOurRecord(db, dat_length, landed);
     const bool index_cut = RestoreIndex(db, n, tail);
     return Failed(kDatName, n, !user_cut ? kDatName : !index_cut ? kIdxName : "");
   }
+  // The board's entry may have replaced ours after that check, its record then on its
+  // way to our slot, where it overwrites ours: the user there is the board's.
+  IndexRecord entry;
+  if (!db.ReadIndex(n, &entry).ok()) {
+    const bool user_cut = CutBackOurRecord(db, dat_length, landed);
+    const bool index_cut = RestoreIndex(db, n, tail);
+    WriteStatus status = FailedAt(kIdxName, n, ChangeFault::kReadFailed);
+    status.not_put_back = !user_cut ? kDatName : !index_cut ? kIdxName : "";
+    return {AppendOutcome::kFailed, status};
+  }
+  if (entry != tmpl.index) return Refused(AppendOutcome::kUserFileChanged);
   return {AppendOutcome::kAppended, WriteStatus{}};
 }
 
