@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "base/files.h"
 #include "tests/support/temp_dir.h"
@@ -67,6 +68,31 @@ TEST_F(FilesTest, AFailedWriteCallIsReportedAtOnce) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(landed, 0u);
   EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// An append lands where the file ends at the moment of the write, also when another
+// writer lengthened it since this run last looked, and says where; later writes at an
+// offset are not appends. The seam fails it as a write, with nothing written.
+TEST_F(FilesTest, AnAppendLandsAtTheEndTheKernelFindsAndSaysWhere) {
+  WriteFileBytes(Path("f"), {1, 2, 3});
+  RecordFile file;
+  ASSERT_TRUE(file.Open(Path("f"), true).ok());
+  std::ofstream(Path("f"), std::ios::binary | std::ios::app) << 'x';
+  const std::vector<uint8_t> data = {9, 9};
+  int64_t at = 0;
+  size_t landed = 0;
+  ASSERT_TRUE(file.AppendAtEnd(data, &at, &landed).ok());
+  EXPECT_EQ(at, 4);
+  EXPECT_EQ(landed, 2u);
+  EXPECT_EQ(file.LengthLeft(), 6);
+  ASSERT_TRUE(file.WriteAt(0, data).ok());
+  EXPECT_EQ(ReadFileBytes(Path("f")), (std::vector<uint8_t>{9, 9, 3, 'x', 9, 9}));
+
+  fault::Arm(FileOp::kWrite, "f");
+  EXPECT_EQ(file.AppendAtEnd(data, &at, &landed).err, 5);
+  EXPECT_EQ(at, -1);
+  EXPECT_EQ(landed, 0u);
+  EXPECT_EQ(ReadFileBytes(Path("f")).size(), 6u);
 }
 
 // One mapping serves many windows: each stretch narrows it to its own bytes, and the
