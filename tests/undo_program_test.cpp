@@ -309,6 +309,22 @@ TEST(UndoProgram, AnAppendIsLeftWhenTheBoardAddedAUserSince) {
   EXPECT_EQ(Files(h), after);
 }
 
+// The line of an append taken back names the user it takes away, and the line of
+// the undo of that the user it brings back.
+TEST(UndoProgram, AnAppendTakenBackIsNamedByItsUser) {
+  ProgramHarness h;
+  h.keys().Type("AyQ");
+  ASSERT_EQ(h.Run(""), 0);
+  const std::string name(TrimBlanksAndNuls(GetText(h.User(41), um::name)));
+  ASSERT_FALSE(name.empty());
+  ASSERT_EQ(h.RunArgs({"--undo", "--dry-run"}), 0);
+  EXPECT_EQ(Lines(h.Out()).front(), "Record 41, " + name + ": appended -> taken back");
+  ASSERT_EQ(h.RunArgs({"--undo"}), 0);
+  EXPECT_EQ(Lines(h.Out()).front(), "Record 41, " + name + ": appended -> taken back");
+  ASSERT_EQ(h.RunArgs({"--undo=2"}), 0);
+  EXPECT_EQ(Lines(h.Out()).front(), "Record 41, " + name + ": taken back -> appended");
+}
+
 // The journal is locked only while a change is made, so a cron run is never kept
 // waiting by an editor left open; the session is still one run.
 TEST(UndoProgram, AnInteractiveSessionHoldsTheLockOnlyWhileAChangeIsMade) {

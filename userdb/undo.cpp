@@ -272,6 +272,8 @@ WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
       for (int n : records) picture.Outcome(n, &status).length_left = true;
       continue;
     }
+    // Each record as found, before a cut zeroes its bytes: the line names the user.
+    for (int n : records) picture.Outcome(n, &status);
     for (const LengthChange& c : *changes) {
       if (c.back < c.left) picture.SetLength(c.file, c.back);
       if (c.back > c.left) picture.Length(c.file) = c.back;
