@@ -1,6 +1,8 @@
 #include "startup/journal_modes.h"
 
+#include <cerrno>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,19 +153,36 @@ int Said(const UndoResult& result, const NetworkTable& networks, bool dry_run, O
   return lines.Finish({});
 }
 
+// The runs the journal holds for the modes that only read it; nullopt, or the failure.
+// A journal made beside another user file (a copy, a restored backup) holds none of
+// this board's runs: it is named, and the next run that writes sets it aside.
+std::optional<std::string> BoardRuns(const ReadOnlyBoard& board, Journal& journal,
+                                     std::vector<JournalRun>* runs, OutputChannel& err) {
+  const std::string path = JournalPathBeside(board.db.dat.Path());
+  if (ProbeEntry(path) == EntryState::kMissing) return std::nullopt;
+  if (IoResult opened = journal.OpenReadOnly(path); !opened.ok())
+    return "drav2: " + board.paths.jnlpath +
+           (opened.err == EBADMSG ? " is not a journal of drav2." : " cannot be read.");
+  FileIdentity dat;
+  board.db.dat.Identity(&dat.dev, &dat.ino);
+  if (!(journal.Header().dat == dat)) {
+    err.WriteNow("drav2: " + board.paths.jnlpath +
+                 " is a journal of another user file; it holds no run of this one.\n");
+    return std::nullopt;
+  }
+  *runs = ReadRuns(journal);
+  return std::nullopt;
+}
+
 int PreviewUndoMode(std::optional<uint64_t> id, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
   if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
   Journal journal;
-  const std::string path = JournalPathBeside(board.db.dat.Path());
   std::vector<JournalRun> runs;
-  if (ProbeEntry(path) != EntryState::kMissing) {
-    if (!journal.OpenReadOnly(path).ok())
-      return Failed(out, err, "drav2: DRAV2.JNL cannot be read.");
-    runs = ReadRuns(journal);
-  }
+  if (std::optional<std::string> failure = BoardRuns(board, journal, &runs, err))
+    return Failed(out, err, *failure);
   const std::variant<JournalRun, std::string> target = Target(runs, id);
   if (const auto* refusal = std::get_if<std::string>(&target)) return Failed(out, err, *refusal);
   const UndoResult result = PreviewUndo(board.db, journal, std::get<JournalRun>(target));
@@ -186,14 +205,10 @@ int RunHistoryMode(OutputChannel& out, OutputChannel& err) {
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
     return Failed(out, err, *failure);
   if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
-  const std::string path = JournalPathBeside(board.db.dat.Path());
+  Journal journal;
   std::vector<JournalRun> runs;
-  if (ProbeEntry(path) != EntryState::kMissing) {
-    Journal journal;
-    if (!journal.OpenReadOnly(path).ok())
-      return Failed(out, err, "drav2: DRAV2.JNL cannot be read.");
-    runs = ReadRuns(journal);
-  }
+  if (std::optional<std::string> failure = BoardRuns(board, journal, &runs, err))
+    return Failed(out, err, *failure);
   PreviewLines lines(out, err);
   bool any = false;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {

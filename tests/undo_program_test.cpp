@@ -325,6 +325,30 @@ TEST(UndoProgram, AnAppendTakenBackIsNamedByItsUser) {
   EXPECT_EQ(Lines(h.Out()).front(), "Record 41, " + name + ": taken back -> appended");
 }
 
+// A journal copied in from another board (or left beside a restored backup) holds
+// none of this board's runs: the modes that only read it say so and show none, and
+// one that is no journal at all is named as such.
+TEST(UndoProgram, TheReadingModesShowNoRunOfAnotherBoardsJournal) {
+  ProgramHarness other;
+  ASSERT_EQ(other.RunArgs({"3", "20", "EQU", "77"}), 0);
+  ProgramHarness h;
+  WriteFileBytes(h.DataFile("DRAV2.JNL"), ReadFileBytes(other.DataFile("DRAV2.JNL")));
+  const Board before = Files(h);
+  const std::string note =
+      "drav2: DATA\\DRAV2.JNL is a journal of another user file; it holds no run of this one.\n";
+  EXPECT_EQ(h.RunArgs({"--history"}), 0);
+  EXPECT_EQ(h.Out(), "The journal holds no runs.\n");
+  EXPECT_EQ(h.Err(), note);
+  EXPECT_EQ(h.RunArgs({"--undo", "--dry-run"}), 1);
+  EXPECT_EQ(h.Out(), "");
+  EXPECT_EQ(h.Err(), note + "drav2: the journal holds no run to undo.\n");
+  EXPECT_EQ(Files(h), before);
+
+  WriteFileBytes(h.DataFile("DRAV2.JNL"), {'n', 'o', 't', ' ', 'o', 'n', 'e'});
+  EXPECT_EQ(h.RunArgs({"--history"}), 1);
+  EXPECT_EQ(h.Err(), "drav2: DATA\\DRAV2.JNL is not a journal of drav2.\n");
+}
+
 // The journal is locked only while a change is made, so a cron run is never kept
 // waiting by an editor left open; the session is still one run.
 TEST(UndoProgram, AnInteractiveSessionHoldsTheLockOnlyWhileAChangeIsMade) {
