@@ -179,11 +179,13 @@ std::string_view Ending(ListFormat format) {
   return ".tsv";
 }
 
-// The answer read from the terminal, a line; y or yes in any case applies.
+// The answer read from the terminal, a line; y or yes in any case applies. The whole
+// line is taken, however long, so none of it is left for the shell after drav2.
 bool AnswerIsYes() {
   std::string answer;
   char ch = 0;
-  while (answer.size() < 64 && read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n') answer += ch;
+  while (read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n')
+    if (answer.size() < 64) answer += ch;
   for (char& c : answer) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return answer == "y" || answer == "yes";
 }

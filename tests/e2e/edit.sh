@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# --edit in a real terminal: the editor a small script, the question answered with
+# a long line that says no. Nothing is changed, the whole answer is taken (none of it
+# reaches the shell after drav2), and the terminal's settings are as they were.
+# $1 is the build directory.
+set -euo pipefail
+
+. "$(dirname "$0")/lib/common.sh"
+
+make_board 12
+bbs="$work/bbs"
+sums() { md5sum "$bbs/DATA/USERFILE.DAT" "$bbs/DATA/USERFILE.IDX"; }
+before=$(sums)
+cat >"$work/ed.sh" <<'SCRIPT'
+#!/bin/sh
+sed -i 's/Georgetown/SAN JOSE, CA/' "$1"
+SCRIPT
+chmod +x "$work/ed.sh"
+mkdir "$work/tmp"
+
+tm new-session -d -s e2e -x 80 -y 25 -c "$bbs" \
+  "env -i PATH=/usr/bin:/bin TERM=xterm-256color TMPDIR=$work/tmp PS1='ready> ' bash --norc --noprofile -i"
+wait_for '^ready>'
+tm send-keys -t e2e "stty -g > $work/stty.before" Enter
+tm send-keys -t e2e "clear; EDITOR=$work/ed.sh $build/drav2 --edit --fields=7; echo status=\$?" Enter
+wait_for 'Apply [0-9]+ changes? to [0-9]+ users?\? \(y/N\)'
+# An answer longer than any word: what follows its first 64 bytes is still the answer.
+tm send-keys -t e2e -l "$(printf '%-64s' 'no thank you')echo LEAKED"
+tm send-keys -t e2e Enter
+wait_for '^status=0'
+wait_for '^ready>'
+screen | grep -q '^Nothing was changed\.' || fail "no 'Nothing was changed.'"
+sleep 0.3
+screen | grep -q '^LEAKED' && fail "the rest of the answer reached the shell"
+[ "$(sums)" = "$before" ] || fail "the files changed"
+tm send-keys -t e2e "stty -g > $work/stty.after" Enter
+wait_file "$work/stty.after"
+cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
+echo "edit e2e: ok"
