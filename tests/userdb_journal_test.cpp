@@ -44,13 +44,15 @@ class JournalFile : public ::testing::Test {
   const JournalHeader header{{1, 2}, {3, 4}};
 };
 
-TEST_F(JournalFile, IsMadeExclusivelyAndSyncedWithItsDirectoryBeforeItIsUsed) {
+// Made without a name and named (never over another) only once its header is synced:
+// a kill, or another first run, never finds a journal that lacks its header.
+TEST_F(JournalFile, IsNamedOnlyWithItsHeaderSyncedThenItsDirectorySynced) {
   std::vector<fault::FileEvent::Kind> kinds;
   fault::RecordEvents([&](const fault::FileEvent& e) { kinds.push_back(e.kind); });
   Journal journal;
   ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
   EXPECT_EQ(kinds, (std::vector<fault::FileEvent::Kind>{
-                       fault::FileEvent::kCreate, fault::FileEvent::kWrite, fault::FileEvent::kSync,
+                       fault::FileEvent::kWrite, fault::FileEvent::kSync, fault::FileEvent::kLink,
                        fault::FileEvent::kDirSync}));
   journal.Close();
   // Opened again, it is the same file with its header.

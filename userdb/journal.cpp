@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -201,12 +202,43 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
   return size;
 }
 
+IoResult Journal::CreateUnnamed(const std::string& path, const std::vector<uint8_t>& header) {
+  if (IoResult made = file_.CreateUnnamed(path); !made.ok()) {
+    // Only a file system that cannot make one is tried the other way; a failure is told.
+    const bool unsupported = made.err == EOPNOTSUPP || made.err == EISDIR || made.err == EINVAL;
+    return unsupported ? IoResult{ENOTSUP} : made;
+  }
+  IoResult made = file_.WriteAt(0, header);
+  if (made.ok()) made = file_.Sync();
+  if (made.ok()) {
+    made = file_.LinkAs(path);
+    // No /proc, or no hard links here: the other way.
+    if (!made.ok() && made.err != EEXIST) made = IoResult{ENOTSUP};
+  }
+  if (made.ok()) {
+    made = SyncDirectoryOf(path);
+    if (!made.ok()) (void)RemoveFile(path);
+  }
+  if (!made.ok()) file_.Close();
+  return made;
+}
+
 IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& header) {
   Close();
   path_ = path;
   if (ProbeEntry(path) == EntryState::kMissing) {
-    if (IoResult created = file_.Create(path); created.ok()) {
-      const std::vector<uint8_t> bytes = EncodeJournalHeader(header);
+    // Made without a name first, so that a kill, or a second run starting meanwhile,
+    // never finds a journal without its header.
+    const std::vector<uint8_t> bytes = EncodeJournalHeader(header);
+    const IoResult unnamed = CreateUnnamed(path, bytes);
+    if (unnamed.ok()) {
+      header_ = header;
+      scanned_to_ = kJournalHeaderSize;
+      return {};
+    }
+    if (unnamed.err != ENOTSUP && unnamed.err != EEXIST) return unnamed;
+    IoResult created = unnamed.err == EEXIST ? unnamed : file_.Create(path);
+    if (created.ok()) {
       IoResult made = file_.WriteAt(0, bytes);
       if (made.ok()) made = file_.Sync();
       if (made.ok()) made = SyncDirectoryOf(path);

@@ -131,6 +131,10 @@ class Journal {
   IoResult Compact(int64_t bound = kJournalBound);
 
  private:
+  // A new journal given its name only once its header is written and synced; EEXIST
+  // when another run named one first, ENOTSUP where the file system makes no file
+  // without a name.
+  IoResult CreateUnnamed(const std::string& path, const std::vector<uint8_t>& header);
   IoResult Append(const std::vector<uint8_t>& bytes);
   // Reads the records after scanned_to_: the highest run id, the end.
   void ScanNew();
