@@ -1,9 +1,11 @@
 #include "startup/listing_edit_modes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <variant>
 
@@ -181,11 +183,19 @@ std::string_view Ending(ListFormat format) {
 
 // The answer read from the terminal, a line; y or yes in any case applies. The whole
 // line is taken, however long, so none of it is left for the shell after drav2.
+// REQUIRES: ending signals held; one that comes is a no, told before the hold lifts.
 bool AnswerIsYes() {
   std::string answer;
   char ch = 0;
-  while (read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n')
+  for (;;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&p, 1, 100);
+    if (PendingEndingSignal() != 0) return false;
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (read(STDIN_FILENO, &ch, 1) != 1 || ch == '\n') break;
     if (answer.size() < 64) answer += ch;
+  }
   for (char& c : answer) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return answer == "y" || answer == "yes";
 }
@@ -269,11 +279,16 @@ int RunEditMode(const RunRequest& run, std::string_view shown, const Surrounding
     return 0;
   }
   ShowChanges(edits, out);
-  out.WriteNow("Apply " + ChangesAndUsers(edits) + "? (y/N) ");
-  if (!AnswerIsYes()) {
-    out.WriteNow("Nothing was changed.\n");
-    err.WriteNow(kept);
-    return 0;
+  {
+    // Ctrl-C at the question is a no that still names the kept edit, then ends drav2.
+    HeldSignals held;
+    out.WriteNow("Apply " + ChangesAndUsers(edits) + "? (y/N) ");
+    if (!AnswerIsYes()) {
+      if (PendingEndingSignal() != 0) out.WriteNow("\n");
+      out.WriteNow("Nothing was changed.\n");
+      err.WriteNow(kept);
+      return 0;
+    }
   }
   const int applied_status = ApplyEdits(edits, shown, env, applied);
   if (applied_status == 0) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # --edit in a real terminal: the editor a small script, the question answered with
-# a long line that says no. Nothing is changed, the whole answer is taken (none of it
-# reaches the shell after drav2), and the terminal's settings are as they were.
+# a long line that says no, and then with Ctrl-C. Nothing is changed, the whole answer
+# is taken (none of it reaches the shell after drav2), the kept edit is named, and the
+# terminal's settings are as they were.
 # $1 is the build directory.
 set -euo pipefail
 
@@ -36,4 +37,17 @@ screen | grep -q '^LEAKED' && fail "the rest of the answer reached the shell"
 tm send-keys -t e2e "stty -g > $work/stty.after" Enter
 wait_file "$work/stty.after"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed"
+
+# Ctrl-C at the question: a no that still names the kept edit, then the signal ends
+# drav2 as it would any program.
+tm send-keys -t e2e "clear; EDITOR=$work/ed.sh $build/drav2 --edit --fields=7" Enter
+wait_for 'Apply [0-9]+ changes? to [0-9]+ users?\? \(y/N\)'
+tm send-keys -t e2e C-c
+wait_for '^Nothing was changed\.'
+wait_for '^ready>'
+screen | tr -d '\n' | grep -q 'the edit is kept in .*applies it\.' || fail "Ctrl-C: the kept edit is not named"
+[ "$(sums)" = "$before" ] || fail "Ctrl-C: the files changed"
+tm send-keys -t e2e "stty -g > $work/stty.after2" Enter
+wait_file "$work/stty.after2"
+cmp -s "$work/stty.before" "$work/stty.after2" || fail "Ctrl-C: terminal settings changed"
 echo "edit e2e: ok"
