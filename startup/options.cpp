@@ -212,13 +212,16 @@ std::string ShellWord(std::string_view arg) {
   return quoted + "'";
 }
 
-// The request's trailing known options moved in front of it, in the forms a
-// refusal shows (the board's code page, the password masked).
-std::string Misplaced(std::span<const std::string> request) {
+// The request's trailing known options moved in front of it, after the options given
+// before it (which stay: --delete ALL --dry-run is --delete --dry-run ALL), in the forms
+// a refusal shows (the board's code page, the password masked).
+std::string Misplaced(std::span<const std::string> before, std::span<const std::string> request) {
   size_t first = request.size();
   while (first > 1 && IsKnownOption(request[first - 1])) --first;
   if (first == request.size()) return "";
   std::string line = "Options go before the request: drav2";
+  for (const std::string& arg : before)
+    if (arg != "--") line += " " + ShownForm(ShellWord(arg));
   for (size_t i = first; i < request.size(); ++i) line += " " + ShownForm(ShellWord(request[i]));
   return line + " " + SafeCommandLine(JoinRequest(request.first(first)));
 }
@@ -252,7 +255,8 @@ OptionReading ReadOptions(std::span<const std::string> args) {
     if (!reading.error.empty()) return reading;
   }
   reading.request.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  reading.options.misplaced = Misplaced(reading.request);
+  reading.options.misplaced =
+      Misplaced(std::span(args).first(i), std::span<const std::string>(reading.request));
   return reading;
 }
 

@@ -95,6 +95,13 @@ TEST(Options, TrailingKnownOptionsAreShownInFrontOfTheRequest) {
       {{"5", "20", "EQU", "1", "--X", "--list"},
        "Options go before the request: drav2 --list 5 "
        "20 EQU 1 --X"},
+      // The options before the request stay in the line shown.
+      {{"--delete", "ALL", "--dry-run"},
+       "Options go before the request: drav2 --delete --dry-run ALL"},
+      {{"--where=Security<5", "--undelete", "3", "--fix-index"},
+       "Options go before the request: drav2 '--where=Security<5' --undelete --fix-index 3"},
+      {{"--", "5", "20", "EQU", "1", "--dry-run"},
+       "Options go before the request: drav2 --dry-run 5 20 EQU 1"},
       {{"--", "--list"}, ""},  // nothing would be left of the request
       {{"5", "20", "EQU", "1"}, ""},
   };
