@@ -3,6 +3,7 @@
 // and a change journals each field it changes whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -97,6 +98,95 @@ TEST_F(JournalFile, RecordsReadBackAsWrittenInTheirRuns) {
   EXPECT_EQ(got[3].kind, RunKind::kAll);
   EXPECT_GT(got[3].run, got[0].run) << "each run its own id";
   EXPECT_EQ(got[4].run, got[3].run);
+}
+
+// The records' bytes as recovery and every older reader expect them: little-endian
+// length, type, flags, two spare bytes, run, seq, the body, and the crc32 of all before it.
+TEST(JournalRecordBytes, EachKindIsLaidOutAsReadersExpect) {
+  auto le = [](std::vector<uint8_t>* out, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto finish = [&](std::vector<uint8_t> body) {
+    const auto size = static_cast<uint32_t>(body.size() + 4);
+    for (int i = 0; i < 4; ++i)
+      body[static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    le(&body, crc32(crc32(0L, Z_NULL, 0), body.data(), static_cast<uInt>(body.size())), 4);
+    return body;
+  };
+  auto head = [&](JournalType type, uint8_t flags, uint64_t run, uint32_t seq) {
+    std::vector<uint8_t> out(4, 0);
+    out.push_back(static_cast<uint8_t>(type));
+    out.push_back(flags);
+    out.push_back(0);
+    out.push_back(0);
+    le(&out, run, 8);
+    le(&out, seq, 4);
+    return out;
+  };
+
+  JournalRecord group;
+  group.type = JournalType::kGroup;
+  group.run = 0x0102030405060708;
+  group.seq = 9;
+  group.dat_length = 1048 * 3;
+  group.idx_length = 82 * 2;
+  group.append = true;
+  group.fields = {{JournalFileId::kUser, 1048 + 400, {1, 2, 3, 4}, {5, 6, 7, 8}},
+                  {JournalFileId::kIndex, 82, {9}, {10}},
+                  {JournalFileId::kUser, 2096, {}, {}}};
+  std::vector<uint8_t> want = head(JournalType::kGroup, 1, group.run, 9);
+  le(&want, 1048 * 3, 8);
+  le(&want, 82 * 2, 8);
+  le(&want, 3, 4);
+  for (const JournalField& f : group.fields) {
+    want.push_back(static_cast<uint8_t>(f.file));
+    le(&want, static_cast<uint64_t>(f.offset), 8);
+    le(&want, f.was.size(), 4);
+    want.insert(want.end(), f.was.begin(), f.was.end());
+    want.insert(want.end(), f.now.begin(), f.now.end());
+  }
+  EXPECT_EQ(EncodeJournalRecord(group), finish(want));
+
+  JournalRecord begin;
+  begin.type = JournalType::kBegin;
+  begin.run = 3;
+  begin.time = 1700000000;
+  begin.kind = RunKind::kUndo;
+  begin.target = 2;
+  begin.text = "--undo";
+  want = head(JournalType::kBegin, 0, 3, 0);
+  le(&want, 1700000000, 8);
+  want.push_back(static_cast<uint8_t>(RunKind::kUndo));
+  le(&want, 2, 8);
+  le(&want, 6, 4);
+  want.insert(want.end(), begin.text.begin(), begin.text.end());
+  EXPECT_EQ(EncodeJournalRecord(begin), finish(want));
+
+  JournalRecord done;
+  done.type = JournalType::kEnded;
+  done.run = 3;
+  done.seq = 4;
+  done.cut = true;
+  done.ref = 0;
+  done.count = 32767;
+  want = head(JournalType::kEnded, 2, 3, 4);
+  le(&want, 0, 4);
+  le(&want, 32767, 4);
+  EXPECT_EQ(EncodeJournalRecord(done), finish(want));
+
+  // Records appended one after another are each their own encoding.
+  std::vector<uint8_t> both;
+  AppendJournalRecord(begin, &both);
+  AppendJournalRecord(group, &both);
+  std::vector<uint8_t> joined = EncodeJournalRecord(begin);
+  const std::vector<uint8_t> second = EncodeJournalRecord(group);
+  joined.insert(joined.end(), second.begin(), second.end());
+  EXPECT_EQ(both, joined);
+  JournalRecord back;
+  EXPECT_EQ(DecodeJournalRecord(
+                std::span<const uint8_t>(both).subspan(EncodeJournalRecord(begin).size()), &back),
+            second.size());
+  EXPECT_EQ(back.fields, group.fields);
 }
 
 // Every cut inside the last record, and a changed byte anywhere in it, ends the

@@ -101,9 +101,54 @@ bool DecodeJournalHeader(std::span<const uint8_t> bytes, JournalHeader* out) {
   return r.ok() && crc == Crc(bytes.first(kJournalHeaderSize - 4));
 }
 
-std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& rec) {
-  Writer w;
-  w.U32(0);  // the length, set below
+namespace {
+
+// The record's size in the journal, its crc32 included.
+size_t EncodedSize(const JournalRecord& rec) {
+  size_t size = kRecordHead + 4;
+  switch (rec.type) {
+    case JournalType::kBegin:
+      return size + 8 + 1 + 8 + 4 + rec.text.size();
+    case JournalType::kChange:
+    case JournalType::kGroup:
+      size += 8 + 8 + 4;
+      for (const JournalField& f : rec.fields) size += 1 + 8 + 4 + f.was.size() + f.now.size();
+      return size;
+    default:
+      return size + 4 + 4;
+  }
+}
+
+// Stores into room made beforehand: a group of a whole file is some hundred thousand
+// small pieces, each a byte or a few, too many for a vector grown a byte at a time.
+class Filler {
+ public:
+  explicit Filler(uint8_t* at) : at_(at) {}
+  void U8(uint8_t v) { *at_++ = v; }
+  void U32(uint32_t v) { Little(v, 4); }
+  void U64(uint64_t v) { Little(v, 8); }
+  void Bytes(std::span<const uint8_t> b) {
+    if (!b.empty()) std::memcpy(at_, b.data(), b.size());
+    at_ += b.size();
+  }
+  uint8_t* at() const { return at_; }
+
+ private:
+  void Little(uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) *at_++ = static_cast<uint8_t>(v >> (8 * i));
+  }
+  uint8_t* at_;
+};
+
+}  // namespace
+
+void AppendJournalRecord(const JournalRecord& rec, std::vector<uint8_t>* out) {
+  const size_t size = EncodedSize(rec);
+  const size_t start = out->size();
+  out->resize(start + size);
+  uint8_t* const begin = out->data() + start;
+  Filler w(begin);
+  w.U32(static_cast<uint32_t>(size));
   w.U8(static_cast<uint8_t>(rec.type));
   w.U8(static_cast<uint8_t>((rec.append ? 1 : 0) | (rec.cut ? 2 : 0)));
   w.U8(0);
@@ -136,10 +181,13 @@ std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& rec) {
       w.U32(static_cast<uint32_t>(rec.count));
       break;
   }
-  const uint32_t size = static_cast<uint32_t>(w.out.size() + 4);
-  for (int i = 0; i < 4; ++i) w.out[static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
-  w.U32(Crc(w.out));
-  return w.out;
+  w.U32(Crc(std::span<const uint8_t>(begin, size - 4)));
+}
+
+std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& rec) {
+  std::vector<uint8_t> out;
+  AppendJournalRecord(rec, &out);
+  return out;
 }
 
 size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
@@ -389,12 +437,11 @@ IoResult Journal::Commit(JournalRecord& unit) {
     begin_.run = run_id_;
     begin_.seq = 0;
     begin_.time = static_cast<int64_t>(std::time(nullptr));
-    bytes = EncodeJournalRecord(begin_);
+    AppendJournalRecord(begin_, &bytes);
   }
   unit.run = run_id_;
   unit.seq = next_seq_;
-  const std::vector<uint8_t> encoded = EncodeJournalRecord(unit);
-  bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  AppendJournalRecord(unit, &bytes);
   if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
   if (!journal_testing::skip_commit_sync)
     if (IoResult synced = file_.Sync(); !synced.ok()) return synced;
@@ -416,10 +463,7 @@ IoResult Journal::Mark(JournalType type, uint32_t ref, int32_t count) {
 
 IoResult Journal::AppendAll(const std::vector<JournalRecord>& records) {
   std::vector<uint8_t> bytes;
-  for (const JournalRecord& rec : records) {
-    const std::vector<uint8_t> encoded = EncodeJournalRecord(rec);
-    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
-  }
+  for (const JournalRecord& rec : records) AppendJournalRecord(rec, &bytes);
   if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
   return file_.Sync();
 }

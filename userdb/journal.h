@@ -78,6 +78,8 @@ std::vector<uint8_t> EncodeJournalHeader(const JournalHeader& header);
 bool DecodeJournalHeader(std::span<const uint8_t> bytes, JournalHeader* out);
 inline constexpr int kJournalHeaderSize = 48;
 std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& record);
+// The same, appended to out.
+void AppendJournalRecord(const JournalRecord& record, std::vector<uint8_t>* out);
 // The record's size when bytes begin with a whole record whose checksum holds, else 0.
 size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out);
 
