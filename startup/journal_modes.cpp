@@ -174,14 +174,19 @@ std::optional<std::string> BoardRuns(const ReadOnlyBoard& board, Journal& journa
   return std::nullopt;
 }
 
+// The board opened read-only and the runs its journal holds; a failure is its message.
+std::optional<std::string> ReadBoardRuns(ReadOnlyBoard& board, Journal& journal,
+                                         std::vector<JournalRun>* runs, OutputChannel& err) {
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return failure;
+  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
+  return BoardRuns(board, journal, runs, err);
+}
+
 int PreviewUndoMode(std::optional<uint64_t> id, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
-  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
   Journal journal;
   std::vector<JournalRun> runs;
-  if (std::optional<std::string> failure = BoardRuns(board, journal, &runs, err))
+  if (std::optional<std::string> failure = ReadBoardRuns(board, journal, &runs, err))
     return Failed(out, err, *failure);
   const std::variant<JournalRun, std::string> target = Target(runs, id);
   if (const auto* refusal = std::get_if<std::string>(&target)) return Failed(out, err, *refusal);
@@ -202,12 +207,9 @@ int RunRecoverMode(OutputChannel& out, OutputChannel& err) {
 
 int RunHistoryMode(OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
-  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
   Journal journal;
   std::vector<JournalRun> runs;
-  if (std::optional<std::string> failure = BoardRuns(board, journal, &runs, err))
+  if (std::optional<std::string> failure = ReadBoardRuns(board, journal, &runs, err))
     return Failed(out, err, *failure);
   PreviewLines lines(out, err);
   bool any = false;

@@ -15,24 +15,10 @@
 
 #include "base/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/program_files.h"
 #include "userdb/records.h"
 
 namespace {
-
-std::string Drav2() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "drav2").string();
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Spit(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 struct Ran {
   int status = -1;

@@ -17,20 +17,10 @@
 #include <vector>
 
 #include "tests/support/harness.h"
+#include "tests/support/program_files.h"
 #include "userdb/records.h"
 
 namespace {
-
-std::string Drav2() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "drav2").string();
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Session {
   int status = -1;

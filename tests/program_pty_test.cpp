@@ -23,6 +23,7 @@
 #include "terminal/bell.h"
 #include "terminal/renderer.h"
 #include "tests/support/harness.h"
+#include "tests/support/program_files.h"
 #include "tests/support/vterm.h"
 
 namespace {
@@ -31,11 +32,6 @@ int64_t NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// The drav2 beside this test program.
-std::string Drav2() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "drav2").string();
 }
 
 // Where the program's output goes: the terminal its keys come from, or a

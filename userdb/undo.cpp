@@ -380,15 +380,20 @@ std::optional<JournalRun> NewestToUndo(const std::vector<JournalRun>& runs) {
   return std::nullopt;
 }
 
+// The target's steps read, with the files' lengths that the picture starts from.
+WriteStatus ReadTarget(Journal& journal, const JournalRun& target, const Picture& picture,
+                       std::vector<Item>* items) {
+  if (WriteStatus read = ReadItems(journal, target, items); !read.ok()) return read;
+  if (!picture.LengthsRead()) return FailedAt(kDatName, 0, ChangeFault::kStatFailed);
+  return {};
+}
+
 UndoResult PreviewUndo(UserDatabase& db, Journal& journal, const JournalRun& target) {
   UndoResult result;
   std::vector<Item> items;
-  if (result.status = ReadItems(journal, target, &items); !result.status.ok()) return result;
   Picture picture(db);
-  if (!picture.LengthsRead()) {
-    result.status = FailedAt(kDatName, 0, ChangeFault::kStatFailed);
+  if (result.status = ReadTarget(journal, target, picture, &items); !result.status.ok())
     return result;
-  }
   std::vector<const Item*> applied;
   result.status = Simulate(picture, items, &applied);
   WriteStatus read;
@@ -401,12 +406,9 @@ UndoResult PreviewUndo(UserDatabase& db, Journal& journal, const JournalRun& tar
 UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target) {
   UndoResult result;
   std::vector<Item> items;
-  if (result.status = ReadItems(journal, target, &items); !result.status.ok()) return result;
   Picture picture(db);
-  if (!picture.LengthsRead()) {
-    result.status = FailedAt(kDatName, 0, ChangeFault::kStatFailed);
+  if (result.status = ReadTarget(journal, target, picture, &items); !result.status.ok())
     return result;
-  }
   std::vector<const Item*> applied;
   if (result.status = Simulate(picture, items, &applied); !result.status.ok()) return result;
   std::map<int, UndoneRecord> outcomes;
