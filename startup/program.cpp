@@ -153,7 +153,11 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   if (run.mode == RunMode::kRecover) return EndProgram(state, RunRecoverMode(*env.out, *env.err));
   if (run.mode == RunMode::kHistory) return EndProgram(state, RunHistoryMode(*env.out, *env.err));
   if (run.mode == RunMode::kUndo) {
-    return EndProgram(state, RunUndoMode(run.undo, run.dry_run, shown, *env.out, *env.err));
+    const int status = RunUndoMode(run.undo, run.dry_run, shown, *env.out, *env.err);
+    // An undo that was made and only its lines lost must not be repeated by a script:
+    // a second --undo would take back the run before it.
+    state.request_applied = !run.dry_run && status == 0;
+    return EndProgram(state, status);
   }
   if (run.mode == RunMode::kApply)
     return EndProgram(state, RunApplyMode(run, shown, env, &state.request_applied));

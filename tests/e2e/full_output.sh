@@ -52,4 +52,18 @@ done
 run_lost ALL 20 EQU 70
 [ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "ALL 20 EQU 70: status $rc, $err"
 [ "$(security 1)" = 70 ] || fail "ALL 20 EQU 70 was not applied"
+
+# The modes of the journal: its history and an undo's preview lose their lines as a
+# read-only mode does; an undo that was made says so, status 4, since a second --undo
+# would take back the run before it.
+for args in --history '--undo --dry-run'; do
+  # shellcheck disable=SC2086  # the words of each case are its arguments
+  run_lost $args
+  [ "$rc" = 1 ] && [ "$err" = "$lost" ] || fail "$args: status $rc, $err"
+done
+run_lost --undo
+[ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "--undo: status $rc, $err"
+[ "$(security 1)" != 70 ] || fail "--undo of ALL 20 EQU 70 was not made"
+run_lost --delete 3
+[ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "--delete 3: status $rc, $err"
 echo "full_output: ok"
