@@ -178,7 +178,7 @@ std::optional<std::string> BoardRuns(const ReadOnlyBoard& board, Journal& journa
 std::optional<std::string> ReadBoardRuns(ReadOnlyBoard& board, Journal& journal,
                                          std::vector<JournalRun>* runs, OutputChannel& err) {
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return failure;
-  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
+  SayIfPending(board, err);
   return BoardRuns(board, journal, runs, err);
 }
 

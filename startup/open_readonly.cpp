@@ -68,3 +68,7 @@ std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board) {
   board->recovery_pending = RecoveryPending(board->db.dat);
   return std::nullopt;
 }
+
+void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err) {
+  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
+}

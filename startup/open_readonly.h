@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/output_channel.h"
 #include "board/config.h"
 #include "board/networks.h"
 #include "userdb/userfile.h"
@@ -24,6 +25,9 @@ struct ReadOnlyBoard {
 
 inline constexpr std::string_view kRecoveryPending =
     "drav2: DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it whole.";
+
+// kRecoveryPending on standard error when the board's journal holds such a change.
+void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err);
 
 // nullopt when the board is open; else the failure as one line for standard
 // error, e.g. "drav2: DATA\USERFILE.IDX not found."

@@ -23,10 +23,6 @@ int Failed(OutputChannel& out, OutputChannel& err, const std::string& line) {
   return 1;
 }
 
-void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err) {
-  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
-}
-
 }  // namespace
 
 int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& err) {
