@@ -25,12 +25,6 @@
 
 namespace {
 
-int Failed(OutputChannel& out, OutputChannel& err, const std::string& line) {
-  (void)out.Flush();  // a failure of its own is told at the run's end
-  err.WriteNow(line + "\n");
-  return 1;
-}
-
 std::string When(int64_t time) {
   const auto t = static_cast<std::time_t>(time);
   std::tm local{};
@@ -187,9 +181,10 @@ int PreviewUndoMode(std::optional<uint64_t> id, OutputChannel& out, OutputChanne
   Journal journal;
   std::vector<JournalRun> runs;
   if (std::optional<std::string> failure = ReadBoardRuns(board, journal, &runs, err))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   const std::variant<JournalRun, std::string> target = Target(runs, id);
-  if (const auto* refusal = std::get_if<std::string>(&target)) return Failed(out, err, *refusal);
+  if (const auto* refusal = std::get_if<std::string>(&target))
+    return FailAfterOutput(out, err, *refusal);
   const UndoResult result = PreviewUndo(board.db, journal, std::get<JournalRun>(target));
   return Said(result, board.networks, true, out, err);
 }
@@ -199,7 +194,7 @@ int PreviewUndoMode(std::optional<uint64_t> id, OutputChannel& out, OutputChanne
 int RunRecoverMode(OutputChannel& out, OutputChannel& err) {
   QuietRun run;
   const StepResult step = RunStartup(run.state, RunKind::kBatch, "--recover");
-  if (!step.ok()) return Failed(out, err, "drav2: " + step.failure);
+  if (!step.ok()) return FailAfterOutput(out, err, "drav2: " + step.failure);
   if (run.state.recovery.Nothing()) out.Write("Nothing to recover.\n");
   for (const std::string& line : run.state.recovery.lines) out.Write(line + "\n");
   return 0;
@@ -210,7 +205,7 @@ int RunHistoryMode(OutputChannel& out, OutputChannel& err) {
   Journal journal;
   std::vector<JournalRun> runs;
   if (std::optional<std::string> failure = ReadBoardRuns(board, journal, &runs, err))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   PreviewLines lines(out, err);
   bool any = false;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -234,9 +229,10 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   QuietRun run;
   ProgramState& state = run.state;
   if (StepResult step = RunStartup(state, RunKind::kUndo, std::string(shown)); !step.ok())
-    return Failed(out, err, "drav2: " + step.failure);
+    return FailAfterOutput(out, err, "drav2: " + step.failure);
   Journal& journal = state.journal;
-  if (!journal.IsOpen()) return Failed(out, err, "drav2: the journal holds no run to undo.");
+  if (!journal.IsOpen())
+    return FailAfterOutput(out, err, "drav2: the journal holds no run to undo.");
   // A signal that comes meanwhile, also while another run holds the lock, ends the
   // program once the outcome is told.
   HeldSignals held;
@@ -246,10 +242,12 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
     err.WriteNow("Stopped by signal after 0 records were written.\n");
     return 1;
   }
-  if (!lock.ok()) return Failed(out, err, "drav2: Journal write failed; nothing was changed.");
+  if (!lock.ok())
+    return FailAfterOutput(out, err, "drav2: Journal write failed; nothing was changed.");
   const std::vector<JournalRun> runs = ReadRuns(journal);
   const std::variant<JournalRun, std::string> target = Target(runs, id);
-  if (const auto* refusal = std::get_if<std::string>(&target)) return Failed(out, err, *refusal);
+  if (const auto* refusal = std::get_if<std::string>(&target))
+    return FailAfterOutput(out, err, *refusal);
   const JournalRun& undone = std::get<JournalRun>(target);
   journal.StartRun(RunKind::kUndo, undone.id, std::string(shown));
   LogLine(state.log, BatchStartLine());

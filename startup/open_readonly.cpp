@@ -72,3 +72,9 @@ std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board) {
 void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err) {
   if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
 }
+
+int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& line) {
+  (void)out.Flush();  // a failure of its own is told at the run's end
+  err.WriteNow(line + "\n");
+  return 1;
+}

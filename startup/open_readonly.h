@@ -26,6 +26,10 @@ struct ReadOnlyBoard {
 inline constexpr std::string_view kRecoveryPending =
     "drav2: DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it whole.";
 
+// A run's failure: what was written to out comes first, then `line` on standard
+// error; 1, the run's status.
+int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& line);
+
 // kRecoveryPending on standard error when the board's journal holds such a change.
 void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err);
 

@@ -16,38 +16,31 @@ namespace {
 
 constexpr int kFindings = 3;
 
-// What was written to out comes before the failure, as in the run's order.
-int Failed(OutputChannel& out, OutputChannel& err, const std::string& line) {
-  (void)out.Flush();  // a failure of its own is told at the run's end
-  err.WriteNow(line + "\n");
-  return 1;
-}
-
 }  // namespace
 
 int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   SayIfPending(board, err);
   const Status result = ListRecords(board.db, board.networks, request, out);
-  if (!result.ok()) return Failed(out, err, "drav2: " + result.failure() + ".");
+  if (!result.ok()) return FailAfterOutput(out, err, "drav2: " + result.failure() + ".");
   return 0;
 }
 
 int RunStatsMode(const StatsRequest& request, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   const Status result = WriteUserStats(board.db, request, out);
-  if (!result.ok()) return Failed(out, err, "drav2: " + result.failure() + ".");
+  if (!result.ok()) return FailAfterOutput(out, err, "drav2: " + result.failure() + ".");
   return 0;
 }
 
 int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   const FindingsWriter writer(format);
   std::string text;
   writer.AppendHeader(text);
@@ -57,7 +50,8 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
     writer.AppendFinding(finding, text);
     out.Write(text);
   });
-  if (!result.status.ok()) return Failed(out, err, "drav2: " + result.status.failure() + ".");
+  if (!result.status.ok())
+    return FailAfterOutput(out, err, "drav2: " + result.status.failure() + ".");
   // A finding like the others: the files may disagree until it is made whole.
   if (board.recovery_pending) {
     text.clear();
@@ -77,7 +71,7 @@ int RunPreviewMode(Console& console, const BatchRequest& req, std::string_view s
                    std::string_view misplaced) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   SayIfPending(board, err);
   ShowBanner(console);
   console.Color(15, 0);
@@ -96,7 +90,7 @@ int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_
                          std::string_view misplaced) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   ShowBanner(console);
   console.Color(15, 0);
   console.PrintLine("Command Line: " + std::string(shown));
@@ -113,7 +107,7 @@ int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_
 int RunFixIndexPreviewMode(OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
   if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
-    return Failed(out, err, *failure);
+    return FailAfterOutput(out, err, *failure);
   PreviewLines lines(out, err);
   return lines.Finish(PreviewFixIndex(board.db, lines.Sink()));
 }
