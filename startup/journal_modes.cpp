@@ -12,6 +12,7 @@
 #include "batch/result_text.h"
 #include "batch/shown_value.h"
 #include "batch/status_requests.h"
+#include "batch/unfinished_run.h"
 #include "board/log.h"
 #include "report/preview_lines.h"
 #include "startup/open_journal.h"
@@ -239,7 +240,7 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   // Held from the choice to the end mark, so no other run's change comes between.
   const JournalLock lock(&journal);
   if (lock.interrupted()) {
-    err.WriteNow("Stopped by signal after 0 records were written.\n");
+    err.WriteNow(StopText(0) + "\n");
     return 1;
   }
   if (!lock.ok())
@@ -255,8 +256,7 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   const UndoResult result = UndoRun(state.db, journal, undone);
   if (result.stopped) {
     (void)out.Flush();
-    err.WriteNow("Stopped by signal after " + std::to_string(result.written) +
-                 " records were written.\n");
+    err.WriteNow(StopText(result.written) + "\n");
     return 1;
   }
   return Said(result, state.networks, false, out, err);

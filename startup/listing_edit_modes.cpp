@@ -11,6 +11,7 @@
 
 #include "base/safe_text.h"
 #include "base/signals.h"
+#include "batch/unfinished_run.h"
 #include "board/log.h"
 #include "report/listing_edits.h"
 #include "startup/open_readonly.h"
@@ -51,15 +52,6 @@ std::string ChangesAndUsers(const ListingEdits& edits) {
          Count(edits.records.size(), "user", "users");
 }
 
-// "Write to USERFILE.DAT failed at record 12; 3 records were written before it."
-// A journal that failed before the first record changed nothing.
-std::string FailureLine(const WriteStatus& status, int written) {
-  const bool journal = status.fault == ChangeFault::kJournalFailed;
-  if (journal && written == 0) return FailureText(status) + ".";
-  return (journal ? std::string("Journal write failed") : FailureText(status)) + "; " +
-         std::to_string(written) + " records were written before it.";
-}
-
 // Start-up on a page nobody sees, then the edits, a record at a time.
 int ApplyEdits(const ListingEdits& edits, std::string_view shown, const Surroundings& env,
                bool* applied) {
@@ -90,10 +82,8 @@ int ApplyEdits(const ListingEdits& edits, std::string_view shown, const Surround
   LogLine(state.log, CommandLineLogLine(std::string(shown) + "  " + changed));
   if (!result.status.ok() || result.stopped) {
     (void)out.Flush();  // a failure of its own is told at the run's end
-    if (!result.status.ok()) err.WriteNow(FailureLine(result.status, result.changed) + "\n");
-    if (result.stopped)
-      err.WriteNow("Stopped by signal after " + std::to_string(result.changed) +
-                   " records were written.\n");
+    if (!result.status.ok()) err.WriteNow(FailureLineText(result.status, result.changed) + "\n");
+    if (result.stopped) err.WriteNow(StopText(result.changed) + "\n");
     return 1;
   }
   out.Write(changed + ", " + std::to_string(result.left) +
