@@ -27,8 +27,7 @@ class Recovery {
       return true;
     }
     if (!file.Truncate(before).ok()) failed_ = true;
-    (f.file == JournalFileId::kIndex ? wrote_idx_ : wrote_dat_) = true;
-    records_.insert(RecordOfField(f));
+    Wrote(f);
     return true;
   }
 
@@ -56,8 +55,7 @@ class Recovery {
         continue;
       }
       if (!file.WriteAt(f->offset, finish ? f->now : f->was).ok()) failed_ = true;
-      (f->file == JournalFileId::kIndex ? wrote_idx_ : wrote_dat_) = true;
-      records_.insert(RecordOfField(*f));
+      Wrote(*f);
     }
   }
 
@@ -136,6 +134,12 @@ class Recovery {
   }
 
  private:
+  // The field's file is synced at the end, and its record counts as put back.
+  void Wrote(const JournalField& f) {
+    (f.file == JournalFileId::kIndex ? wrote_idx_ : wrote_dat_) = true;
+    records_.insert(RecordOfField(f));
+  }
+
   static JournalRecord Mark(uint64_t run, uint32_t ref, int32_t how) {
     JournalRecord mark;
     mark.type = JournalType::kRecovered;
