@@ -1,5 +1,7 @@
 #include "startup/program.h"
 
+#include <signal.h>
+
 #include <variant>
 
 #include "base/glyphs.h"
@@ -153,6 +155,9 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   if (run.mode == RunMode::kRecover) return EndProgram(state, RunRecoverMode(*env.out, *env.err));
   if (run.mode == RunMode::kHistory) return EndProgram(state, RunHistoryMode(*env.out, *env.err));
   if (run.mode == RunMode::kUndo) {
+    // Its lines are written once the undo is made: a reader gone by then is a lost
+    // output (status 4), not an end by SIGPIPE that hides that the undo was made.
+    if (!run.dry_run) signal(SIGPIPE, SIG_IGN);
     const int status = RunUndoMode(run.undo, run.dry_run, shown, *env.out, *env.err);
     // An undo that was made and only its lines lost must not be repeated by a script:
     // a second --undo would take back the run before it.

@@ -66,4 +66,15 @@ run_lost --undo
 [ "$(security 1)" != 70 ] || fail "--undo of ALL 20 EQU 70 was not made"
 run_lost --delete 3
 [ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "--delete 3: status $rc, $err"
+
+# A reader that goes away while an undo's lines are written: the undo was made, so
+# status 4, never an end by SIGPIPE. The lines are more than a pipe holds.
+rm -rf "$work/bbs"
+make_board 3000
+(cd "$work/bbs" && "$build/drav2" ALL 20 EQU 70 >/dev/null)
+rc=0
+(cd "$work/bbs" && "$build/drav2" --undo </dev/null 2>"$work/io/err" | head -c 1 >/dev/null) || rc=$?
+err=$(cat "$work/io/err")
+[ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "--undo into a closed pipe: status $rc, $err"
+[ "$(security 1)" != 70 ] || fail "--undo into a closed pipe was not made"
 echo "full_output: ok"
