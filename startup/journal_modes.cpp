@@ -195,7 +195,7 @@ int PreviewUndoMode(std::optional<uint64_t> id, OutputChannel& out, OutputChanne
 int RunRecoverMode(OutputChannel& out, OutputChannel& err) {
   QuietRun run;
   const StepResult step = RunStartup(run.state, RunKind::kBatch, "--recover");
-  if (!step.ok()) return FailAfterOutput(out, err, "drav2: " + step.failure);
+  if (!step.ok()) return FailAfterOutput(out, err, BoardTextLine(step.failure));
   if (run.state.recovery.Nothing()) out.Write("Nothing to recover.\n");
   for (const std::string& line : run.state.recovery.lines) out.Write(line + "\n");
   return 0;
@@ -230,7 +230,7 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   QuietRun run;
   ProgramState& state = run.state;
   if (StepResult step = RunStartup(state, RunKind::kUndo, std::string(shown)); !step.ok())
-    return FailAfterOutput(out, err, "drav2: " + step.failure);
+    return FailAfterOutput(out, err, BoardTextLine(step.failure));
   Journal& journal = state.journal;
   if (!journal.IsOpen())
     return FailAfterOutput(out, err, "drav2: the journal holds no run to undo.");

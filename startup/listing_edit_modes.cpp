@@ -60,7 +60,7 @@ int ApplyEdits(const ListingEdits& edits, std::string_view shown, const Surround
   HeadlessConsole unseen;
   ProgramState state(unseen.console);
   if (const StepResult step = RunStartup(state, RunKind::kBatch, std::string(shown)); !step.ok()) {
-    err.WriteNow("drav2: " + step.failure + "\n");
+    err.WriteNow(BoardTextLine(step.failure) + "\n");
     return 1;
   }
   for (const std::string& line : state.recovery.lines) out.Write(line + "\n");

@@ -19,9 +19,7 @@ std::string FailureLine(const StepResult& step) {
   if (text.ends_with(kAborted)) text.remove_suffix(kAborted.size());
   std::string board_text(text);
   if (!step.detail.empty()) board_text += " " + step.detail;
-  std::string line = "drav2: ";
-  for (char byte : board_text) AppendGlyph(line, static_cast<uint8_t>(byte), true);
-  return line;
+  return BoardTextLine(board_text);
 }
 
 StepResult OpenForReading(RecordFile& file, const std::string& dospath) {
@@ -52,6 +50,12 @@ StepResult ReadBoard(ReadOnlyBoard& board) {
 }
 
 }  // namespace
+
+std::string BoardTextLine(std::string_view board_text) {
+  std::string line = "drav2: ";
+  for (char byte : board_text) AppendGlyph(line, static_cast<uint8_t>(byte), true);
+  return line;
+}
 
 // Read, never locked for writing and never recovered from: a run that holds the
 // lock is making its change right now, and nothing is pending then.

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/output_channel.h"
 #include "board/config.h"
@@ -28,6 +29,10 @@ inline constexpr std::string_view kRecoveryPending =
 
 // A run's failure: what was written to out comes first, then `line` on standard
 // error; 1, the run's status.
+// "drav2: " and a text that holds the board's bytes (a path from SYSPATHS.CFG), each
+// byte as its glyph in UTF-8, so no control byte of the board reaches the terminal.
+std::string BoardTextLine(std::string_view board_text);
+
 int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& line);
 
 // kRecoveryPending on standard error when the board's journal holds such a change.

@@ -391,6 +391,19 @@ TEST(ReadOnlyFailures, APathsControlBytesAreShownAsGlyphs) {
   }
 }
 
+// The journal's modes and --apply start as a run that may write does; their start-up
+// failure reaches standard error with the path's control bytes as glyphs too.
+TEST(ReadOnlyFailures, TheJournalsModesShowAPathsControlBytesAsGlyphs) {
+  BbsOptions options;
+  options.datapath = "D\x1B[2J";
+  ProgramHarness h(options);
+  std::filesystem::remove(h.dir() + "/D\x1B[2J/NETWORKS.LST");
+  for (const Args& args : {Args{"--recover"}, Args{"--undo"}}) {
+    EXPECT_EQ(h.RunArgs(args), 1) << args[0];
+    EXPECT_EQ(h.Err(), "drav2: D\u2190[2J\\NETWORKS.LST not found. Program aborted.\n") << args[0];
+  }
+}
+
 // As root every file opens for writing; a child that is not root shows that a
 // read-only copy of a board lists, checks and previews.
 TEST_F(ReadOnlyModes, ReadOnlyFilesListAndCheck) {
