@@ -8,12 +8,7 @@ set -euo pipefail
 
 . "$(dirname "$0")/lib/common.sh"
 
-shim="$build/kill_at_write.so"
-[ -e "$shim" ] || shim="$build/libkill_at_write.so"
-if [ ! -e "$shim" ]; then
-  echo "crash: no kill_at_write library in this build (sanitizers); skipped"
-  exit 0
-fi
+need_kill_shim
 
 make_board 12
 bbs="$work/bbs"

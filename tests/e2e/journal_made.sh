@@ -7,12 +7,7 @@ set -euo pipefail
 
 . "$(dirname "$0")/lib/common.sh"
 
-shim="$build/kill_at_write.so"
-[ -e "$shim" ] || shim="$build/libkill_at_write.so"
-if [ ! -e "$shim" ]; then
-  echo "journal_made: no kill_at_write library in this build (sanitizers); skipped"
-  exit 0
-fi
+need_kill_shim
 
 bbs="$work/bbs"
 sums() { md5sum "$bbs/DATA/USERFILE.DAT" "$bbs/DATA/USERFILE.IDX"; }

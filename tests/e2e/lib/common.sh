@@ -24,6 +24,17 @@ fail() {
   exit 1
 }
 
+# Sets shim to the kill_at_write library of this build, or ends the script as
+# skipped when the build has none (the sanitizer build leaves it out).
+need_kill_shim() {
+  shim="$build/kill_at_write.so"
+  [ -e "$shim" ] || shim="$build/libkill_at_write.so"
+  if [ ! -e "$shim" ]; then
+    echo "$(basename "$0" .sh): no kill_at_write library in this build (sanitizers); skipped"
+    exit 0
+  fi
+}
+
 # A demo board of n records in $work/bbs.
 make_board() { "$build/makebbs" "$work/bbs" "$1" >/dev/null; }
 
