@@ -37,14 +37,7 @@ Ran RunDrav2(const std::string& dir, const std::vector<std::string>& args) {
     dup2(in, 0);
     dup2(o, 1);
     dup2(e, 2);
-    std::vector<std::string> argv = {Drav2()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> ptrs;
-    ptrs.reserve(argv.size() + 1);
-    for (std::string& a : argv) ptrs.push_back(a.data());
-    ptrs.push_back(nullptr);
-    execv(ptrs[0], ptrs.data());
-    _exit(127);
+    ExecDrav2(args);
   }
   int status = 0;
   waitpid(child, &status, 0);

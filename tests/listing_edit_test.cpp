@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/harness.h"
@@ -39,14 +40,9 @@ Session RunEdit(const std::string& dir, const std::string& editor,
     setenv("EDITOR", editor.c_str(), 1);
     unsetenv("VISUAL");
     setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-    std::vector<std::string> argv = {Drav2(), "--edit"};
+    std::vector<std::string> argv = {"--edit"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> ptrs;
-    ptrs.reserve(argv.size() + 1);
-    for (std::string& a : argv) ptrs.push_back(a.data());
-    ptrs.push_back(nullptr);
-    execv(ptrs[0], ptrs.data());
-    _exit(127);
+    ExecDrav2(std::move(argv));
   }
   Session session;
   bool answered = false;
