@@ -46,12 +46,6 @@ std::string Records(int n) {
   return std::to_string(n) + (n == 1 ? " record" : " records");
 }
 
-// The start-up of a run that may write, its progress on a page nobody sees.
-struct QuietRun {
-  HeadlessConsole unseen;
-  ProgramState state{unseen.console};
-};
-
 // The bytes of numbered field `info` in a user record: field 10 is its whole group.
 std::pair<int, int> Span(const FieldInfo& info) {
   const int begin = info.member.offset;
@@ -172,8 +166,7 @@ std::optional<std::string> BoardRuns(const ReadOnlyBoard& board, Journal& journa
 // The board opened read-only and the runs its journal holds; a failure is its message.
 std::optional<std::string> ReadBoardRuns(ReadOnlyBoard& board, Journal& journal,
                                          std::vector<JournalRun>* runs, OutputChannel& err) {
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) return failure;
-  SayIfPending(board, err);
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board, err)) return failure;
   return BoardRuns(board, journal, runs, err);
 }
 

@@ -52,18 +52,22 @@ std::string ChangesAndUsers(const ListingEdits& edits) {
          Count(edits.records.size(), "user", "users");
 }
 
-// Start-up on a page nobody sees, then the edits, a record at a time.
-int ApplyEdits(const ListingEdits& edits, std::string_view shown, const Surroundings& env,
-               bool* applied) {
+// Start-up: what a crash left half done is recovered, and told on out, before
+// anything else reads the files. False after a failure, told on err.
+bool StartQuietly(ProgramState& state, std::string_view shown, const Surroundings& env) {
+  if (const StepResult step = RunStartup(state, RunKind::kBatch, std::string(shown)); !step.ok()) {
+    env.err->WriteNow(BoardTextLine(step.failure) + "\n");
+    return false;
+  }
+  for (const std::string& line : state.recovery.lines) env.out->Write(line + "\n");
+  return true;
+}
+
+// The edits, a record at a time. REQUIRES: state started (StartQuietly).
+int ApplyEdits(const ListingEdits& edits, ProgramState& state, std::string_view shown,
+               const Surroundings& env, bool* applied) {
   OutputChannel& out = *env.out;
   OutputChannel& err = *env.err;
-  HeadlessConsole unseen;
-  ProgramState state(unseen.console);
-  if (const StepResult step = RunStartup(state, RunKind::kBatch, std::string(shown)); !step.ok()) {
-    err.WriteNow(BoardTextLine(step.failure) + "\n");
-    return 1;
-  }
-  for (const std::string& line : state.recovery.lines) out.Write(line + "\n");
   LogLine(state.log, BatchStartLine());
 
   // Held until the result is told: a signal that stopped the run ends it after that.
@@ -108,7 +112,9 @@ int RunApplyMode(const RunRequest& run, std::string_view shown, const Surroundin
     env.out->Write(ChangesAndUsers(edits) + " would be applied.\n");
     return 0;
   }
-  return ApplyEdits(edits, shown, env, applied);
+  QuietRun quiet;
+  if (!StartQuietly(quiet.state, shown, env)) return 1;
+  return ApplyEdits(edits, quiet.state, shown, env, applied);
 }
 
 namespace {
@@ -200,14 +206,14 @@ int RunEditMode(const RunRequest& run, std::string_view shown, const Surrounding
     err.WriteNow("drav2: --edit needs a terminal; use --apply.\n");
     return 1;
   }
+  // A run that may write: what a crash left half done is made whole before the
+  // listing is made, so the edit starts from whole changes.
+  QuietRun quiet;
+  ProgramState& state = quiet.state;
+  if (!StartQuietly(state, shown, env)) return 1;
   ListingSources sources;
   sources.file_format = sources.base_format = run.list.format;
   {
-    ReadOnlyBoard board;
-    if (std::optional<std::string> failure = OpenBoardReadOnly(&board)) {
-      err.WriteNow(*failure + "\n");
-      return 1;
-    }
     TempFile base = MakeTempFile(std::string("-base") + std::string(Ending(run.list.format)));
     TempFile file = MakeTempFile(Ending(run.list.format));
     sources.base = base.path;
@@ -216,7 +222,7 @@ int RunEditMode(const RunRequest& run, std::string_view shown, const Surrounding
     if (written) {
       // One listing, copied: a second one could differ by what the board wrote meanwhile.
       OutputChannel to_base(base.fd);
-      const Status listed = ListRecords(board.db, board.networks, run.list, to_base);
+      const Status listed = ListRecords(state.db, state.networks, run.list, to_base);
       written = to_base.Flush() && listed.ok() && fsync(base.fd) == 0 &&
                 CopyFile(base.fd, file.fd) && fsync(file.fd) == 0;
     }
@@ -280,7 +286,7 @@ int RunEditMode(const RunRequest& run, std::string_view shown, const Surrounding
       return 0;
     }
   }
-  const int applied_status = ApplyEdits(edits, shown, env, applied);
+  const int applied_status = ApplyEdits(edits, state, shown, env, applied);
   if (applied_status == 0) {
     remove_both();
   } else {

@@ -1,7 +1,8 @@
 #pragma once
 // --apply=FILE --base=FILE and --edit: many users changed at once through a
-// listing. The change set is read and checked before the board is opened for
-// writing; any refusal writes nothing. Applied as one run of the journal, logged
+// listing. --apply reads and checks the change set before the board is opened for
+// writing; --edit opens it first, so a crash's unfinished change is made whole before
+// the listing is made. Any refusal writes nothing. Applied as one run of the journal, logged
 // as one line: "Command Line: --apply=... --base=...  K records changed".
 
 #include <string_view>

@@ -66,15 +66,14 @@ bool RecoveryPending(const RecordFile& dat) {
   return AnyPending(ReadRuns(journal));
 }
 
-std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board) {
+std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board, OutputChannel& err,
+                                             PendingNotice notice) {
   const StepResult step = ReadBoard(*board);
   if (!step.ok()) return FailureLine(step);
   board->recovery_pending = RecoveryPending(board->db.dat);
+  if (board->recovery_pending && notice == PendingNotice::kOnStandardError)
+    err.WriteNow(std::string(kRecoveryPending) + "\n");
   return std::nullopt;
-}
-
-void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err) {
-  if (board.recovery_pending) err.WriteNow(std::string(kRecoveryPending) + "\n");
 }
 
 int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& line) {

@@ -35,9 +35,13 @@ std::string BoardTextLine(std::string_view board_text);
 
 int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& line);
 
-// kRecoveryPending on standard error when the board's journal holds such a change.
-void SayIfPending(const ReadOnlyBoard& board, OutputChannel& err);
+// How a run that only reads tells that the journal holds a change a crash left
+// unfinished: kRecoveryPending on standard error, or (--check) as a finding of its own.
+enum class PendingNotice { kOnStandardError, kAsFinding };
 
 // nullopt when the board is open; else the failure as one line for standard
-// error, e.g. "drav2: DATA\USERFILE.IDX not found."
-std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board);
+// error, e.g. "drav2: DATA\USERFILE.IDX not found." Every run that only reads opens
+// the board here, so each says a pending change as `notice` asks, and none recovers.
+std::optional<std::string> OpenBoardReadOnly(
+    ReadOnlyBoard* board, OutputChannel& err,
+    PendingNotice notice = PendingNotice::kOnStandardError);

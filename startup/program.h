@@ -9,6 +9,7 @@
 #include "startup/failure.h"
 #include "startup/options.h"
 #include "startup/state.h"
+#include "terminal/headless.h"
 
 // What the entry point asks of its surroundings: the real terminal, or a test's.
 struct Surroundings {
@@ -24,6 +25,13 @@ struct Surroundings {
 // state's console; then the journal: what a crash left half done is recovered
 // before anything else, and this run's journaling started as kind with text.
 StepResult RunStartup(ProgramState& state, RunKind kind, std::string text);
+
+// The state of a run that may write and prints no page: RunStartup's progress goes
+// to a console nobody sees.
+struct QuietRun {
+  HeadlessConsole unseen;
+  ProgramState state{unseen.console};
+};
 
 // options: what the leading options asked for; raw_commandline: the request's arguments
 // joined with single blanks. Returns the exit status:

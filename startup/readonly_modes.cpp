@@ -20,9 +20,8 @@ constexpr int kFindings = 3;
 
 int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board, err))
     return FailAfterOutput(out, err, *failure);
-  SayIfPending(board, err);
   const Status result = ListRecords(board.db, board.networks, request, out);
   if (!result.ok()) return FailAfterOutput(out, err, "drav2: " + result.failure() + ".");
   return 0;
@@ -30,7 +29,7 @@ int RunListMode(const ListRequest& request, OutputChannel& out, OutputChannel& e
 
 int RunStatsMode(const StatsRequest& request, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board, err))
     return FailAfterOutput(out, err, *failure);
   const Status result = WriteUserStats(board.db, request, out);
   if (!result.ok()) return FailAfterOutput(out, err, "drav2: " + result.failure() + ".");
@@ -39,7 +38,8 @@ int RunStatsMode(const StatsRequest& request, OutputChannel& out, OutputChannel&
 
 int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+  if (std::optional<std::string> failure =
+          OpenBoardReadOnly(&board, err, PendingNotice::kAsFinding))
     return FailAfterOutput(out, err, *failure);
   const FindingsWriter writer(format);
   std::string text;
@@ -70,9 +70,8 @@ int RunPreviewMode(Console& console, const BatchRequest& req, std::string_view s
                    const Where* where, OutputChannel& out, OutputChannel& err,
                    std::string_view misplaced) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board, err))
     return FailAfterOutput(out, err, *failure);
-  SayIfPending(board, err);
   ShowBanner(console);
   console.Color(15, 0);
   console.PrintLine("Command Line: " + std::string(shown));
@@ -89,7 +88,7 @@ int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_
                          bool undelete, const Where* where, OutputChannel& out, OutputChannel& err,
                          std::string_view misplaced) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board, err))
     return FailAfterOutput(out, err, *failure);
   ShowBanner(console);
   console.Color(15, 0);
@@ -106,7 +105,7 @@ int RunStatusPreviewMode(Console& console, const BatchRequest& req, std::string_
 
 int RunFixIndexPreviewMode(OutputChannel& out, OutputChannel& err) {
   ReadOnlyBoard board;
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board))
+  if (std::optional<std::string> failure = OpenBoardReadOnly(&board, err))
     return FailAfterOutput(out, err, *failure);
   PreviewLines lines(out, err);
   return lines.Finish(PreviewFixIndex(board.db, lines.Sink()));

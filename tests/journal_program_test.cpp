@@ -204,23 +204,41 @@ TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {
   EXPECT_TRUE(logged);
 }
 
-// The read-only modes read the journal and never write it.
+// Every mode that only reads says a pending change on standard error, as --list
+// does (--check as a finding), and reads the journal without ever writing it.
 TEST(JournalProgram, TheReadOnlyModesSayAChangeIsPendingAndLeaveIt) {
   ProgramHarness h;
   RunKilled(h, "2 1 EQU NEWNAME", FileOp::kWrite, "USERFILE.DAT", 0);
   const std::vector<uint8_t> journal = ReadFileBytes(h.DataFile("DRAV2.JNL"));
   const std::vector<uint8_t> dat = h.Dat();
+  const std::vector<uint8_t> idx = h.Idx();
   const std::string pending =
       "drav2: DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it whole.\n";
-  EXPECT_EQ(h.RunArgs({"--list", "--fields=1"}), 0);
-  EXPECT_EQ(h.Err(), pending);
-  EXPECT_EQ(h.RunArgs({"--dry-run", "2", "1", "EQU", "X"}), 0);
-  EXPECT_EQ(h.Err(), pending);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } modes[] = {
+      {{"--list", "--fields=1"}, 0},       {{"--dry-run", "2", "1", "EQU", "X"}, 0},
+      {{"--dry-run", "--delete", "3"}, 0}, {{"--dry-run", "--undelete", "ALL"}, 0},
+      {{"--dry-run", "--fix-index"}, 0},   {{"--stats"}, 0},
+      {{"--stats", "--format=json"}, 0},   {{"--history"}, 0},
+      {{"--undo", "--dry-run"}, 1},  // the only run is not finished: nothing to undo yet
+  };
+  for (const auto& mode : modes) {
+    std::string shown;
+    for (const std::string& arg : mode.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(h.RunArgs(mode.args), mode.status);
+    EXPECT_TRUE(h.Err().starts_with(pending)) << h.Err();
+    EXPECT_EQ(h.Err().find(pending, 1), std::string::npos) << "said once";
+  }
   EXPECT_EQ(h.RunArgs({"--check"}), 3);
+  EXPECT_EQ(h.Err(), "") << "a finding, not a second notice";
   EXPECT_NE(h.Out().find("DRAV2.JNL holds a change a crash left unfinished"), std::string::npos)
       << h.Out();
   EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), journal);
   EXPECT_EQ(h.Dat(), dat);
+  EXPECT_EQ(h.Idx(), idx);
 }
 
 // A change waiting for the journal's lock, which another process holds, is ended by

@@ -2,7 +2,8 @@
 # --edit in a real terminal: the editor a small script, the question answered with
 # a long line that says no, and then with Ctrl-C. Nothing is changed, the whole answer
 # is taken (none of it reaches the shell after drav2), the kept edit is named, and the
-# terminal's settings are as they were.
+# terminal's settings are as they were. A change a crash left unfinished is made
+# whole before the listing is made.
 # $1 is the build directory.
 set -euo pipefail
 
@@ -50,4 +51,26 @@ screen | tr -d '\n' | grep -q 'the edit is kept in .*applies it\.' || fail "Ctrl
 tm send-keys -t e2e "stty -g > $work/stty.after2" Enter
 wait_file "$work/stty.after2"
 cmp -s "$work/stty.before" "$work/stty.after2" || fail "Ctrl-C: terminal settings changed"
+# A change killed between its index and record writes is made whole before the
+# listing to edit is made: the editor sees the new name in both files' agreement.
+shim="$build/kill_at_write.so"
+[ -e "$shim" ] || shim="$build/libkill_at_write.so"
+if [ -e "$shim" ]; then
+  rc=0
+  (cd "$bbs" && LD_PRELOAD="$shim" DRAV2_KILL_FILE=USERFILE.DAT exec "$build/drav2" 2 1 EQU NEWNAME \
+    </dev/null >/dev/null 2>&1) || rc=$?
+  [ "$rc" = 137 ] || fail "the change was not killed: $rc"
+  cat >"$work/look.sh" <<SCRIPT
+#!/bin/sh
+cp "\$1" "$work/listed"
+SCRIPT
+  chmod +x "$work/look.sh"
+  tm send-keys -t e2e "clear; EDITOR=$work/look.sh $build/drav2 --edit --fields=1; echo status=\$?" Enter
+  wait_for '^status=0'
+  screen | grep -q '^Finished the change to record 2 of run' || fail "--edit did not recover first"
+  screen | grep -q 'DRAV2.JNL holds a change' && fail "--edit said the change is pending"
+  grep -q "^2	active	NEWNAME" "$work/listed" || fail "the listing was made before the recovery"
+  run "$bbs" --recover
+  [ "$out" = "Nothing to recover." ] || fail "--recover after --edit: $out"
+fi
 echo "edit e2e: ok"
