@@ -185,10 +185,11 @@ int PreviewUndoMode(std::optional<uint64_t> id, OutputChannel& out, OutputChanne
 
 }  // namespace
 
-int RunRecoverMode(OutputChannel& out, OutputChannel& err) {
+int RunRecoverMode(OutputChannel& out, OutputChannel& err, bool* recovered) {
   QuietRun run;
   const StepResult step = RunStartup(run.state, RunKind::kBatch, "--recover");
   if (!step.ok()) return FailAfterOutput(out, err, BoardTextLine(step.failure));
+  *recovered = !run.state.recovery.Nothing();
   if (run.state.recovery.Nothing()) out.Write("Nothing to recover.\n");
   for (const std::string& line : run.state.recovery.lines) out.Write(line + "\n");
   return 0;

@@ -9,7 +9,8 @@
 #include "base/output_channel.h"
 
 // What --recover did, a line each, or "Nothing to recover."; status 0, 1 on failure.
-int RunRecoverMode(OutputChannel& out, OutputChannel& err);
+// *recovered is set once something was finished or undone, before its lines are written.
+int RunRecoverMode(OutputChannel& out, OutputChannel& err, bool* recovered);
 // The runs the journal holds, newest first, a line each; status 0, 1 on failure.
 // Reads only, as --list does: a change a crash left unfinished is said on `err`.
 int RunHistoryMode(OutputChannel& out, OutputChannel& err);

@@ -152,7 +152,12 @@ int RunProgram(ProgramState& state, const ProgramOptions& options, std::string_v
   }
   if (run.mode == RunMode::kFixIndex && run.dry_run)
     return EndProgram(state, RunFixIndexPreviewMode(*env.out, *env.err));
-  if (run.mode == RunMode::kRecover) return EndProgram(state, RunRecoverMode(*env.out, *env.err));
+  if (run.mode == RunMode::kRecover) {
+    // Its lines are written once the files are whole: a reader gone by then is a lost
+    // output (status 4, as for an applied request), not an end by SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    return EndProgram(state, RunRecoverMode(*env.out, *env.err, &state.request_applied));
+  }
   if (run.mode == RunMode::kHistory) return EndProgram(state, RunHistoryMode(*env.out, *env.err));
   if (run.mode == RunMode::kUndo) {
     // Its lines are written once the undo is made: a reader gone by then is a lost

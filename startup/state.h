@@ -27,7 +27,7 @@ struct ProgramState {
   BrowseState browse;  // count and current set when the files are opened
   AppendTemplate append_template;
   BoardLog log;
-  bool request_applied = false;  // a batch request changed what it was asked to
+  bool request_applied = false;  // a request changed what it was asked to (--recover: recovered)
   Journal journal;               // open in the runs that may write
   RecoveryReport recovery;       // what start-up's recovery did
 };

@@ -2,7 +2,7 @@
 # The real binary with standard output on /dev/full, or closed: every kind of run
 # says that its output was lost, on standard error, status 1; a batch request that
 # was applied says so too, with status 4, so a script does not make the change
-# again. $1 is the build directory.
+# again, and so does a --recover that made something whole. $1 is the build directory.
 set -euo pipefail
 
 . "$(dirname "$0")/lib/common.sh"
@@ -66,6 +66,25 @@ run_lost --undo
 [ "$(security 1)" != 70 ] || fail "--undo of ALL 20 EQU 70 was not made"
 run_lost --delete 3
 [ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "--delete 3: status $rc, $err"
+
+# --recover with nothing to recover has lost its only line; one that made a change
+# whole has done its work, status 4, so the script that starts the board knows.
+run_lost --recover
+[ "$rc" = 1 ] && [ "$err" = "$lost" ] || fail "--recover, nothing to recover: status $rc, $err"
+shim="$build/kill_at_write.so"
+[ -e "$shim" ] || shim="$build/libkill_at_write.so"
+if [ -e "$shim" ]; then
+  for closed in 0 1; do
+    value=$((80 + closed))
+    rc=0
+    (cd "$work/bbs" && LD_PRELOAD="$shim" DRAV2_KILL_FILE=USERFILE.DAT exec "$build/drav2" 12 20 EQU "$value" \
+      </dev/null >/dev/null 2>&1) || rc=$?
+    [ "$rc" = 137 ] || fail "12 20 EQU $value was not killed: $rc"
+    run_lost --recover
+    [ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "--recover, closed=$closed: status $rc, $err"
+    [ "$(security 12)" = "$value" ] || fail "--recover, closed=$closed: not finished: $(security 12)"
+  done
+fi
 
 # A reader that goes away while an undo's lines are written: the undo was made, so
 # status 4, never an end by SIGPIPE. The lines are more than a pipe holds.
