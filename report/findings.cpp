@@ -1,5 +1,6 @@
 #include "report/findings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -110,6 +111,22 @@ void AppendDetail(const Finding& f, std::string& out) {
 
 constexpr std::string_view kColumns[] = {"Record", "Kind", "Field", "Detail"};
 
+// What mends an index end that --fix-index leaves: the index cut by hand to the
+// entries that have a whole record, then the missing ones added by --fix-index.
+std::string IndexEndAdvice(const AuditResult& result) {
+  const int64_t kept = std::min<int64_t>(result.entries, result.records);
+  const std::string cut =
+      "(truncate -s " + std::to_string(kept * kIndexRecordSize) + " USERFILE.IDX)";
+  const std::string to =
+      kept < result.records
+          ? "its " + std::to_string(kept) + " whole entries " + cut +
+                ", then run drav2 --fix-index to add the rest.\n"
+          : "its first " + std::to_string(kept) + " entries, one for each record " + cut + ".\n";
+  return "--fix-index leaves the end of the index as it is: the board may be adding a user.\n"
+         "If it stays so while the board is stopped, cut USERFILE.IDX to " +
+         to;
+}
+
 // A number column's text in tsv and csv: empty for none (0).
 std::string NumberText(int value) {
   return value == 0 ? std::string() : std::to_string(value);
@@ -175,9 +192,14 @@ void FindingsWriter::AppendSummary(const AuditResult& result, std::string& out) 
   const auto found = [&](FindingKind kind) {
     return result.by_kind[static_cast<size_t>(kind)] != 0;
   };
-  if (found(FindingKind::kIndexLength) || found(FindingKind::kIndexName) ||
-      found(FindingKind::kIndexHandle) || found(FindingKind::kIndexRecno))
+  const bool partial = found(FindingKind::kPartialEntry);
+  const bool short_index = result.entries < result.records;
+  if (found(FindingKind::kIndexName) || found(FindingKind::kIndexHandle) ||
+      found(FindingKind::kIndexRecno) || (short_index && !partial))
     out += "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n";
+  // --fix-index leaves a partial entry, the entries after it and those past the user
+  // file's end, since the board adds a user's entry before its record.
+  if (partial || result.entries > result.records) out += IndexEndAdvice(result);
 }
 
 std::string FindingText(const Finding& finding) {

@@ -495,9 +495,62 @@ TEST_F(ReadOnlyModes, CheckReportsEachFindingWithItsValuesAndASummary) {
             "    1 real that is not finite\n"
             "    1 birth date that cannot be\n"
             "15 findings in 10 records.\n"
-            "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n");
+            "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n"
+            "--fix-index leaves the end of the index as it is: the board may be adding a user.\n"
+            "If it stays so while the board is stopped, cut USERFILE.IDX to its first 10 "
+            "entries, one for each record (truncate -s 820 USERFILE.IDX).\n");
   EXPECT_EQ(h.Err(), "");
   ExpectUntouched("--check");
+}
+
+// --check names --fix-index only where it mends what was found; for an index end it
+// leaves (a partial entry, the entries after it, entries past the user file), it says
+// what does, and doing that leaves no finding.
+TEST_F(ReadOnlyModes, CheckSuggestsWhatMendsTheIndexItFound) {
+  const std::string fix = "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n";
+  const std::string left =
+      "--fix-index leaves the end of the index as it is: the board may be adding a user.\n"
+      "If it stays so while the board is stopped, cut USERFILE.IDX to ";
+  const struct {
+    const char* what;
+    int64_t idx_length;  // for 4 records of 82-byte entries
+    bool wrong_name;
+    std::string advice;
+  } cases[] = {
+      {"a short index", 3 * 82, false, fix},
+      {"a partial entry after the last", 4 * 82 + 40, false,
+       left + "its first 4 entries, one for each record (truncate -s 328 USERFILE.IDX).\n"},
+      {"a partial entry in place of the last", 3 * 82 + 40, false,
+       left + "its 3 whole entries (truncate -s 246 USERFILE.IDX), then run drav2 --fix-index "
+              "to add the rest.\n"},
+      {"an entry past the user file", 5 * 82, false,
+       left + "its first 4 entries, one for each record (truncate -s 328 USERFILE.IDX).\n"},
+      {"a partial entry and a wrong name", 2 * 82 + 10, true,
+       fix + left +
+           "its 2 whole entries (truncate -s 164 USERFILE.IDX), then run drav2 --fix-index to add "
+           "the rest.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.WriteBase({Named("Ann", "Ann"), Named("Bob", "Bob"), Named("Cy", "Cy"), Named("Di", "Di")});
+    std::vector<uint8_t> entries = h.Idx();
+    entries.resize(static_cast<size_t>(c.idx_length), 'x');
+    if (c.wrong_name) std::fill_n(entries.begin(), 3, 'Q');
+    WriteFileBytes(h.DataFile("USERFILE.IDX"), entries);
+    EXPECT_EQ(h.RunArgs({"--check"}), 3);
+    const std::string out = h.Out();
+    const size_t summary = out.find('\n', out.find(" findings in "));
+    ASSERT_NE(summary, std::string::npos) << out;
+    EXPECT_EQ(out.substr(summary + 1), c.advice);
+
+    // What the advice says, done: the index cut as it says, then --fix-index.
+    const size_t cut_at = c.advice.find("truncate -s ");
+    if (cut_at == std::string::npos) continue;
+    entries.resize(std::stoul(c.advice.substr(cut_at + 12)));
+    WriteFileBytes(h.DataFile("USERFILE.IDX"), entries);
+    EXPECT_EQ(h.RunArgs({"--fix-index"}), 0);
+    EXPECT_EQ(h.RunArgs({"--check"}), 0) << h.Out();
+  }
 }
 
 // A row per finding and nothing else; Record and Field empty (JSON null) where

@@ -295,5 +295,6 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Findi
   result.findings = audit.findings();
   result.by_kind = audit.by_kind();
   result.records = records;
+  result.entries = extent.entries;
   return result;
 }

@@ -54,7 +54,8 @@ struct [[nodiscard]] AuditResult {
   Status status;  // a failure: "Read from USERFILE.DAT failed at record 12"
   int findings = 0;
   std::array<int, kFindingKinds> by_kind{};
-  int records = 0;  // whole records of USERFILE.DAT; a partial one is a finding
+  int records = 0;      // whole records of USERFILE.DAT; a partial one is a finding
+  int64_t entries = 0;  // whole entries of USERFILE.IDX; a partial one is a finding
 };
 
 // Each finding goes to `report` as it is found: the two files' lengths first,
