@@ -46,6 +46,11 @@ std::string Records(int n) {
   return std::to_string(n) + (n == 1 ? " record" : " records");
 }
 
+// What --history says a run changed: "up to" where the journal knows only its plan.
+std::string RecordsOf(const JournalRun& run) {
+  return (run.records_at_most ? "up to " : "") + Records(run.records);
+}
+
 // The bytes of numbered field `info` in a user record: field 10 is its whole group.
 std::pair<int, int> Span(const FieldInfo& info) {
   const int begin = info.member.offset;
@@ -212,7 +217,7 @@ int RunHistoryMode(OutputChannel& out, OutputChannel& err) {
       text += " (run " + std::to_string(run->begin.target) + ")";
     // The command line is logged in its safe form; its bytes go as the board's glyphs.
     lines.Write(std::to_string(run->id) + "  " + When(run->begin.time) + "  " + text + "  " +
-                Records(run->records) + "  " + StateOf(runs, *run));
+                RecordsOf(*run) + "  " + StateOf(runs, *run));
   }
   if (!any) out.Write("The journal holds no runs.\n");
   return 0;

@@ -95,6 +95,31 @@ TEST(JournalProgram, AnAllKilledPartWayIsUndoneAsAWholeAndTheBoardsWritesStay) {
   }
 }
 
+// An ALL killed part-way: --history knows only its plan until recovery has put back
+// what it wrote, then counts that, as --recover said it.
+TEST(JournalProgram, TheHistoryCountsWhatAnAllKilledPartWayHadWritten) {
+  ProgramHarness h(BbsOptions{120, 1, true, "DATA", 20, 60});
+  RunKilled(h, "ALL 24 PLUS 1", FileOp::kWrite, "USERFILE.DAT", 30);
+  int live = 0;
+  for (int n = 1; n <= 120; ++n) live += IsGeneratedDeleted(n, 1) ? 0 : 1;
+  EXPECT_EQ(h.RunArgs({"--history"}), 0);
+  EXPECT_TRUE(h.Out().ends_with("  ALL 24 PLUS 1  up to " + std::to_string(live) +
+                                " records  unfinished\n"))
+      << h.Out();
+
+  EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+  const std::string said = h.Out();
+  const std::string head = "Undid run 1 as a whole: ";
+  ASSERT_TRUE(said.starts_with(head)) << said;
+  const int put_back = std::stoi(said.substr(head.size()));
+  EXPECT_GT(put_back, 0);
+  EXPECT_LT(put_back, live) << "killed part-way";
+  EXPECT_EQ(h.RunArgs({"--history"}), 0);
+  EXPECT_TRUE(h.Out().ends_with("  ALL 24 PLUS 1  " + std::to_string(put_back) +
+                                " records  put back after a crash\n"))
+      << h.Out();
+}
+
 struct JournalFault {
   const char* what;
   FileOp op;

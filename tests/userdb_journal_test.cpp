@@ -16,6 +16,7 @@
 #include "userdb/delete.h"
 #include "userdb/journal.h"
 #include "userdb/journal_fields.h"
+#include "userdb/journal_runs.h"
 
 namespace {
 
@@ -174,6 +175,22 @@ TEST(JournalRecordBytes, EachKindIsLaidOutAsReadersExpect) {
   le(&want, 32767, 4);
   EXPECT_EQ(EncodeJournalRecord(done), finish(want));
 
+  // Recovery's mark on a run it undid flags its count as the records it put back.
+  JournalRecord recovered;
+  recovered.type = JournalType::kRecovered;
+  recovered.run = 3;
+  recovered.count = 1716;
+  recovered.counts_records = true;
+  want = head(JournalType::kRecovered, 4, 3, 0);
+  le(&want, 0, 4);
+  le(&want, 1716, 4);
+  EXPECT_EQ(EncodeJournalRecord(recovered), finish(want));
+  JournalRecord decoded;
+  const std::vector<uint8_t> recovered_bytes = finish(want);
+  ASSERT_EQ(DecodeJournalRecord(recovered_bytes, &decoded), recovered_bytes.size());
+  EXPECT_TRUE(decoded.counts_records);
+  EXPECT_EQ(decoded.count, 1716);
+
   // Records appended one after another are each their own encoding.
   std::vector<uint8_t> both;
   AppendJournalRecord(begin, &both);
@@ -187,6 +204,48 @@ TEST(JournalRecordBytes, EachKindIsLaidOutAsReadersExpect) {
                 std::span<const uint8_t>(both).subspan(EncodeJournalRecord(begin).size()), &back),
             second.size());
   EXPECT_EQ(back.fields, group.fields);
+}
+
+// What a run changed, as --history counts it: a run of groups cut short by a crash is
+// known only by its plan until recovery's mark says what was put back; a mark from
+// before the count was kept (2, unflagged) leaves it so.
+TEST_F(JournalFile, ARunUndoneAfterACrashCountsTheRecordsRecoveryPutBack) {
+  const struct {
+    const char* what;
+    bool marked;
+    bool counted;
+    int records;
+    bool at_most;
+  } cases[] = {
+      {"not yet recovered", false, false, 3, true},
+      {"put back, counted", true, true, 1, false},
+      {"put back by an older drav2", true, false, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(Path().c_str());
+    Journal journal;
+    ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+    ASSERT_TRUE(journal.Lock().ok());
+    journal.StartRun(RunKind::kAll, 0, "ALL 24 PLUS 1");
+    JournalRecord group;
+    group.type = JournalType::kGroup;
+    for (int n : {2, 5, 7}) group.fields.push_back(Change(n).fields.front());
+    ASSERT_TRUE(journal.Commit(group).ok());
+    if (c.marked) {
+      JournalRecord mark;
+      mark.type = JournalType::kRecovered;
+      mark.run = journal.RunId();
+      mark.count = c.counted ? 1 : 2;
+      mark.counts_records = c.counted;
+      ASSERT_TRUE(journal.AppendAll({mark}).ok());
+    }
+    const std::vector<JournalRun> runs = ReadRuns(journal);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].put_back, c.marked);
+    EXPECT_EQ(runs[0].records, c.records);
+    EXPECT_EQ(runs[0].records_at_most, c.at_most);
+  }
 }
 
 // Every cut inside the last record, and a changed byte anywhere in it, ends the

@@ -150,7 +150,8 @@ void AppendJournalRecord(const JournalRecord& rec, std::vector<uint8_t>* out) {
   Filler w(begin);
   w.U32(static_cast<uint32_t>(size));
   w.U8(static_cast<uint8_t>(rec.type));
-  w.U8(static_cast<uint8_t>((rec.append ? 1 : 0) | (rec.cut ? 2 : 0)));
+  w.U8(static_cast<uint8_t>((rec.append ? 1 : 0) | (rec.cut ? 2 : 0) |
+                            (rec.counts_records ? 4 : 0)));
   w.U8(0);
   w.U8(0);
   w.U64(rec.run);
@@ -205,6 +206,7 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
   const uint8_t flags = r.U8();
   rec.append = (flags & 1) != 0;
   rec.cut = (flags & 2) != 0;
+  rec.counts_records = (flags & 4) != 0;
   r.U8();
   r.U8();
   rec.run = r.U64();

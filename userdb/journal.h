@@ -36,7 +36,8 @@ enum class JournalType : uint8_t {
   kDone,       // ref: the change's seq, or 0 for the whole run
   kUndone,     // ref: a change whose failed write was put back
   kEnded,      // the run stopped early and what it wrote stays; count: records written
-  kRecovered,  // recovery's mark on another run: ref as kDone; count: 1 finished, 2 undone
+  kRecovered,  // recovery's mark on another run: ref as kDone; count: 1 finished, else
+               // the records put back (counts_records; older journals: 2 undone)
 };
 
 enum class RunKind : uint8_t { kBatch = 1, kAll, kInteractive, kUndo };
@@ -62,6 +63,9 @@ struct JournalRecord {
   // kDone, kUndone, kEnded, kRecovered
   uint32_t ref = 0;
   int32_t count = 0;
+  // kRecovered of a whole run: count is the records recovery put back. Journals
+  // made before it was kept hold 2 there, unflagged; older readers skip the flag.
+  bool counts_records = false;
 };
 
 struct FileIdentity {

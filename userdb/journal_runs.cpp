@@ -24,6 +24,7 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
   // Each run's records by unit, counted once the whole journal is read.
   std::map<uint64_t, std::map<uint32_t, std::set<int>>> touched;
   std::map<uint64_t, int> ended_after;
+  std::map<uint64_t, int> put_back;  // the records recovery put back of a run it undid
   const int64_t at = journal.ForEach([&](const JournalRecord& rec, int64_t offset) {
     JournalRun& run = runs[rec.run];
     run.id = rec.run;
@@ -52,6 +53,7 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
         break;
       case JournalType::kRecovered:
         if (rec.ref == 0) run.put_back = true;
+        if (rec.ref == 0 && rec.counts_records) put_back[rec.run] = rec.count;
         run.closed.insert(rec.ref);
         break;
     }
@@ -68,6 +70,11 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
     // A run that stopped early wrote fewer than its groups planned, as its end says.
     if (auto ended = ended_after.find(id); ended != ended_after.end())
       run.records = std::min(run.records, ended->second);
+    // One undone after a crash had written what recovery put back, as its mark says.
+    if (auto undone = put_back.find(id); undone != put_back.end())
+      run.records = std::min(run.records, undone->second);
+    else
+      run.records_at_most = run.put_back || run.OpenGroups();
     out.push_back(std::move(run));
   }
   return out;

@@ -26,6 +26,9 @@ struct JournalRun {
   bool done = false;          // the run's own end: done or ended
   bool put_back = false;      // undone as a whole by a recovery
   int records = 0;            // records changed (an ALL: those it wrote, as its end says)
+  // records is only what its groups planned: it stopped in a crash, and the journal
+  // does not say how far it got (not yet recovered, or put back by an older drav2).
+  bool records_at_most = false;
   // A single change that is neither done, nor undone, nor finished by a recovery.
   bool OpenChange(const JournalUnit& unit) const {
     return unit.type == JournalType::kChange && closed.count(unit.seq) == 0;

@@ -117,7 +117,9 @@ class Recovery {
       StartUndo(groups);
       for (const JournalRecord& rec : groups) Apply(rec, false);
       EndUndo();
-      marks.push_back(Mark(run.id, 0, 2));
+      // --history counts what the run had written by the crash: what is put back.
+      marks.push_back(Mark(run.id, 0, static_cast<int32_t>(records_.size())));
+      marks.back().counts_records = true;
       ++report.undone;
       report.lines.push_back("Undid run " + std::to_string(run.id) + " as a whole: " +
                              std::to_string(records_.size()) + " records put back.");
@@ -140,12 +142,13 @@ class Recovery {
     records_.insert(RecordOfField(f));
   }
 
-  static JournalRecord Mark(uint64_t run, uint32_t ref, int32_t how) {
+  // count: 1 for a change finished; for a run undone, the records put back.
+  static JournalRecord Mark(uint64_t run, uint32_t ref, int32_t count) {
     JournalRecord mark;
     mark.type = JournalType::kRecovered;
     mark.run = run;
     mark.ref = ref;
-    mark.count = how;
+    mark.count = count;
     return mark;
   }
 
