@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/words.h"
+
 std::string Trim(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return "";
@@ -22,19 +24,44 @@ std::string LowerAscii(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The high bit of each byte of x that is neither a blank nor a NUL: with bit 5
+// cleared those two are the bytes that are 0.
+uint64_t KeptBytes(uint64_t x) {
+  return NonZeroBytes(x & ~(kByteOnes * ' '));
+}
+
+}  // namespace
+
 std::string_view TrimBlanksAndNuls(std::string_view text) {
-  // A word holds nothing but 0x20 and 0x00 bytes when no other bit is set.
-  constexpr uint64_t kNotBlank = ~0x2020202020202020ull;
-  auto padding = [&](size_t at) {
-    uint64_t x;
-    std::memcpy(&x, text.data() + at, 8);
-    return (x & kNotBlank) == 0;
-  };
-  auto blank = [](char ch) { return ch == ' ' || ch == '\0'; };
-  size_t first = 0, last = text.size();
-  while (last - first >= 8 && padding(last - 8)) last -= 8;
-  while (last > first && blank(text[last - 1])) --last;
-  while (last - first >= 8 && padding(first)) first += 8;
-  while (first < last && blank(text[first])) ++first;
-  return text.substr(first, last - first);
+  const char* const s = text.data();
+  const size_t n = text.size();
+  if (n < 8) {
+    const uint64_t kept = KeptBytes(LoadShortWord(s, n));
+    if (kept == 0) return {};
+    const size_t first = LowestByte(kept);
+    return text.substr(first, HighestByte(kept) + 1 - first);
+  }
+  // From the end a word at a time, the last one overlapping the text's first word;
+  // then from the start, up to the word that holds the last kept byte.
+  size_t last = n;
+  for (;;) {
+    const size_t at = last >= 8 ? last - 8 : 0;
+    const uint64_t kept = KeptBytes(LoadWord(s + at));
+    if (kept != 0) {
+      last = at + HighestByte(kept) + 1;
+      break;
+    }
+    if (at == 0) return {};
+    last = at;
+  }
+  for (size_t first = 0;; first += 8) {
+    const size_t at = first + 8 <= last ? first : (last >= 8 ? last - 8 : 0);
+    const uint64_t kept = KeptBytes(LoadWord(s + at));
+    if (kept != 0) {
+      const size_t from = at + LowestByte(kept);
+      return text.substr(from, last - from);
+    }
+  }
 }

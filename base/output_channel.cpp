@@ -6,6 +6,11 @@
 
 void OutputChannel::Write(std::string_view text) {
   if (Failed()) return;
+  // A stretch or more given whole goes out as it is, with no copy.
+  if (buffer_.empty() && text.size() >= kOutputStretch) {
+    err_ = WriteAll(fd_, text);
+    return;
+  }
   buffer_ += text;
   if (buffer_.size() >= kOutputStretch) (void)Flush();  // Failed() keeps the outcome
 }

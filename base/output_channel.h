@@ -16,7 +16,8 @@ class OutputChannel {
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
 
-  // Gathers text and writes out a full stretch. After a failed write nothing more
+  // Gathers text and writes out a full stretch (a stretch or more given while nothing
+  // is gathered goes out at once, uncopied). After a failed write nothing more
   // is written: what follows it would be out of order or cut.
   void Write(std::string_view text);
   // Write, then Flush: for a message that must show before what comes next.

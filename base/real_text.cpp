@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -99,18 +100,69 @@ std::string ShortestRealText(float value) {
   return out + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
 }
 
-TwoPlaces RoundToTwoPlaces(float value) {
+char* WriteTwoDecimals(char* out, float value) {
   constexpr int kDecimals = 2;
-  const Decimal d = ShortestDecimal(value);
-  // The digits of value x 100, rounded as the record screen's masks round them.
-  std::string scaled = StripLeadingZeros(RoundDigits(d, d.point + kDecimals));
-  const bool negative = d.negative && !scaled.empty();
-  if (scaled.size() < kDecimals + 1) scaled.insert(0, kDecimals + 1 - scaled.size(), '0');
-  const size_t point = scaled.size() - kDecimals;
-  return {negative, StripLeadingZeros(scaled.substr(0, point)), scaled.substr(point)};
+  // The shortest digits, as ShortestDecimal reads them, without building its text.
+  char text[32];
+  const char* end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  const char* at = text;
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  char digits[16];
+  int count = 0;
+  for (; at < end && *at != 'e'; ++at)
+    if (*at != '.') digits[count++] = *at;
+  int exponent = 0;
+  if (at + 2 < end) std::from_chars(at + 2, end, exponent);
+  if (at + 1 < end && at[1] == '-') exponent = -exponent;
+  while (count > 0 && digits[count - 1] == '0') --count;
+
+  // The digits of value x 100, rounded as the record screen's masks round them (as
+  // RoundDigits does): they begin with a digit that is not 0, and are none for zero.
+  char scaled[kTwoDecimalsRoom];
+  int size = 0;
+  const int keep = exponent + 1 + kDecimals;
+  if (count > 0 && keep >= 0) {
+    for (; size < keep; ++size) scaled[size] = size < count ? digits[size] : '0';
+    if (keep < count && digits[keep] >= '5') {
+      int i = size;
+      while (i > 0 && scaled[i - 1] == '9') scaled[--i] = '0';
+      if (i > 0) {
+        ++scaled[i - 1];
+      } else {
+        std::memmove(scaled + 1, scaled, static_cast<size_t>(size));
+        scaled[0] = '1';
+        ++size;
+      }
+    }
+  }
+
+  if (negative && size > 0) *out++ = '-';
+  if (size <= kDecimals) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = size; i < kDecimals; ++i) *out++ = '0';
+  } else {
+    out = std::copy(scaled, scaled + size - kDecimals, out);
+    *out++ = '.';
+  }
+  const int fraction = std::min(size, kDecimals);
+  return std::copy(scaled + size - fraction, scaled + size, out);
+}
+
+TwoPlaces RoundToTwoPlaces(float value) {
+  char text[kTwoDecimalsRoom];
+  const std::string_view written(text, WriteTwoDecimals(text, value) - text);
+  const size_t point = written.find('.');
+  TwoPlaces two;
+  two.negative = written.front() == '-';
+  two.whole = StripLeadingZeros(std::string(written.substr(two.negative, point - two.negative)));
+  two.fraction = written.substr(point + 1);
+  return two;
 }
 
 std::string TwoDecimals(float value) {
-  const TwoPlaces two = RoundToTwoPlaces(value);
-  return (two.negative ? "-" : "") + (two.whole.empty() ? "0" : two.whole) + "." + two.fraction;
+  char text[kTwoDecimalsRoom];
+  return std::string(text, WriteTwoDecimals(text, value));
 }

@@ -2,6 +2,7 @@
 // Single-precision values as decimal text: the shortest digits that read back to
 // the same value, rounded to a number of places, or in the exponent form.
 
+#include <cstddef>
 #include <string>
 
 // A finite real as decimal digits: magnitude = digits x 10^(point - digits.size()).
@@ -40,3 +41,8 @@ struct TwoPlaces {
 TwoPlaces RoundToTwoPlaces(float value);
 // The same as text, "-0.05" or "12.30": what the listing and --where show.
 std::string TwoDecimals(float value);
+// The room WriteTwoDecimals needs: the largest single has 39 whole digits.
+inline constexpr size_t kTwoDecimalsRoom = 48;
+// TwoDecimals written at out, which has kTwoDecimalsRoom bytes, with no text built
+// on the way: the listing writes two of them a row. Returns the end.
+char* WriteTwoDecimals(char* out, float value);

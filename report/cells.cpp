@@ -15,8 +15,8 @@
 
 namespace {
 
-std::string_view TextOf(const UserRecord& user, const Member& m) {
-  return std::string_view(reinterpret_cast<const char*>(user.bytes.data() + m.offset), m.width);
+std::string_view TextOf(std::span<const uint8_t> user, const Member& m) {
+  return std::string_view(reinterpret_cast<const char*>(user.data() + m.offset), m.width);
 }
 
 // Whatever the password, its mask: not even its length shows.
@@ -31,11 +31,11 @@ std::string_view WholeMacro(std::string_view stored) {
 }
 
 // The record screen's word for a value, without the blanks that pad it ("No ").
-void EmitWord(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
-  sink.Text(TrimBlanksAndNuls(FieldValueText(user, f.number)));
+void EmitWord(const FieldInfo& f, std::span<const uint8_t> user, CellSink& sink) {
+  sink.Text(TrimBlanksAndNuls(ShownWord(user, f)));
 }
 
-void EmitField(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
+void EmitField(const FieldInfo& f, std::span<const uint8_t> user, CellSink& sink) {
   switch (f.kind) {
     case FieldKind::kText:
       if (f.number == kPasswordField) return sink.Text(kPasswordMask);
@@ -49,8 +49,10 @@ void EmitField(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
       return sink.Integer(GetInt(user, f.member));
     case FieldKind::kReal:
       return sink.Real(GetReal(user, f.member));
-    case FieldKind::kAccFlags:
-      return sink.Text(TrimBlanksAndNuls(AccFlagLetters(GetInt(user, f.member))));
+    case FieldKind::kAccFlags: {
+      const AccFlagCells letters = AccFlagLetterCells(GetInt(user, f.member));
+      return sink.Text(TrimBlanksAndNuls(std::string_view(letters.data(), letters.size())));
+    }
     case FieldKind::kVideo:
     case FieldKind::kListings: {
       // A code without a word is its number, so no stored value is lost.
@@ -67,7 +69,7 @@ void EmitField(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
 
 // Field 10's target as the record screen says it, without its "<N/A>"s and
 // padding: the user's number or name, " @ ", the address, the network's name.
-std::string ForwardingValue(const UserRecord& user, std::string_view netname) {
+std::string ForwardingValue(std::span<const uint8_t> user, std::string_view netname) {
   std::string out;
   const std::string_view name = TextOf(user, um::fwdtoname);
   const std::string_view address = TextOf(user, um::fwdtoaddress);
@@ -84,7 +86,7 @@ std::string ForwardingValue(const UserRecord& user, std::string_view netname) {
 
 // A date field's real date as YYYY-MM-DD; a blank one is empty and one that is
 // not a real date stays as stored.
-void EmitIsoDate(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
+void EmitIsoDate(const FieldInfo& f, std::span<const uint8_t> user, CellSink& sink) {
   const std::string_view stored = TextOf(user, f.member);
   const std::optional<DateKey> date = StoredDate(stored);
   if (!date) return sink.Text(TrimBlanksAndNuls(stored));
@@ -94,7 +96,7 @@ void EmitIsoDate(const FieldInfo& f, const UserRecord& user, CellSink& sink) {
 }
 
 // As the read-only view shows it: a number in decimal, a text as stored, untrimmed.
-void EmitMember(const Member& m, const UserRecord& user, CellSink& sink) {
+void EmitMember(const Member& m, std::span<const uint8_t> user, CellSink& sink) {
   if (m.encoding == Encoding::kText) return sink.Text(TextOf(user, m));
   sink.Integer(GetInt(user, m));
 }
@@ -130,7 +132,7 @@ void AppendGlyphs(std::string& out, std::string_view text) {
   }
 }
 
-void EmitCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,
+void EmitCells(std::span<const Column> columns, int n, std::span<const uint8_t> user, bool deleted,
                const NetworkTable& networks, CellSink& sink) {
   for (const Column& column : columns) {
     switch (column.kind) {

@@ -31,6 +31,7 @@ void AppendGlyphs(std::string& out, std::string_view cp437);
 // The same, blanks and NULs trimmed at both ends first.
 void AppendGlyphText(std::string& out, std::string_view cp437);
 
-// Record n's value of each column, in order, to the sink.
-void EmitCells(std::span<const Column> columns, int n, const UserRecord& user, bool deleted,
+// Record n's value of each column, in order, to the sink. REQUIRES: user is a
+// whole record (kUserRecordSize bytes).
+void EmitCells(std::span<const Column> columns, int n, std::span<const uint8_t> user, bool deleted,
                const NetworkTable& networks, CellSink& sink);

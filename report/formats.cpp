@@ -1,28 +1,27 @@
 #include "report/formats.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "base/glyphs.h"
+#include "base/real_text.h"
+#include "base/words.h"
 #include "report/cells.h"
 
 // A line of one format: Begin, the cells in column order, End.
 class RowSink : public CellSink {
  public:
-  virtual void Begin(std::string& out) = 0;
+  virtual void Begin(ListText& out) = 0;
   virtual void End() = 0;
 };
 
 namespace {
-
-void AppendInteger(int64_t value, std::string& out) {
-  char digits[24];
-  const auto res = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, res.ptr);
-}
 
 // A spreadsheet runs a cell that begins with one of these as a formula; the
 // quote that marks a cell as text is guarded too, so the guard can be undone.
@@ -31,101 +30,325 @@ bool NeedsFormulaGuard(std::string_view value) {
          std::string_view("=+-@\t\r'").find(value.front()) != std::string_view::npos;
 }
 
-// tsv and csv: the values' texts between separators. The glyph text never holds
-// a tab or a line end, so tsv needs no quoting; csv guards texts against formulas.
-class DelimitedSink : public RowSink {
- public:
-  explicit DelimitedSink(ListFormat format) : csv_(format == ListFormat::kCsv) {}
-
-  void Begin(std::string& out) override {
-    out_ = &out;
-    first_ = true;
-  }
-  void Integer(int64_t value) override {
-    Separate();
-    AppendInteger(value, *out_);
-  }
-  void Real(float value) override {
-    Separate();
-    if (std::isfinite(value)) *out_ += TwoDecimals(value);
-  }
-  void Text(std::string_view cp437) override {
-    Separate();
-    if (!csv_) return AppendGlyphs(*out_, cp437);
-    text_.clear();
-    if (!cp437.empty() && NeedsFormulaGuard(Cp437Glyph(static_cast<uint8_t>(cp437.front()))))
-      text_ += '\'';
-    AppendGlyphs(text_, cp437);
-    AppendCsvValue(text_, *out_);
-  }
-  void Null() override { Separate(); }
-  void End() override { *out_ += csv_ ? "\r\n" : "\n"; }
-
- private:
-  void Separate() {
-    if (!first_) *out_ += csv_ ? ',' : '\t';
-    first_ = false;
-  }
-
-  const bool csv_;
-  std::string* out_ = nullptr;
-  bool first_ = true;
-  std::string text_;
+// Each byte's glyph, padded to four bytes so that it is copied whole (what comes
+// next writes over the padding), and whether a csv text that begins with it is guarded.
+struct GlyphTable {
+  struct Glyph {
+    std::array<char, 4> bytes;
+    size_t size;
+  };
+  std::array<Glyph, 256> glyphs;
+  std::array<bool, 256> guarded;
 };
 
-// JSON Lines: each key is escaped once, and a row is its values written between them,
-// as the library's dump() would write the object, with no object built per row.
-class JsonSink : public RowSink {
- public:
-  explicit JsonSink(std::span<const Column> columns) {
-    for (size_t i = 0; i < columns.size(); ++i) {
-      std::string key = i == 0 ? "{" : ",";
-      AppendJsonText(columns[i].header, key);
-      key += ':';
-      keys_.push_back(std::move(key));
+const GlyphTable& Glyphs() {
+  static const GlyphTable table = [] {
+    GlyphTable t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view glyph = Cp437Glyph(static_cast<uint8_t>(b));
+      std::copy(glyph.begin(), glyph.end(), t.glyphs[b].bytes.begin());
+      t.glyphs[b].size = glyph.size();
+      t.guarded[b] = NeedsFormulaGuard(glyph);
     }
+    return t;
+  }();
+  return table;
+}
+
+// Texts are mostly printable ASCII (32-126), their own glyphs: they are tested and
+// copied eight bytes at a time.
+uint64_t LowBytes(size_t n) {
+  return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+}
+
+// n bytes from s to p, a word at a time where there are eight.
+char* CopyBytes(char* p, const char* s, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, s + i, 8);
+    std::memcpy(p + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, s, 4);
+    std::memcpy(p + n - 4, s + n - 4, 4);
+  } else if (n > 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+  return p + n;
+}
+
+// The room a text's cell needs in any format: a glyph is at most three bytes (and
+// an escaped quote two), one more for the last glyph's padding, three for the
+// quotes and the guard.
+size_t TextRoom(std::string_view cp437) {
+  return 3 * cp437.size() + 4;
+}
+
+// The printable bytes a format writes its own way: none in tsv.
+struct Unescaped {
+  static uint64_t In(uint64_t) { return 0; }
+  static bool Is(char) { return false; }
+  static char* Put(char* p, char ch) {
+    *p++ = ch;
+    return p;
+  }
+};
+
+// In a quoted csv value a quote is doubled.
+struct CsvEscaped {
+  static uint64_t In(uint64_t x) { return HasByte(x, '"'); }
+  static bool Is(char ch) { return ch == '"'; }
+  static char* Put(char* p, char ch) {
+    *p++ = '"';
+    *p++ = ch;
+    return p;
+  }
+};
+
+// dump() writes a quote and a backslash with a backslash before it. The glyphs hold
+// no control byte, the other bytes it escapes.
+struct JsonEscaped {
+  static uint64_t In(uint64_t x) { return HasByte(x, '"') | HasByte(x, '\\'); }
+  static bool Is(char ch) { return ch == '"' || ch == '\\'; }
+  static char* Put(char* p, char ch) {
+    *p++ = '\\';
+    *p++ = ch;
+    return p;
+  }
+};
+
+// Whether every byte of the text is printable and not one that Escape writes its way.
+template <typename Escape>
+bool Plain(const char* s, size_t n) {
+  if (n < 8) {
+    const uint64_t x = LoadShortWord(s, n);
+    return ((NotPrintableBytes(x) | Escape::In(x)) & LowBytes(n)) == 0;
+  }
+  uint64_t stops = 0;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    const uint64_t x = LoadWord(s + i);
+    stops |= NotPrintableBytes(x) | Escape::In(x);
+  }
+  const uint64_t x = LoadWord(s + n - 8);
+  return (stops | NotPrintableBytes(x) | Escape::In(x)) == 0;
+}
+
+// The glyphs of cp437, escaped as Escape says, written at p. REQUIRES: the room of
+// TextRoom(cp437) at p. Returns the end.
+template <typename Escape>
+char* PutGlyphs(const GlyphTable& table, char* p, std::string_view cp437) {
+  if (Plain<Escape>(cp437.data(), cp437.size())) return CopyBytes(p, cp437.data(), cp437.size());
+  const char* at = cp437.data();
+  const char* const end = at + cp437.size();
+  while (at < end) {
+    if (end - at >= 8) {
+      const uint64_t x = LoadWord(at);
+      if ((NotPrintableBytes(x) | Escape::In(x)) == 0) {
+        std::memcpy(p, at, 8);
+        p += 8;
+        at += 8;
+        continue;
+      }
+    }
+    for (const char* stop = std::min(end, at + 8); at < stop; ++at) {
+      const auto b = static_cast<uint8_t>(*at);
+      if (b >= ' ' && b < 127) {
+        p = Escape::Is(*at) ? Escape::Put(p, *at) : (*p = *at, p + 1);
+      } else {
+        const GlyphTable::Glyph& glyph = table.glyphs[b];
+        std::memcpy(p, glyph.bytes.data(), glyph.bytes.size());
+        p += glyph.size;
+      }
+    }
+  }
+  return p;
+}
+
+// RFC 4180 quotes a value holding a comma or a quote; the glyphs hold no line end.
+bool NeedsQuotes(std::string_view cp437) {
+  const auto stops = [](uint64_t x) { return HasByte(x, ',') | HasByte(x, '"'); };
+  const char* const s = cp437.data();
+  const size_t n = cp437.size();
+  if (n < 8) return (stops(LoadShortWord(s, n)) & LowBytes(n)) != 0;
+  uint64_t found = 0;
+  for (size_t i = 0; i + 8 < n; i += 8) found |= stops(LoadWord(s + i));
+  return (found | stops(LoadWord(s + n - 8))) != 0;
+}
+
+char* PutCsvText(const GlyphTable& table, char* p, std::string_view cp437) {
+  const bool quoted = NeedsQuotes(cp437);
+  if (quoted) *p++ = '"';
+  if (!cp437.empty() && table.guarded[static_cast<uint8_t>(cp437.front())]) *p++ = '\'';
+  p = PutGlyphs<CsvEscaped>(table, p, cp437);
+  if (quoted) *p++ = '"';
+  return p;
+}
+
+char* PutJsonText(const GlyphTable& table, char* p, std::string_view cp437) {
+  *p++ = '"';
+  p = PutGlyphs<JsonEscaped>(table, p, cp437);
+  *p++ = '"';
+  return p;
+}
+
+char* PutInteger(char* p, int64_t value) {
+  constexpr size_t kRoom = 24;
+  return std::to_chars(p, p + kRoom, value).ptr;
+}
+
+// The listing's two decimals as the number dump() writes for them read as a double.
+// Up to 13 whole digits that is the text itself, a trailing 0 of its decimals
+// dropped ("12.30" is 12.3, "12.00" is 12.0: dump() keeps one decimal); longer ones
+// go through the library, which writes them with an exponent.
+char* PutJsonReal(char* p, float value) {
+  constexpr ptrdiff_t kFixedWholeDigits = 13;
+  if (!std::isfinite(value)) return std::copy_n("null", 4, p);
+  char* const start = p;
+  p = WriteTwoDecimals(p, value);
+  const ptrdiff_t whole = p - start - 3 - (*start == '-');
+  if (whole <= kFixedWholeDigits) return p[-1] == '0' ? p - 1 : p;
+  double rounded = 0;
+  std::from_chars(start, p, rounded);
+  const std::string text = nlohmann::json(rounded).dump();
+  return std::copy(text.begin(), text.end(), start);
+}
+
+// What goes before each column's value and after the last: its separator (or in
+// JSON its key), copied whole from a padded array where it is short.
+class Pieces {
+ public:
+  static constexpr size_t kShort = 32;
+
+  void Add(std::string text) {
+    Piece piece{};
+    std::copy_n(text.data(), std::min(text.size(), kShort), piece.head.begin());
+    piece.text = std::move(text);
+    pieces_.push_back(std::move(piece));
+  }
+  size_t Room(size_t i) const { return kShort + pieces_[i].text.size(); }
+  char* Put(size_t i, char* p) const {
+    const Piece& piece = pieces_[i];
+    if (piece.text.size() <= kShort) {
+      std::memcpy(p, piece.head.data(), kShort);
+    } else {
+      std::memcpy(p, piece.text.data(), piece.text.size());
+    }
+    return p + piece.text.size();
   }
 
-  void Begin(std::string& out) override {
+ private:
+  struct Piece {
+    std::array<char, kShort> head;
+    std::string text;
+  };
+  std::vector<Piece> pieces_;
+};
+
+// The three formats, told apart by what they write for a text, a real and no value.
+struct TsvForm {
+  static char* Text(const GlyphTable& table, char* p, std::string_view cp437) {
+    return PutGlyphs<Unescaped>(table, p, cp437);
+  }
+  static char* Real(char* p, float value) {
+    return std::isfinite(value) ? WriteTwoDecimals(p, value) : p;
+  }
+  static char* Null(char* p) { return p; }
+};
+
+struct CsvForm {
+  static char* Text(const GlyphTable& table, char* p, std::string_view cp437) {
+    return PutCsvText(table, p, cp437);
+  }
+  static char* Real(char* p, float value) { return TsvForm::Real(p, value); }
+  static char* Null(char* p) { return p; }
+};
+
+struct JsonForm {
+  static char* Text(const GlyphTable& table, char* p, std::string_view cp437) {
+    return PutJsonText(table, p, cp437);
+  }
+  static char* Real(char* p, float value) { return PutJsonReal(p, value); }
+  static char* Null(char* p) { return std::copy_n("null", 4, p); }
+};
+
+// Each value goes after its column's piece; the line's end is the last piece.
+template <typename Form>
+class FormSink : public RowSink {
+ public:
+  explicit FormSink(Pieces pieces) : pieces_(std::move(pieces)) {}
+
+  void Begin(ListText& out) override {
     out_ = &out;
-    key_ = 0;
+    column_ = 0;
   }
   void Integer(int64_t value) override {
-    Key();
-    AppendInteger(value, *out_);
+    char* p = Open(24);
+    Close(PutInteger(p, value));
   }
-  // The listing's two decimals, as the number the library writes for them.
   void Real(float value) override {
-    Key();
-    if (!std::isfinite(value)) {
-      *out_ += "null";
-      return;
-    }
-    const std::string text = TwoDecimals(value);
-    double rounded = 0;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
-    *out_ += nlohmann::json(rounded).dump();
+    char* p = Open(kTwoDecimalsRoom);
+    Close(Form::Real(p, value));
   }
   void Text(std::string_view cp437) override {
-    Key();
-    text_.clear();
-    AppendGlyphs(text_, cp437);
-    AppendJsonText(text_, *out_);
+    char* p = Open(TextRoom(cp437));
+    Close(Form::Text(glyphs_, p, cp437));
   }
   void Null() override {
-    Key();
-    *out_ += "null";
+    char* p = Open(4);
+    Close(Form::Null(p));
   }
-  void End() override { *out_ += keys_.empty() ? "{}\n" : "}\n"; }
+  void End() override {
+    char* p = out_->Room(pieces_.Room(column_));
+    out_->Take(pieces_.Put(column_, p));
+  }
 
  private:
-  void Key() { *out_ += keys_[key_++]; }
+  // The column's piece, and the room for its value after it.
+  char* Open(size_t value_room) {
+    char* p = out_->Room(pieces_.Room(column_) + value_room);
+    return pieces_.Put(column_++, p);
+  }
+  void Close(const char* end) { out_->Take(end); }
 
-  std::vector<std::string> keys_;
-  size_t key_ = 0;
-  std::string* out_ = nullptr;
-  std::string text_;
+  Pieces pieces_;
+  const GlyphTable& glyphs_ = Glyphs();
+  ListText* out_ = nullptr;
+  size_t column_ = 0;
 };
+
+// Separators before every column but the first; JSON's keys, each escaped once.
+Pieces PiecesOf(ListFormat format, std::span<const Column> columns) {
+  Pieces pieces;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    switch (format) {
+      case ListFormat::kTsv:
+        pieces.Add(i == 0 ? "" : "\t");
+        break;
+      case ListFormat::kCsv:
+        pieces.Add(i == 0 ? "" : ",");
+        break;
+      case ListFormat::kJson: {
+        std::string key = i == 0 ? "{" : ",";
+        AppendJsonText(columns[i].header, key);
+        key += ':';
+        pieces.Add(std::move(key));
+        break;
+      }
+    }
+  }
+  switch (format) {
+    case ListFormat::kTsv:
+      pieces.Add("\n");
+      break;
+    case ListFormat::kCsv:
+      pieces.Add("\r\n");
+      break;
+    case ListFormat::kJson:
+      pieces.Add(columns.empty() ? "{}\n" : "}\n");
+      break;
+  }
+  return pieces;
+}
 
 }  // namespace
 
@@ -171,6 +394,18 @@ void AppendJsonText(std::string_view utf8, std::string& out) {
   out += '"';
 }
 
+void AppendJsonGlyphs(std::string_view cp437, std::string& out) {
+  ListText text;
+  text.Take(PutJsonText(Glyphs(), text.Room(TextRoom(cp437)), cp437));
+  out += text.view();
+}
+
+void AppendJsonReal(float value, std::string& out) {
+  ListText text;
+  text.Take(PutJsonReal(text.Room(kTwoDecimalsRoom), value));
+  out += text.view();
+}
+
 void AppendCsvValue(std::string_view value, std::string& out) {
   bool quote = false;
   for (const char ch : value) quote = quote || ch == ',' || ch == '"' || ch == '\r' || ch == '\n';
@@ -186,12 +421,23 @@ void AppendCsvValue(std::string_view value, std::string& out) {
   out += '"';
 }
 
+void ListText::Grow(size_t n) {
+  bytes_.resize(std::max(2 * bytes_.size(), used_ + n));
+}
+
 ListWriter::ListWriter(ListFormat format, std::span<const Column> columns)
     : format_(format), columns_(columns) {
-  if (format == ListFormat::kJson) {
-    sink_ = std::make_unique<JsonSink>(columns);
-  } else {
-    sink_ = std::make_unique<DelimitedSink>(format);
+  Pieces pieces = PiecesOf(format, columns);
+  switch (format) {
+    case ListFormat::kTsv:
+      sink_ = std::make_unique<FormSink<TsvForm>>(std::move(pieces));
+      break;
+    case ListFormat::kCsv:
+      sink_ = std::make_unique<FormSink<CsvForm>>(std::move(pieces));
+      break;
+    case ListFormat::kJson:
+      sink_ = std::make_unique<FormSink<JsonForm>>(std::move(pieces));
+      break;
   }
 }
 
@@ -210,9 +456,16 @@ void ListWriter::AppendHeader(std::string& out) const {
   out += format_ == ListFormat::kCsv ? "\r\n" : "\n";
 }
 
-void ListWriter::AppendRow(int n, const UserRecord& user, bool deleted,
-                           const NetworkTable& networks, std::string& out) {
+void ListWriter::AppendRow(int n, std::span<const uint8_t> user, bool deleted,
+                           const NetworkTable& networks, ListText& out) {
   sink_->Begin(out);
   EmitCells(columns_, n, user, deleted, networks, *sink_);
   sink_->End();
+}
+
+void ListWriter::AppendRow(int n, const UserRecord& user, bool deleted,
+                           const NetworkTable& networks, std::string& out) {
+  line_.clear();
+  AppendRow(n, user.bytes, deleted, networks, line_);
+  out += line_.view();
 }

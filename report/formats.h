@@ -2,9 +2,11 @@
 // The three forms of a listing's lines: tsv (the default), csv as RFC 4180
 // quotes it, and JSON Lines, one object per record with the columns as keys.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/networks.h"
@@ -15,9 +17,36 @@
 // A JSON string of valid UTF-8 text, quotes around it, escaped as nlohmann's dump()
 // escapes it with ensure_ascii off.
 void AppendJsonText(std::string_view utf8, std::string& out);
+// CP437 bytes as the JSON string of their glyphs: AppendJsonText of AppendGlyphs'
+// text, in one pass.
+void AppendJsonGlyphs(std::string_view cp437, std::string& out);
 
 // RFC 4180: a value holding a comma, a quote or a line end is quoted, its quotes doubled.
 void AppendCsvValue(std::string_view value, std::string& out);
+
+// A listed real as JSON: the number dump() writes for its two decimals read as a double.
+void AppendJsonReal(float value, std::string& out);
+
+// Lines as the listing writes them. Room for a cell is made before it is written,
+// so its bytes go in with no check of the size between them.
+class ListText {
+ public:
+  std::string_view view() const { return {bytes_.data(), used_}; }
+  size_t size() const { return used_; }
+  void clear() { used_ = 0; }
+  // Where at least n more bytes may be written; Take(end) keeps them up to end.
+  char* Room(size_t n) {
+    if (bytes_.size() - used_ < n) Grow(n);
+    return bytes_.data() + used_;
+  }
+  void Take(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
+
+ private:
+  void Grow(size_t n);
+
+  std::string bytes_;  // its size is the room; the first used_ bytes are the text
+  size_t used_ = 0;
+};
 
 // Writes a record's line as its cells are read, with no copy of them between.
 class RowSink;
@@ -29,7 +58,9 @@ class ListWriter {
 
   // tsv and csv begin with the header row; json has none.
   void AppendHeader(std::string& out) const;
-  // Record n's line.
+  // Record n's line. REQUIRES: user is a whole record.
+  void AppendRow(int n, std::span<const uint8_t> user, bool deleted, const NetworkTable& networks,
+                 ListText& out);
   void AppendRow(int n, const UserRecord& user, bool deleted, const NetworkTable& networks,
                  std::string& out);
 
@@ -37,4 +68,5 @@ class ListWriter {
   ListFormat format_;
   std::span<const Column> columns_;
   std::unique_ptr<RowSink> sink_;
+  ListText line_;
 };

@@ -62,7 +62,7 @@ int Widest(const std::map<Key, int>& counts) {
 
 // "ANSI", or "code 7" for a code the record screen has no word for.
 std::string VideoName(int64_t code) {
-  const std::string word = CodeWord(FieldKind::kVideo, code);
+  const std::string word(CodeWord(FieldKind::kVideo, code));
   if (word.empty()) return "code " + std::to_string(code);
   return word.substr(0, word.find_last_not_of(' ') + 1);
 }
@@ -139,7 +139,7 @@ std::string StatsJson(const UserStats& stats) {
   for (const auto& [level, count] : stats.levels)
     levels.push_back({{"level", level}, {"users", count}});
   for (const auto& [code, count] : stats.videos) {
-    const std::string word = CodeWord(FieldKind::kVideo, code);
+    const std::string word(CodeWord(FieldKind::kVideo, code));
     videos.push_back({{"code", code},
                       {"mode", word.empty() ? Json() : Json(VideoName(code))},
                       {"users", count}});

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/real_text.h"
 #include "userdb/fields.h"
@@ -73,6 +75,39 @@ TEST(FormatRealMask, RoundsFromTheShortestTextHalvesAwayFromZero) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatRealMask(c.value, c.mask), c.shown) << c.value << " in " << c.mask;
+}
+
+// The two decimals as the rule reads: the shortest digits, rounded at the second
+// decimal halves away from zero, no sign on what rounds to zero; written with texts.
+std::string TwoDecimalsByTexts(float value) {
+  const Decimal d = ShortestDecimal(value);
+  std::string scaled = StripLeadingZeros(RoundDigits(d, d.point + 2));
+  const bool negative = d.negative && !scaled.empty();
+  if (scaled.size() < 3) scaled.insert(0, 3 - scaled.size(), '0');
+  std::string whole = StripLeadingZeros(scaled.substr(0, scaled.size() - 2));
+  return (negative ? "-" : "") + (whole.empty() ? "0" : whole) + "." +
+         scaled.substr(scaled.size() - 2);
+}
+
+TEST(TwoDecimals, AsTheRuleReadsOnEveryKindOfSingle) {
+  std::vector<float> values = {0.0f,           -0.0f,  0.004f,     0.005f, -0.005f,
+                               0.995f,         9.995f, 99.995f,    1e-45f, 3.4028235e38f,
+                               -3.4028235e38f, 1e20f,  16777216.0f};
+  for (int cents = -100000; cents <= 100000; ++cents)
+    values.push_back(static_cast<float>(cents) / 100.0f);
+  std::mt19937 random(32);
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t bits = random();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  for (const float value : values) {
+    const std::string expected = TwoDecimalsByTexts(value);
+    ASSERT_EQ(TwoDecimals(value), expected) << value;
+    char text[kTwoDecimalsRoom];
+    ASSERT_EQ(std::string_view(text, WriteTwoDecimals(text, value) - text), expected) << value;
+  }
 }
 
 TEST(ShortestRealText, ReadsAsTheDecimalTextWithoutLeadingZero) {

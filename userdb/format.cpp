@@ -20,7 +20,7 @@ std::string NulAsBlank(std::string text) {
   return text;
 }
 
-std::string YesNo(bool yes) {
+std::string_view YesNo(bool yes) {
   return yes ? "Yes" : "No ";
 }
 
@@ -57,10 +57,10 @@ std::span<const CodeWordInfo> CodeWords(FieldKind kind) {
 
 }  // namespace
 
-std::string CodeWord(FieldKind kind, int64_t value) {
+std::string_view CodeWord(FieldKind kind, int64_t value) {
   const std::span<const CodeWordInfo> words = CodeWords(kind);
   if (value < 0 || value >= static_cast<int64_t>(words.size())) return "";
-  return std::string(words[value].shown);
+  return words[value].shown;
 }
 
 std::string FormatMask(int64_t value, std::string_view mask) {
@@ -90,10 +90,16 @@ std::string FormatRealMask(float value, std::string_view mask) {
   return "%" + prefix + body + "." + fraction;
 }
 
+AccFlagCells AccFlagLetterCells(int64_t accflags) {
+  AccFlagCells cells;
+  for (size_t k = 0; k < cells.size(); ++k)
+    cells[k] = (accflags >> k & 1) ? static_cast<char>('A' + k) : ' ';
+  return cells;
+}
+
 std::string AccFlagLetters(int64_t accflags) {
-  std::string out;
-  for (int k = 0; k < 26; ++k) out += (accflags >> k & 1) ? static_cast<char>('A' + k) : ' ';
-  return out;
+  const AccFlagCells cells = AccFlagLetterCells(accflags);
+  return std::string(cells.begin(), cells.end());
 }
 
 std::string MaskedText(std::string_view text) {
@@ -188,6 +194,29 @@ std::string CodeWordList(FieldKind kind) {
   return words;
 }
 
+std::string_view ShownWord(std::span<const uint8_t> rec, const FieldInfo& f) {
+  switch (f.kind) {
+    case FieldKind::kYesNo:
+      return YesNo(GetInt(rec, f.member) != 0);
+    case FieldKind::kYesNoReversed:
+      return YesNo(GetInt(rec, f.member) == 0);
+    case FieldKind::kVideo:
+    case FieldKind::kListings:
+      return CodeWord(f.kind, GetInt(rec, f.member));
+    case FieldKind::kForwarding:
+      return YesNo(GetInt(rec, um::fwd) != 0);
+    case FieldKind::kText:
+    case FieldKind::kInt:
+    case FieldKind::kReal:
+    case FieldKind::kColor:
+    case FieldKind::kMacro:
+    case FieldKind::kFlagLetters:
+    case FieldKind::kAccFlags:
+      return "";
+  }
+  return "";
+}
+
 std::string FieldValueText(const UserRecord& rec, int field) {
   const FieldInfo& f = Field(field);
   switch (f.kind) {
@@ -202,16 +231,13 @@ std::string FieldValueText(const UserRecord& rec, int field) {
     case FieldKind::kReal:
       return FormatRealMask(GetReal(rec, f.member), f.mask);
     case FieldKind::kYesNo:
-      return YesNo(GetInt(rec, f.member) != 0);
     case FieldKind::kYesNoReversed:
-      return YesNo(GetInt(rec, f.member) == 0);
     case FieldKind::kVideo:
     case FieldKind::kListings:
-      return CodeWord(f.kind, GetInt(rec, f.member));
+    case FieldKind::kForwarding:
+      return std::string(ShownWord(rec.bytes, f));
     case FieldKind::kAccFlags:
       return AccFlagLetters(GetInt(rec, f.member));
-    case FieldKind::kForwarding:
-      return YesNo(GetInt(rec, um::fwd) != 0);
     case FieldKind::kMacro:
       return "";
   }

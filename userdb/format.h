@@ -2,8 +2,10 @@
 // How a member's value reads as text: the one formatter that the record
 // screen, the field editor and batch's result line all use.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,8 @@ std::string FormatMask(int64_t value, std::string_view mask);
 // A real in "#.##" or "$####.##".
 std::string FormatRealMask(float value, std::string_view mask);
 // The 26 letter cells of accflags: the letter where its bit is set, else a blank.
+using AccFlagCells = std::array<char, 26>;
+AccFlagCells AccFlagLetterCells(int64_t accflags);
 std::string AccFlagLetters(int64_t accflags);
 // Each character an asterisk, except blanks and NUL bytes, which show as blanks.
 std::string MaskedText(std::string_view text);
@@ -32,7 +36,7 @@ std::string MacroText(const UserRecord& rec, const Member& macro);
 std::optional<int> CodeOfWord(FieldKind kind, std::string_view word);
 // The word the record screen shows for a video or listings code, padded as it shows
 // ("ANSI "); "" for a code it has no word for.
-std::string CodeWord(FieldKind kind, int64_t value);
+std::string_view CodeWord(FieldKind kind, int64_t value);
 // The stored code of a coded field's typed value, as batch's EQU reads it: video by
 // its word's first letters or a digit 0-3, listings by its first letter, Exempt by
 // Y or N (stored 0 and 1). nullopt when it names none. REQUIRES: upper case.
@@ -49,3 +53,6 @@ int CodeCount(FieldKind kind);
 // Yes/No (ForwardingText is the rest), "" for 55 and 56 (MacroShown) and where
 // nothing shows.
 std::string FieldValueText(const UserRecord& rec, int field);
+// The word a yes/no, video or listings field or field 10's switch shows, padded as
+// the record screen shows it ("No "); "" for a code without a word and other kinds.
+std::string_view ShownWord(std::span<const uint8_t> rec, const FieldInfo& f);

@@ -1,0 +1,62 @@
+#pragma once
+// Eight bytes of a text as one word, for the loops that test texts a word at a
+// time (the listing and the audit read mostly short, padded members). Byte i of
+// the text is byte i of the word, from its low end.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline constexpr uint64_t kByteOnes = 0x0101010101010101ull;
+inline constexpr uint64_t kByteHighs = 0x8080808080808080ull;
+
+// The eight bytes at `at`.
+inline uint64_t LoadWord(const char* at) {
+  uint64_t x;
+  std::memcpy(&x, at, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  return x;
+}
+
+// The n < 8 bytes at `at`, zeros above them, read without a byte past them.
+inline uint64_t LoadShortWord(const char* at, size_t n) {
+  if (n >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + n - 4, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+      low = __builtin_bswap32(low);
+      high = __builtin_bswap32(high);
+    }
+    return low | static_cast<uint64_t>(high) << (8 * (n - 4));
+  }
+  if (n == 0) return 0;
+  const auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(at[i])); };
+  return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
+}
+
+// The high bit of each byte of x that is not 0.
+constexpr uint64_t NonZeroBytes(uint64_t x) {
+  return (((x & ~kByteHighs) + ~kByteHighs) | x) & kByteHighs;
+}
+
+// Not 0 when a byte of x is ch (which bytes, only the lowest such is sure to tell).
+constexpr uint64_t HasByte(uint64_t x, char ch) {
+  const uint64_t v = x ^ (kByteOnes * static_cast<uint8_t>(ch));
+  return (v - kByteOnes) & ~v & kByteHighs;
+}
+
+// Not 0 when a byte of x is below 32 or from 127 up: not printable ASCII.
+constexpr uint64_t NotPrintableBytes(uint64_t x) {
+  const uint64_t del = x ^ (kByteOnes * 127);
+  return (((x - kByteOnes * 32) | x) & kByteHighs) | ((del - kByteOnes) & ~del & kByteHighs);
+}
+
+// Where the lowest and the highest byte whose high bit `highs` sets lies. REQUIRES: highs != 0.
+inline size_t LowestByte(uint64_t highs) {
+  return static_cast<size_t>(std::countr_zero(highs)) / 8;
+}
+inline size_t HighestByte(uint64_t highs) {
+  return static_cast<size_t>(63 - std::countl_zero(highs)) / 8;
+}
