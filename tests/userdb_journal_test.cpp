@@ -147,6 +147,22 @@ TEST(JournalRecordBytes, EachKindIsLaidOutAsReadersExpect) {
     want.insert(want.end(), f.now.begin(), f.now.end());
   }
   EXPECT_EQ(EncodeJournalRecord(group), finish(want));
+  // A group planned in one pool of fields is laid out the same, and reads back as fields.
+  JournalFieldList listed;
+  for (const JournalField& f : group.fields) listed.Add(f.file, f.offset, f.was, f.now);
+  JournalRecord pooled = group;
+  pooled.fields.clear();
+  pooled.listed = &listed;
+  EXPECT_EQ(EncodeJournalRecord(pooled), finish(want));
+  size_t at = 0;
+  for (const JournalField& f : group.fields) {
+    const JournalFieldList::View v = listed.At(at);
+    const JournalField back{
+        v.file, v.offset, {v.was.begin(), v.was.end()}, {v.now.begin(), v.now.end()}};
+    EXPECT_EQ(back, f);
+    at = v.next;
+  }
+  EXPECT_EQ(at, listed.Size());
 
   JournalRecord begin;
   begin.type = JournalType::kBegin;

@@ -29,6 +29,7 @@ int64_t WriteBackLimit(int64_t done) {
 // the write-back the run has already handed to the disk: most runs are one group.
 constexpr int kGroupStretches = 1024;
 constexpr size_t kGroupBytes = 1024 * 1024;
+constexpr int kGroupRecords = kGroupStretches * (kStretchBytes / kUserRecordSize + 1);
 
 // What the run has written and not yet synced.
 struct Written {
@@ -55,20 +56,20 @@ class RangeRun {
         user_written_back_(UserOffset(first)),
         index_written_back_(IndexOffset(first)) {
     MapWindows(first);
-    // A field or so a record: the group's fields are not moved again as they grow.
-    planned_.reserve(static_cast<size_t>(std::min(last - first + 1, kGroupStretches * 64)));
+    // Where each record's fields begin, for a group of the whole range at most.
+    if (db.journal)
+      planned_at_.reserve(static_cast<size_t>(std::min(last - first + 1, kGroupRecords)) + 1);
   }
 
   // With a journal: reads the stretches from `first` on, a group, and journals
   // what their records would change, synced; returns the first record after it.
   WriteStatus PlanGroup(int first, int* after) {
-    planned_.clear();
+    planned_.Clear();
     planned_at_.clear();
     planned_short_.clear();
     group_first_ = first;
-    size_t bytes = 0;
     int at = first;
-    for (int s = 0; s < kGroupStretches && at <= last_ && bytes < kGroupBytes; ++s) {
+    for (int s = 0; s < kGroupStretches && at <= last_ && planned_.Size() < kGroupBytes; ++s) {
       if (WriteStatus read = reader_.ReadFrom(at); !read.ok()) return read;
       int64_t index_end = 0;
       if (!reader_.IndexEnd(&index_end)) return FailedAt(kIdxName, at, ChangeFault::kStatFailed);
@@ -76,25 +77,24 @@ class RangeRun {
       index_end = std::max(index_end, planned_end_);
       const RecordStretch& stretch = reader_.stretch();
       for (int n = at; n < at + stretch.count; ++n) {
-        planned_at_.push_back(planned_.size());
+        planned_at_.push_back(planned_.Size());
         if (!stretch.WholeUser(n)) continue;
         RecordEdit edit;
         if (WriteStatus read = EditOf(n, index_end, RangePass::kPlan, &edit); !read.ok())
           return read;
         if (edit.short_index_length >= 0) planned_short_.push_back(n);
-        const size_t before = planned_.size();
+        const size_t before = planned_.Size();
         AppendFieldsOfEdit(edit, &planned_);
         // An entry written past a short index's end lengthens it for the records after.
-        if (edit.short_index_length >= 0 && planned_.size() > before &&
-            planned_[before].file == JournalFileId::kIndex)
+        if (edit.short_index_length >= 0 && planned_.Size() > before &&
+            planned_.At(before).file == JournalFileId::kIndex)
           index_end = planned_end_ = IndexOffset(n) + kIndexRecordSize;
-        bytes += JournaledSize(std::span<const JournalField>(planned_).subspan(before));
       }
       at += stretch.count;
     }
-    planned_at_.push_back(planned_.size());
+    planned_at_.push_back(planned_.Size());
     *after = at;
-    if (planned_.empty()) return {};
+    if (planned_.Empty()) return {};
     return CommitGroup(planned_, first);
   }
 
@@ -202,14 +202,13 @@ class RangeRun {
     return {};
   }
 
-  WriteStatus CommitGroup(std::vector<JournalField>& fields, int n) {
+  WriteStatus CommitGroup(const JournalFieldList& fields, int n) {
     JournalRecord group;
     group.type = JournalType::kGroup;
     group.dat_length = db_.dat.Length();
     group.idx_length = db_.idx.Length();
-    group.fields = std::move(fields);
+    group.listed = &fields;
     const IoResult committed = db_.journal->Commit(group);
-    fields = std::move(group.fields);
     if (!committed.ok()) return FailedAt(kJnlName, n, ChangeFault::kJournalFailed);
     return {};
   }
@@ -220,28 +219,31 @@ class RangeRun {
     if (!db_.journal) return {};
     const size_t k = static_cast<size_t>(edit.n - group_first_);
     const bool planned = k + 1 < planned_at_.size();
-    std::span<const JournalField> plan;
+    std::span<const uint8_t> plan;
     if (planned)
-      plan = std::span<const JournalField>(planned_).subspan(planned_at_[k],
-                                                             planned_at_[k + 1] - planned_at_[k]);
+      plan = planned_.Bytes().subspan(planned_at_[k], planned_at_[k + 1] - planned_at_[k]);
     // Where the index was whole both times, the plan is checked without making the
     // record's fields again; a short index's entry is journaled whole, so there the
     // fields are made and compared.
     const bool short_index =
         edit.short_index_length >= 0 ||
         std::binary_search(planned_short_.begin(), planned_short_.end(), edit.n);
-    if (planned && !short_index && AsPlanned(edit, plan)) return {};
-    std::vector<JournalField> fields = FieldsOfEdit(edit);
+    if (planned && !short_index && AsPlanned(edit, planned_at_[k], planned_at_[k + 1])) return {};
+    unplanned_.Clear();
+    AppendFieldsOfEdit(edit, &unplanned_);
+    const std::span<const uint8_t> fields = unplanned_.Bytes();
     if (planned && std::equal(fields.begin(), fields.end(), plan.begin(), plan.end())) return {};
-    if (fields.empty()) return {};
-    return CommitGroup(fields, edit.n);
+    if (unplanned_.Empty()) return {};
+    return CommitGroup(unplanned_, edit.n);
   }
 
   // Whether the edit, made in user_ and entry_, changes exactly what the plan
   // journaled: each planned field holds its journaled old bytes in the fresh copy and
   // its journaled new bytes in the changed one, and no byte outside them differs.
-  bool AsPlanned(const RecordEdit& edit, std::span<const JournalField> plan) {
-    auto part = [&](const JournalField& f, std::span<const uint8_t>* was, std::span<uint8_t>* now) {
+  // The plan is the fields from byte `from` of the group's to byte `to`.
+  bool AsPlanned(const RecordEdit& edit, size_t from, size_t to) {
+    using Field = JournalFieldList::View;
+    auto part = [&](const Field& f, std::span<const uint8_t>* was, std::span<uint8_t>* now) {
       const bool index = f.file == JournalFileId::kIndex;
       *was = index ? edit.was_entry : edit.was_user;
       *now = index ? std::span<uint8_t>(entry_.bytes) : std::span<uint8_t>(user_.bytes);
@@ -254,23 +256,29 @@ class RangeRun {
     };
     std::span<const uint8_t> was;
     std::span<uint8_t> now;
-    for (const JournalField& f : plan) {
+    for (size_t at = from; at < to;) {
+      const Field f = planned_.At(at);
       if (!part(f, &was, &now) || !std::equal(was.begin(), was.end(), f.was.begin()) ||
           !std::equal(now.begin(), now.end(), f.now.begin()))
         return false;
+      at = f.next;
     }
     // With the old bytes put back in the planned fields, the changed copies must be
     // the fresh ones; then the new bytes go back.
-    for (const JournalField& f : plan) {
+    for (size_t at = from; at < to;) {
+      const Field f = planned_.At(at);
       (void)part(f, &was, &now);
       std::copy(f.was.begin(), f.was.end(), now.begin());
+      at = f.next;
     }
     const bool rest_alike =
         std::equal(edit.was_user.begin(), edit.was_user.end(), user_.bytes.begin()) &&
         std::equal(edit.was_entry.begin(), edit.was_entry.end(), entry_.bytes.begin());
-    for (const JournalField& f : plan) {
+    for (size_t at = from; at < to;) {
+      const Field f = planned_.At(at);
       (void)part(f, &was, &now);
       std::copy(f.now.begin(), f.now.end(), now.begin());
+      at = f.next;
     }
     return rest_alike;
   }
@@ -319,8 +327,9 @@ class RangeRun {
   int64_t user_written_back_;
   int64_t index_written_back_;
   // The group's journaled fields, and where each record's begin in them.
-  std::vector<JournalField> planned_;
+  JournalFieldList planned_;
   std::vector<size_t> planned_at_;
+  JournalFieldList unplanned_;      // a record's fields made again at its write
   std::vector<int> planned_short_;  // the records planned with the index short, rising
   int64_t planned_end_ = 0;         // where the index will end once the groups planned are written
   IndexGap gap_;

@@ -103,6 +103,51 @@ bool DecodeJournalHeader(std::span<const uint8_t> bytes, JournalHeader* out) {
 
 namespace {
 
+// file, offset, width: the head of each field before its two runs of bytes.
+constexpr size_t kFieldHead = 1 + 8 + 4;
+
+void PutLittle(uint8_t* at, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint64_t GetLittle(const uint8_t* at, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(at[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+void JournalFieldList::Add(JournalFileId file, int64_t offset, std::span<const uint8_t> was,
+                           std::span<const uint8_t> now) {
+  const size_t need = size_ + kFieldHead + was.size() + now.size();
+  if (need > room_) {
+    // Doubled from 64 KiB: a whole file's group is moved a few times, not per field.
+    const size_t room = std::max({need, 2 * room_, size_t{64 * 1024}});
+    auto pool = std::make_unique_for_overwrite<uint8_t[]>(room);
+    if (size_ > 0) std::memcpy(pool.get(), pool_.get(), size_);
+    pool_ = std::move(pool);
+    room_ = room;
+  }
+  uint8_t* at = pool_.get() + size_;
+  at[0] = static_cast<uint8_t>(file);
+  PutLittle(at + 1, static_cast<uint64_t>(offset), 8);
+  PutLittle(at + 9, was.size(), 4);
+  if (!was.empty()) std::memcpy(at + kFieldHead, was.data(), was.size());
+  if (!now.empty()) std::memcpy(at + kFieldHead + was.size(), now.data(), now.size());
+  size_ = need;
+  ++count_;
+}
+
+JournalFieldList::View JournalFieldList::At(size_t at) const {
+  const uint8_t* head = pool_.get() + at;
+  const auto width = static_cast<size_t>(GetLittle(head + 9, 4));
+  const std::span<const uint8_t> runs(head + kFieldHead, 2 * width);
+  return {static_cast<JournalFileId>(head[0]), static_cast<int64_t>(GetLittle(head + 1, 8)),
+          runs.first(width), runs.subspan(width), at + kFieldHead + 2 * width};
+}
+
+namespace {
+
 // The record's size in the journal, its crc32 included.
 size_t EncodedSize(const JournalRecord& rec) {
   size_t size = kRecordHead + 4;
@@ -112,7 +157,8 @@ size_t EncodedSize(const JournalRecord& rec) {
     case JournalType::kChange:
     case JournalType::kGroup:
       size += 8 + 8 + 4;
-      for (const JournalField& f : rec.fields) size += 1 + 8 + 4 + f.was.size() + f.now.size();
+      if (rec.listed != nullptr) return size + rec.listed->Size();
+      for (const JournalField& f : rec.fields) size += kFieldHead + f.was.size() + f.now.size();
       return size;
     default:
       return size + 4 + 4;
@@ -168,6 +214,11 @@ void AppendJournalRecord(const JournalRecord& rec, std::vector<uint8_t>* out) {
     case JournalType::kGroup:
       w.U64(static_cast<uint64_t>(rec.dat_length));
       w.U64(static_cast<uint64_t>(rec.idx_length));
+      if (rec.listed != nullptr) {
+        w.U32(static_cast<uint32_t>(rec.listed->Count()));
+        w.Bytes(rec.listed->Bytes());
+        break;
+      }
       w.U32(static_cast<uint32_t>(rec.fields.size()));
       for (const JournalField& f : rec.fields) {
         w.U8(static_cast<uint8_t>(f.file));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,43 @@ struct JournalField {
   std::vector<uint8_t> was;
   std::vector<uint8_t> now;  // as long as was
   bool operator==(const JournalField&) const = default;
+};
+
+// Fields laid out as a change or group record holds them (file, offset, width, old
+// bytes, new bytes), one after another in one pool of bytes: a group of a whole file
+// is some ten thousand fields or more, made here without an allocation each and
+// written as they lie.
+class JournalFieldList {
+ public:
+  // One whole field, as a change finds it and leaves it. REQUIRES: equal widths.
+  void Add(JournalFileId file, int64_t offset, std::span<const uint8_t> was,
+           std::span<const uint8_t> now);
+  void Clear() {
+    size_ = 0;
+    count_ = 0;
+  }
+  bool Empty() const { return count_ == 0; }
+  size_t Count() const { return count_; }
+  // The fields' size in the journal; also where the next field will begin.
+  size_t Size() const { return size_; }
+  std::span<const uint8_t> Bytes() const { return {pool_.get(), size_}; }
+
+  // The field that begins at byte `at` of the pool.
+  struct View {
+    JournalFileId file;
+    int64_t offset;
+    std::span<const uint8_t> was;
+    std::span<const uint8_t> now;
+    size_t next;  // where the field after it begins
+  };
+  View At(size_t at) const;
+
+ private:
+  // Room that is only ever written before it is read: never cleared first.
+  std::unique_ptr<uint8_t[]> pool_;
+  size_t room_ = 0;
+  size_t size_ = 0;
+  size_t count_ = 0;
 };
 
 enum class JournalType : uint8_t {
@@ -60,6 +99,9 @@ struct JournalRecord {
   // field's offset (now: zeros); the length above is the file's before the cut.
   bool cut = false;
   std::vector<JournalField> fields;
+  // Where given, the record's fields are these instead (a group planned in one pool);
+  // a record read back always has them in `fields`.
+  const JournalFieldList* listed = nullptr;
   // kDone, kUndone, kEnded, kRecovered
   uint32_t ref = 0;
   int32_t count = 0;

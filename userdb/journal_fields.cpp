@@ -16,29 +16,25 @@ const Member& MemberAt(const std::array<Member, N>& members, int offset) {
   return it == members.end() ? members.back() : *it;
 }
 
-// The runs of one part, each widened to the members it touches, merged where they meet.
-template <size_t N>
+// The runs of one part, each widened to the members it touches, merged where they
+// meet; each field handed to add(file, offset, was, now).
+template <size_t N, typename Add>
 void AddFields(JournalFileId file, int64_t base, std::span<const uint8_t> was,
-               std::span<const uint8_t> now, const std::array<Member, N>& members, int from_start,
-               std::vector<JournalField>* out) {
+               std::span<const uint8_t> now, const std::array<Member, N>& members, bool whole,
+               const Add& add) {
+  if (whole) {
+    add(file, base, was, now);
+    return;
+  }
   int begin = -1;
   int end = -1;
   auto flush = [&] {
     if (begin < 0) return;
-    JournalField f;
-    f.file = file;
-    f.offset = base + begin;
-    f.was.assign(was.begin() + begin, was.begin() + end);
-    f.now.assign(now.begin() + begin, now.begin() + end);
-    out->push_back(std::move(f));
+    const auto from = static_cast<size_t>(begin);
+    const auto width = static_cast<size_t>(end - begin);
+    add(file, base + begin, was.subspan(from, width), now.subspan(from, width));
     begin = end = -1;
   };
-  if (from_start >= 0) {
-    begin = 0;
-    end = static_cast<int>(was.size());
-    flush();
-    return;
-  }
   for (ByteRun r = NextDifferingRun(was, now, 0); r.length > 0;
        r = NextDifferingRun(was, now, r.offset + r.length)) {
     const Member& first = MemberAt(members, r.offset);
@@ -50,38 +46,46 @@ void AddFields(JournalFileId file, int64_t base, std::span<const uint8_t> was,
   flush();
 }
 
+// Each field of the edit, in the order written: the gap and the entry, then the record.
+template <typename Add>
+void ForEachFieldOfEdit(const RecordEdit& edit, const Add& add) {
+  const bool entry_changed = NextDifferingRun(edit.was_entry, edit.entry, 0).length > 0;
+  if (entry_changed && edit.short_index_length >= 0) {
+    // Past a short index's end, recovery reads zeros: they are what the entry held.
+    if (edit.gap != nullptr) {
+      std::vector<JournalField> gap;
+      AddGapFields(*edit.gap, &gap);
+      for (const JournalField& f : gap) add(f.file, f.offset, f.was, f.now);
+    }
+    std::array<uint8_t, kIndexRecordSize> was{};
+    const int64_t kept =
+        std::clamp<int64_t>(edit.short_index_length - IndexOffset(edit.n), 0, kIndexRecordSize);
+    std::copy_n(edit.was_entry.begin(), kept, was.begin());
+    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), was, edit.entry, kIndexMembers, true,
+              add);
+  } else if (entry_changed) {
+    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), edit.was_entry, edit.entry, kIndexMembers,
+              false, add);
+  }
+  AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers, false,
+            add);
+}
+
 }  // namespace
 
 std::vector<JournalField> FieldsOfEdit(const RecordEdit& edit) {
   std::vector<JournalField> fields;
-  AppendFieldsOfEdit(edit, &fields);
+  ForEachFieldOfEdit(edit, [&](JournalFileId file, int64_t offset, std::span<const uint8_t> was,
+                               std::span<const uint8_t> now) {
+    fields.push_back({file, offset, {was.begin(), was.end()}, {now.begin(), now.end()}});
+  });
   return fields;
 }
 
-void AppendFieldsOfEdit(const RecordEdit& edit, std::vector<JournalField>* out) {
-  std::vector<JournalField>& fields = *out;
-  const bool entry_changed = NextDifferingRun(edit.was_entry, edit.entry, 0).length > 0;
-  if (entry_changed && edit.short_index_length >= 0) {
-    // Past a short index's end, recovery reads zeros: they are what the entry held.
-    if (edit.gap != nullptr) AddGapFields(*edit.gap, &fields);
-    std::vector<uint8_t> was(kIndexRecordSize, 0);
-    const int64_t kept =
-        std::clamp<int64_t>(edit.short_index_length - IndexOffset(edit.n), 0, kIndexRecordSize);
-    std::copy_n(edit.was_entry.begin(), kept, was.begin());
-    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), was, edit.entry, kIndexMembers, 0,
-              &fields);
-  } else if (entry_changed) {
-    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), edit.was_entry, edit.entry, kIndexMembers,
-              -1, &fields);
-  }
-  AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers, -1,
-            &fields);
-}
-
-size_t JournaledSize(std::span<const JournalField> fields) {
-  size_t size = 0;
-  for (const JournalField& f : fields) size += 13 + 2 * f.was.size();
-  return size;
+void AppendFieldsOfEdit(const RecordEdit& edit, JournalFieldList* out) {
+  ForEachFieldOfEdit(edit,
+                     [out](JournalFileId file, int64_t offset, std::span<const uint8_t> was,
+                           std::span<const uint8_t> now) { out->Add(file, offset, was, now); });
 }
 
 RecordFile& FileOf(UserDatabase& db, JournalFileId file) {

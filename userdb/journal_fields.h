@@ -14,9 +14,7 @@
 // (the entry of a short index whole, from its start). Empty when nothing changed.
 std::vector<JournalField> FieldsOfEdit(const RecordEdit& edit);
 // The same, appended to out.
-void AppendFieldsOfEdit(const RecordEdit& edit, std::vector<JournalField>* out);
-// Their size in the journal, for bounding a group.
-size_t JournaledSize(std::span<const JournalField> fields);
+void AppendFieldsOfEdit(const RecordEdit& edit, JournalFieldList* out);
 
 RecordFile& FileOf(UserDatabase& db, JournalFileId file);
 // The record the field lies in, from 1.
