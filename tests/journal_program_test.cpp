@@ -147,8 +147,34 @@ TEST(JournalProgram, AJournalThatCannotBeWrittenMeansNothingIsChanged) {
       EXPECT_TRUE(said) << h.RowTrimmed(7) << " / " << h.RowTrimmed(10);
       EXPECT_EQ(h.Dat(), dat);
       EXPECT_EQ(h.Idx(), idx);
+      // Nor does the next start make the change the run was told it did not make.
+      EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+      EXPECT_EQ(h.Out(), "Nothing to recover.\n");
+      EXPECT_EQ(h.Dat(), dat);
+      EXPECT_EQ(h.Idx(), idx);
     }
   }
+}
+
+// ALL's done mark, written but not synced, is cut off again: the run said the next
+// start undoes it, and the next start does.
+TEST(JournalProgram, AnEndMarkThatIsNotSyncedIsTakenBackAsTheMessageSays) {
+  ProgramHarness h;
+  ASSERT_EQ(h.RunArgs({"--recover"}), 0);  // the journal is made
+  const std::vector<uint8_t> dat = h.Dat();
+  const std::vector<uint8_t> idx = h.Idx();
+  fault::Arm(FileOp::kSync, "DRAV2.JNL", 1);  // the group's sync works, the mark's fails
+  EXPECT_EQ(h.Run("ALL 24 PLUS 1"), 1);
+  fault::Clear();
+  std::string page;  // the message goes on to the next row at column 80
+  for (int row = 7; row <= 12; ++row) page += h.Row(row);
+  EXPECT_NE(page.find("Journal write failed; "), std::string::npos) << page;
+  EXPECT_NE(page.find("The next start will undo this run."), std::string::npos) << page;
+  EXPECT_NE(h.Dat(), dat);
+  EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+  EXPECT_TRUE(h.Out().starts_with("Undid run 1 as a whole: ")) << h.Out();
+  EXPECT_EQ(h.Dat(), dat);
+  EXPECT_EQ(h.Idx(), idx);
 }
 
 TEST(JournalProgram, WhatIsNoFileWhereTheJournalShouldBeStopsTheStartUp) {
@@ -199,6 +225,35 @@ TEST(JournalProgram, AFileThatIsNoJournalOrARecoveryThatFailsStopsTheStartUp) {
   EXPECT_EQ(h.RunArgs({"--recover"}), 0);
   EXPECT_EQ(h.Out(), "Finished the change to record 2 of run 1.\n");
   EXPECT_EQ(Name(h.User(2)), "NEWNAME");
+}
+
+// A read of the journal that fails is no torn tail: the records past it are never cut
+// off, so a change still to be finished is finished by the next start that reads them.
+// Each read in turn fails, from the header's on, until recovery works past them.
+TEST(JournalProgram, AJournalReadThatFailsCutsNothingOffIt) {
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE(skip);
+    ProgramHarness h;
+    RunKilled(h, "2 1 EQU NEWNAME", FileOp::kWrite, "USERFILE.DAT", 0);
+    const std::vector<uint8_t> journal = ReadFileBytes(h.DataFile("DRAV2.JNL"));
+    const std::vector<uint8_t> dat = h.Dat();
+    fault::Arm(FileOp::kRead, "DRAV2.JNL", skip);
+    const int status = h.RunArgs({"--recover"});
+    fault::Clear();
+    if (status == 0) {
+      EXPECT_EQ(h.Out(), "Finished the change to record 2 of run 1.\n");
+      EXPECT_GT(skip, 3) << "the journal was read past the failed read";
+      break;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(h.Err(), "") << "a failure is said";
+    EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), journal);
+    EXPECT_EQ(h.Dat(), dat);
+    EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+    EXPECT_EQ(h.Out(), "Finished the change to record 2 of run 1.\n");
+    EXPECT_EQ(Name(h.User(2)), "NEWNAME");
+    ASSERT_LT(skip, 20) << "recovery never got past the failed reads";
+  }
 }
 
 // A journal copied from another board: set aside while all its runs are finished,

@@ -1,8 +1,11 @@
 // The journal file: its records read back as written, reading stops at the first
 // torn or damaged record, it is made exclusively and synced with its directory,
 // and a change journals each field it changes whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
@@ -304,6 +307,39 @@ TEST_F(JournalFile, ReadingStopsAtTheFirstTornOrDamagedRecord) {
   JournalRecord next = Change(3);
   ASSERT_TRUE(again.Commit(next).ok());
   EXPECT_EQ(ReadBack(again).size(), 4u);
+}
+
+// A read that fails is not a torn record: nothing past it is cut off, a scan says it
+// failed, and the lock is let go, so no other run waits behind a change never made.
+TEST_F(JournalFile, AFailedReadCutsNothingAndLetsTheLockGo) {
+  Journal journal;
+  ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(journal.Lock().ok());
+  journal.StartRun(RunKind::kBatch, 0, "");
+  for (int n : {1, 2}) {
+    JournalRecord change = Change(n);
+    ASSERT_TRUE(journal.Commit(change).ok());
+  }
+  journal.Close();
+  const std::vector<uint8_t> bytes = ReadFileBytes(Path());
+  // The header's read, then a head and a body for each record.
+  for (int skip = 1; skip <= 6; ++skip) {
+    SCOPED_TRACE(skip);
+    Journal again;
+    ASSERT_TRUE(again.OpenOrCreate(Path(), header).ok());
+    fault::Arm(FileOp::kRead, "DRAV2.JNL", skip - 1);
+    EXPECT_FALSE(again.Lock().ok());
+    fault::Clear();
+    EXPECT_FALSE(again.Locked());
+    const int other = open(Path().c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is still held";
+    close(other);
+    EXPECT_EQ(ReadFileBytes(Path()), bytes);
+    fault::Arm(FileOp::kRead, "DRAV2.JNL", skip - 1);
+    EXPECT_EQ(again.ForEach([](const JournalRecord&, int64_t) {}), -1);
+    fault::Clear();
+  }
 }
 
 TEST_F(JournalFile, WhatIsThereButIsNoJournalIsRefused) {

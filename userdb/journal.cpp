@@ -404,13 +404,20 @@ IoResult Journal::Lock() {
     max_run_ = std::max(max_run_, run_id_);
     return Lock();
   }
-  ScanNew();
+  // A failure lets the lock go: no change follows it, and another run may go on.
+  auto failed = [this](IoResult result) {
+    Unlock();
+    return result;
+  };
+  // A record that could not be read may be whole: nothing past it is cut.
+  if (IoResult scanned = ScanNew(); !scanned.ok()) return failed(scanned);
   // What lies past the last whole record is a killed run's unsynced tail, which
   // no change relied on; records appended after it would never be read.
   const int64_t length = file_.Length();
+  if (length < 0) return failed(IoResult{EIO});
   if (length > scanned_to_) {
-    if (IoResult cut = file_.Truncate(scanned_to_); !cut.ok()) return cut;
-    if (IoResult synced = file_.Sync(); !synced.ok()) return synced;
+    if (IoResult cut = file_.Truncate(scanned_to_); !cut.ok()) return failed(cut);
+    if (IoResult synced = file_.Sync(); !synced.ok()) return failed(synced);
   }
   return {};
 }
@@ -420,31 +427,42 @@ void Journal::Unlock() {
   locked_ = false;
 }
 
-void Journal::ScanNew() {
+IoResult Journal::ScanNew() {
   const int64_t length = file_.Length();
+  if (length < 0) return IoResult{EIO};
   int64_t at = scanned_to_;
+  IoResult result;
   while (at < length) {
     JournalRecord rec;
     size_t size = 0;
-    if (!ReadRecord(at, &rec, &size)) break;
+    const Found found = Read(at, &rec, &size);
+    if (found == Found::kReadFailed) result = IoResult{EIO};
+    if (found != Found::kWhole) break;
     max_run_ = std::max(max_run_, rec.run);
     at += static_cast<int64_t>(size);
   }
   scanned_to_ = at;
+  return result;
+}
+
+Journal::Found Journal::Read(int64_t offset, JournalRecord* out, size_t* size) {
+  std::vector<uint8_t> head(4);
+  size_t got = 0;
+  if (!file_.ReadAt(offset, head, &got).ok()) return Found::kReadFailed;
+  if (got < 4) return Found::kTorn;
+  const size_t length = static_cast<size_t>(head[0]) | static_cast<size_t>(head[1]) << 8 |
+                        static_cast<size_t>(head[2]) << 16 | static_cast<size_t>(head[3]) << 24;
+  if (length < kRecordMin || length > kRecordMax) return Found::kTorn;
+  std::vector<uint8_t> bytes(length);
+  if (!file_.ReadAt(offset, bytes, &got).ok()) return Found::kReadFailed;
+  if (got < length) return Found::kTorn;
+  const size_t decoded = DecodeJournalRecord(bytes, out);
+  if (size != nullptr) *size = decoded;
+  return decoded == length ? Found::kWhole : Found::kTorn;
 }
 
 bool Journal::ReadRecord(int64_t offset, JournalRecord* out, size_t* size) {
-  std::vector<uint8_t> head(4);
-  size_t got = 0;
-  if (!file_.ReadAt(offset, head, &got).ok() || got < 4) return false;
-  const size_t length = static_cast<size_t>(head[0]) | static_cast<size_t>(head[1]) << 8 |
-                        static_cast<size_t>(head[2]) << 16 | static_cast<size_t>(head[3]) << 24;
-  if (length < kRecordMin || length > kRecordMax) return false;
-  std::vector<uint8_t> bytes(length);
-  if (!file_.ReadAt(offset, bytes, &got).ok() || got < length) return false;
-  const size_t decoded = DecodeJournalRecord(bytes, out);
-  if (size != nullptr) *size = decoded;
-  return decoded == length;
+  return Read(offset, out, size) == Found::kWhole;
 }
 
 int64_t Journal::ForEach(const std::function<void(const JournalRecord&, int64_t)>& visit) {
@@ -454,7 +472,9 @@ int64_t Journal::ForEach(const std::function<void(const JournalRecord&, int64_t)
   while (at < length) {
     JournalRecord rec;
     size_t size = 0;
-    if (!ReadRecord(at, &rec, &size)) break;
+    const Found found = Read(at, &rec, &size);
+    if (found == Found::kReadFailed) return -1;
+    if (found == Found::kTorn) break;
     visit(rec, at);
     at += static_cast<int64_t>(size);
   }
@@ -495,9 +515,11 @@ IoResult Journal::Commit(JournalRecord& unit) {
   unit.run = run_id_;
   unit.seq = next_seq_;
   AppendJournalRecord(unit, &bytes);
-  if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
-  if (!journal_testing::skip_commit_sync)
-    if (IoResult synced = file_.Sync(); !synced.ok()) return synced;
+  if (journal_testing::skip_commit_sync) {
+    if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
+  } else if (IoResult wrote = AppendSynced(bytes); !wrote.ok()) {
+    return wrote;
+  }
   begun_ = true;
   max_run_ = std::max(max_run_, run_id_);
   ++next_seq_;
@@ -517,8 +539,17 @@ IoResult Journal::Mark(JournalType type, uint32_t ref, int32_t count) {
 IoResult Journal::AppendAll(const std::vector<JournalRecord>& records) {
   std::vector<uint8_t> bytes;
   for (const JournalRecord& rec : records) AppendJournalRecord(rec, &bytes);
+  return AppendSynced(bytes);
+}
+
+IoResult Journal::AppendSynced(const std::vector<uint8_t>& bytes) {
   if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
-  return file_.Sync();
+  const IoResult synced = file_.Sync();
+  if (!synced.ok()) {
+    const int64_t start = scanned_to_ - static_cast<int64_t>(bytes.size());
+    if (file_.Truncate(start).ok()) scanned_to_ = start;
+  }
+  return synced;
 }
 
 IoResult Journal::Compact(int64_t bound) {
@@ -526,9 +557,10 @@ IoResult Journal::Compact(int64_t bound) {
   if (length <= bound) return {};
   // Each run's records and their total size; the newest runs are kept while they fit.
   std::map<uint64_t, int64_t> sizes;
-  ForEach([&](const JournalRecord& rec, int64_t) {
-    sizes[rec.run] += static_cast<int64_t>(EncodeJournalRecord(rec).size());
-  });
+  if (ForEach([&](const JournalRecord& rec, int64_t) {
+        sizes[rec.run] += static_cast<int64_t>(EncodeJournalRecord(rec).size());
+      }) < 0)
+    return IoResult{EIO};
   int64_t kept = 0;
   uint64_t oldest_kept = 0;
   for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
@@ -542,13 +574,15 @@ IoResult Journal::Compact(int64_t bound) {
   if (IoResult made = out.Create(temporary); !made.ok()) return made;
   IoResult result = out.WriteAt(0, EncodeJournalHeader(header_));
   int64_t at = kJournalHeaderSize;
-  ForEach([&](const JournalRecord& rec, int64_t) {
+  const int64_t read = ForEach([&](const JournalRecord& rec, int64_t) {
     // This process's own run stays: an open editor's session goes on adding to it.
     if (!result.ok() || (rec.run < oldest_kept && rec.run != run_id_)) return;
     const std::vector<uint8_t> bytes = EncodeJournalRecord(rec);
     result = out.WriteAt(at, bytes);
     at += static_cast<int64_t>(bytes.size());
   });
+  // A record that could not be read would be lost with the old journal.
+  if (result.ok() && read < 0) result = IoResult{EIO};
   if (result.ok()) result = out.Sync();
   if (result.ok()) result = RenameOver(temporary, path_);
   if (!result.ok()) {

@@ -169,7 +169,8 @@ class Journal {
   IoResult AppendAll(const std::vector<JournalRecord>& records);
 
   // Every whole record from the start, with where it lies; stops at the first torn
-  // one. Returns the end of the last whole record (or -1 on a failed read).
+  // one. Returns the end of the last whole record, or -1 when a read failed: what
+  // lies past it is not known to be torn.
   int64_t ForEach(const std::function<void(const JournalRecord&, int64_t offset)>& visit);
   bool ReadRecord(int64_t offset, JournalRecord* out, size_t* size = nullptr);
 
@@ -184,8 +185,15 @@ class Journal {
   // without a name.
   IoResult CreateUnnamed(const std::string& path, const std::vector<uint8_t>& header);
   IoResult Append(const std::vector<uint8_t>& bytes);
-  // Reads the records after scanned_to_: the highest run id, the end.
-  void ScanNew();
+  // Append, then sync. Records whose sync failed are cut off again: the change they
+  // commit is told as not made, and a mark's failure is told too (the next start undoes
+  // the run), so the journal must not make them true after all.
+  IoResult AppendSynced(const std::vector<uint8_t>& bytes);
+  // Reads the records after scanned_to_: the highest run id, the end. EIO when a
+  // read failed, scanned_to_ left where the failure was.
+  IoResult ScanNew();
+  enum class Found { kWhole, kTorn, kReadFailed };
+  Found Read(int64_t offset, JournalRecord* out, size_t* size);
 
   RecordFile file_;
   std::string path_;

@@ -92,6 +92,11 @@ class Recovery {
     RecoveryReport report;
     int64_t end = 0;
     std::vector<JournalRun> runs = ReadRuns(journal_, &end);
+    // A journal read only in part may hide a change that must be made whole.
+    if (end < 0) {
+      report.failed = true;
+      return report;
+    }
     std::vector<JournalRecord> marks;
     for (const JournalRun& run : runs) {
       for (const JournalUnit& unit : run.units) {
