@@ -256,6 +256,33 @@ TEST(JournalProgram, AJournalReadThatFailsCutsNothingOffIt) {
   }
 }
 
+// The board may cut USERFILE.DAT after a crash. A record cut away is not written
+// again past the end (only an append lengthens the file), whether recovery finishes a
+// change or undoes an ALL: a field whose old or new bytes are zeros reads as such
+// past the end, and is left, with its record named.
+TEST(JournalProgram, RecoveryNeverWritesARecordTheBoardCutAway) {
+  const struct {
+    const char* request;
+    int skip;   // writes of USERFILE.DAT before the kill
+    int named;  // the first record cut away that the run had changed
+  } cases[] = {{"20 20 EQU 5", 0, 20}, {"ALL 20 EQU 0", 25, 21}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    ProgramHarness h;
+    UserRecord user = h.User(20);
+    SetInt(user.bytes, um::security, 0);
+    h.PutUser(20, user);
+    RunKilled(h, c.request, FileOp::kWrite, "USERFILE.DAT", c.skip);
+    const int64_t cut = 19 * kUserRecordSize;
+    std::filesystem::resize_file(h.DataFile("USERFILE.DAT"), cut);
+    EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+    const std::string left =
+        "Record " + std::to_string(c.named) + " was changed by the board since; left as it is.";
+    EXPECT_NE(h.Out().find(left), std::string::npos) << h.Out();
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(h.DataFile("USERFILE.DAT"))), cut);
+  }
+}
+
 // A journal copied from another board: set aside while all its runs are finished,
 // refused while one is not.
 TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {

@@ -47,6 +47,23 @@ class Recovery {
       const FieldNow state = CompareField(current, *f);
       if (!finish && CutBack(unit, *f, state)) continue;
       if (state == (finish ? FieldNow::kNow : FieldNow::kWas)) continue;
+      // Only an append lengthens the user file, from the end it found (or an undo's
+      // cut, undone, from where it cut): a record the board has cut away since is not
+      // written again past the file's end.
+      if (f->file == JournalFileId::kUser) {
+        const int64_t length = file.Length();
+        const bool appends =
+            finish ? unit.append && f->offset >= unit.dat_length && length >= unit.dat_length
+                   : unit.cut && length >= f->offset;
+        if (length < 0) {
+          failed_ = true;
+          continue;
+        }
+        if (f->offset + static_cast<int64_t>(f->was.size()) > length && !appends) {
+          left_.insert(RecordOfField(*f));
+          continue;
+        }
+      }
       if (state == FieldNow::kOther) {
         left_.insert(RecordOfField(*f));
         if (f->file == JournalFileId::kIndex && cut_to_ >= 0 &&
