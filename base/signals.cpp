@@ -95,6 +95,12 @@ int TakePendingEndingSignals() {
   return first;
 }
 
+bool FailedWhileEnding(const std::function<bool()>& change) {
+  HeldSignals held;
+  if (change()) return false;
+  return TakePendingEndingSignals() != 0;
+}
+
 const std::vector<int>& EndingSignals() {
   return Ending();
 }

@@ -7,6 +7,7 @@
 // terminal/signal_handlers.h restores the terminal on every signal that ends or
 // stops the program in full screen.
 
+#include <functional>
 #include <vector>
 
 // A write past a file-size limit (ulimit -f) then fails with EFBIG, and the
@@ -29,6 +30,10 @@ int PendingEndingSignal();
 // the first one taken, or 0. For a run that must still tell a failure before it
 // ends by itself. REQUIRES: the signals held (HeldSignals).
 int TakePendingEndingSignals();
+// Runs change with the ending signals held. When it failed (returned false) and an
+// ending signal came meanwhile, that signal is taken, so lifting the hold ends
+// nothing, and the answer is true: the caller tells the failure, then ends the run.
+bool FailedWhileEnding(const std::function<bool()>& change);
 // The held set, in the order above.
 const std::vector<int>& EndingSignals();
 

@@ -83,15 +83,12 @@ bool RunCommand(BrowserSession& session, Command command) {
   if (needs_record && !browse.HasRecord()) return true;
   switch (command) {
     case kEdit:
-      EditField(session.console, session.db, browse.current, session.user,
-                session.pending_delete_to_end);
-      break;
+      return EditField(session.console, session.db, browse.current, session.user,
+                       session.pending_delete_to_end);
     case kDelete:
-      DeleteRecord(session);
-      break;
+      return DeleteRecord(session);
     case kUndelete:
-      UndeleteRecord(session);
-      break;
+      return UndeleteRecord(session);
     case kFind:
       FindRecord(session);
       break;
@@ -105,8 +102,7 @@ bool RunCommand(BrowserSession& session, Command command) {
       VerifyUserFile(session);
       break;
     case kAppend:
-      AppendRecord(session);
-      break;
+      return AppendRecord(session);
     case kReadOnly:
       return ShowReadOnlyView(session);
     default:

@@ -4,9 +4,11 @@
 
 #include "browser/session.h"
 
-void DeleteRecord(BrowserSession& session);
-void UndeleteRecord(BrowserSession& session);
-void AppendRecord(BrowserSession& session);
+// False when the run must end: the change failed while an ending signal came, and its
+// failure stays on the bottom row (EndWithFailure).
+bool DeleteRecord(BrowserSession& session);
+bool UndeleteRecord(BrowserSession& session);
+bool AppendRecord(BrowserSession& session);
 void FindRecord(BrowserSession& session);
 void ContinueSearch(BrowserSession& session);
 void VerifyUserFile(BrowserSession& session);

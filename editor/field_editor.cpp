@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/numeric.h"
 #include "base/real_text.h"
+#include "base/signals.h"
 #include "editor/line_editor.h"
 #include "editor/toggles.h"
 #include "screen/primitives.h"
@@ -204,14 +205,23 @@ RecordChange EditByKind(Editing& edit, const FieldInfo& field) {
 }
 }  // namespace
 
-void EditField(Console& console, UserDatabase& db, int recno, UserRecord& shown,
+bool EditField(Console& console, UserDatabase& db, int recno, UserRecord& shown,
                bool& pending_delete_to_end) {
   const int number = AskFieldNumber(console);
-  if (number == 0) return;
+  if (number == 0) return true;
   Editing edit{console, shown, pending_delete_to_end};
   const RecordChange change = EditByKind(edit, Field(number));
-  if (!change) return;
-  const WriteStatus status = ChangeUser(db, recno, change);
-  if (status.ok()) return;
+  if (!change) return true;
+  WriteStatus status;
+  const bool ending = FailedWhileEnding([&] {
+    status = ChangeUser(db, recno, change);
+    return status.ok() || status.fault == ChangeFault::kInterrupted;
+  });
+  if (status.ok()) return true;
+  if (ending) {
+    EndWithFailure(console, kFailureFg, WriteFailureMessage(status));
+    return false;
+  }
   ReportAndWait(console, kFailureFg, WriteFailureMessage(status));
+  return true;
 }

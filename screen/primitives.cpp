@@ -29,6 +29,13 @@ void ReportAndWait(Console& console, int fg, std::string_view text) {
   WaitKey(console);
 }
 
+void EndWithFailure(Console& console, int fg, std::string_view text) {
+  constexpr std::string_view kWait = " Press any key to resume.";
+  if (text.ends_with(kWait)) text.remove_suffix(kWait.size());
+  StatusLine(console, fg, text);
+  console.MarkErrorRow(kRows);
+}
+
 void PressAnyKey(Console& console) {
   ReportAndWait(console, 15, "Press any key to resume.");
 }

@@ -16,6 +16,10 @@ void ClearStatusLine(Console& console);
 void StatusLine(Console& console, int fg, std::string_view text);
 // A message that waits: StatusLine, then WaitKey.
 void ReportAndWait(Console& console, int fg, std::string_view text);
+// A failure the run ends on (an ending signal came while its change was written):
+// text on the StatusLine without its " Press any key to resume." and no wait, its row
+// for standard error when the page is printed after the terminal is restored.
+void EndWithFailure(Console& console, int fg, std::string_view text);
 // At column (80 - length) / 2; leaves 7 on 0.
 void PrintCentered(Console& console, std::string_view text, int row, int fg);
 // Any key, extended keys included; the key is discarded.

@@ -75,6 +75,9 @@ class Console {
   ConsoleMode Mode() const { return mode_; }
   // Line mode: every row written to from now on while kError goes to standard error.
   void SetRowStream(RowStream stream) { stream_ = stream; }
+  // Row r of the active page goes to standard error when the page is printed as lines,
+  // in either mode: the failure a full-screen run ends on. A clear or scroll drops it.
+  void MarkErrorRow(int r) { active().streams[static_cast<size_t>(r - 1)] = RowStream::kError; }
 
   // Clears the active page in the background in effect; cursor to 1,1.
   void Cls();

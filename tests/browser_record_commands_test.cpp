@@ -64,12 +64,21 @@ class RecordCommands : public testdb::FilesFixture {
   }
   // As the loop does: read the current records afresh, then run the command.
   void Run(void (*command)(BrowserSession&)) {
+    ReadCurrent();
+    command(state);
+    EXPECT_TRUE(keys.Empty()) << keys.Left() << " scripted keys were not read";
+  }
+  // A command that writes: with no signal meanwhile the run goes on, whatever it did.
+  void Run(bool (*command)(BrowserSession&)) {
+    ReadCurrent();
+    EXPECT_TRUE(command(state)) << "the run ends";
+    EXPECT_TRUE(keys.Empty()) << keys.Left() << " scripted keys were not read";
+  }
+  void ReadCurrent() {
     if (state.browse.current >= 1) {
       ASSERT_TRUE(state.db.ReadUser(state.browse.current, &state.user).ok());
       ASSERT_TRUE(state.db.ReadIndex(state.browse.current, &state.index).ok());
     }
-    command(state);
-    EXPECT_TRUE(keys.Empty()) << keys.Left() << " scripted keys were not read";
   }
 
   std::string Row25() const { return console.Shown().Text(25); }
@@ -269,7 +278,7 @@ TEST_F(RecordCommands, AppendRefusals) {
 TEST_F(RecordCommands, AFailedChangeLeavesEverythingAsItWas) {
   const struct {
     const char* what;
-    void (*command)(BrowserSession&);
+    bool (*command)(BrowserSession&);
     bool deleted;  // record 3 is deleted in the index
     FileOp op;
     const char* path;

@@ -132,6 +132,61 @@ TEST(SignalEndings, ASignalAfterTheIndexWriteWaitsForTheRecord) {
   }
 }
 
+// A change in the editor that fails while an ending signal comes is not lost with the
+// screen: the signal is taken, the run ends at once with status 1, and the failure
+// stays on the bottom row, a row for standard error when the page is printed after
+// the terminal is restored.
+TEST(SignalEndings, AChangeThatFailsInTheEditorWhileASignalComesIsStillTold) {
+  int deleted = 1;
+  while (!IsGeneratedDeleted(deleted, BbsOptions{}.seed)) ++deleted;
+  const int count = BbsOptions{}.users;
+  const struct {
+    const char* what;
+    std::string keys;  // then Q, which the run must never reach
+    std::string row;
+  } cases[] = {
+      {"E", "E1\r\x19NEWNAME\r", "Write to USERFILE.DAT failed at record 1."},
+      {"D", "DY", "Write to USERFILE.DAT failed at record 1."},
+      {"U", "G" + std::to_string(deleted) + "\rUY",
+       "Write to USERFILE.DAT failed at record " + std::to_string(deleted) + "."},
+      {"A", "AY", "Write to USERFILE.DAT failed at record " + std::to_string(count + 1) + "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramHarness h;
+    const std::vector<uint8_t> dat = h.Dat();
+    const std::vector<uint8_t> idx = h.Idx();
+    h.keys().Type(c.keys + "Q");
+    ChildRun run;
+    RunInChild(
+        [&](int err) {
+          fault::Observe([calls = 0](FileOp op, const std::string& path) mutable {
+            if (op == FileOp::kWrite && path.find("USERFILE.IDX") != std::string::npos &&
+                ++calls == 1)
+              kill(getpid(), SIGTERM);
+          });
+          fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+          int status = 99;
+          try {
+            status = h.Run("");
+          } catch (const KeysExhausted&) {
+            _exit(3);
+          }
+          const bool error_row = h.Screen().streams[kRows - 1] == RowStream::kError;
+          const std::string row = h.RowTrimmed(kRows) + (error_row ? "\n<error>" : "\n<output>");
+          ssize_t ignored = write(err, row.data(), row.size());
+          (void)ignored;
+          _exit(status);
+        },
+        &run);
+    ASSERT_FALSE(WIFSIGNALED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(run.out, c.row + "\n<error>");
+    EXPECT_EQ(h.Dat(), dat);
+    EXPECT_EQ(h.Idx(), idx) << "put back";
+  }
+}
+
 class SignalEndingsOnPaths : public testing::TestWithParam<StorePath> {};
 INSTANTIATE_STORE_PATHS(SignalEndingsOnPaths);
 
