@@ -45,7 +45,8 @@ constexpr const char* kHelpTail =
     "     standard output could not be written\n"
     "  2  the interactive editor was started without a terminal\n"
     "  3  --check found something wrong with the user base\n"
-    "  4  a batch request applied, but standard output could not be written\n";
+    "  4  a batch request applied, or --recover made something whole, but standard\n"
+    "     output could not be written\n";
 
 constexpr size_t kOptionColumn = 24;
 
