@@ -123,4 +123,23 @@ for _ in $(seq 100); do
 done
 ! kill -0 "$hup_pid" 2>/dev/null || fail "drav2 still runs after the hang-up"
 expect_files old "hang-up"
+# A change that fails while a signal comes: the signal is taken, the terminal comes
+# back, and the failure is on standard error after the page, status 1; what the
+# change wrote is put back. (Only where the build has the kill_at_write library.)
+shim="$build/kill_at_write.so"
+[ -e "$shim" ] || shim="$build/libkill_at_write.so"
+if [ -e "$shim" ]; then
+  tm send-keys -t e2e "clear; DRAV2_KILL_FILE=USERFILE.IDX DRAV2_KILL_SIGNAL=15 DRAV2_FAIL_FILE=USERFILE.DAT LD_PRELOAD=$shim $build/drav2 2>$work/failed.err; echo status=\$?" Enter
+  wait_for 'Command\? \['
+  tm send-keys -t e2e E
+  wait_for 'Enter field to edit'
+  tm send-keys -t e2e 1 Enter
+  wait_flag '#{cursor_x},#{cursor_y}' 11,2
+  tm send-keys -t e2e C-y NEWNAME Enter
+  wait_for '^status=1$'
+  [ "$(cat "$work/failed.err")" = "Write to USERFILE.DAT failed at record 1." ] ||
+    fail "the failure was not told: $(cat "$work/failed.err")"
+  expect_restored "a failure while a signal came"
+  expect_files old "a failure while a signal came"
+fi
 echo "endings: ok"
