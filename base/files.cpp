@@ -219,11 +219,17 @@ IoResult RecordFile::Open(const std::string& path, bool writable) {
   return {};
 }
 
-IoResult RecordFile::Create(const std::string& path) {
+IoResult RecordFile::Create(const std::string& path, std::optional<mode_t> mode) {
   Close();
   if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0644));
   if (fd < 0) return Errno();
+  if (mode && fchmod(fd, *mode) != 0) {
+    const IoResult failed = Errno();
+    close(fd);
+    unlink(path.c_str());
+    return failed;
+  }
   fd_ = fd;
   path_ = path;
   length_left_ = 0;
@@ -231,13 +237,18 @@ IoResult RecordFile::Create(const std::string& path) {
   return {};
 }
 
-IoResult RecordFile::CreateUnnamed(const std::string& path) {
+IoResult RecordFile::CreateUnnamed(const std::string& path, std::optional<mode_t> mode) {
   Close();
   if (int err = fault::Check(FileOp::kOpen, path)) return IoResult{err};
   std::string dir = std::filesystem::path(path).parent_path().string();
   if (dir.empty()) dir = ".";
-  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode.value_or(0644));
   if (fd < 0) return Errno();
+  if (mode && fchmod(fd, *mode) != 0) {
+    const IoResult failed = Errno();
+    close(fd);
+    return failed;
+  }
   fd_ = fd;
   path_ = path;
   length_left_ = 0;
@@ -402,6 +413,13 @@ bool RecordFile::Identity(uint64_t* dev, uint64_t* ino) const {
   if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
   *dev = st.st_dev;
   *ino = st.st_ino;
+  return true;
+}
+
+bool RecordFile::Permissions(mode_t* mode) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *mode = st.st_mode & 07777;
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,11 +94,12 @@ class RecordFile {
 
   IoResult Open(const std::string& path, bool writable);
   // Creates a new file; fails when the name exists (O_EXCL), so nothing is overwritten.
-  IoResult Create(const std::string& path);
+  // Made 0644 under the umask, or with exactly the permission bits `mode` when given.
+  IoResult Create(const std::string& path, std::optional<mode_t> mode = std::nullopt);
   // Creates a file without a name in path's directory (O_TMPFILE), which LinkAs
   // names later: killed before that, nothing is left. Not O_EXCL, which would
   // forbid the link; the seam sees it as path. Fails where the file system has none.
-  IoResult CreateUnnamed(const std::string& path);
+  IoResult CreateUnnamed(const std::string& path, std::optional<mode_t> mode = std::nullopt);
   // Gives the open file the name path through /proc/self/fd, never replacing
   // anything there (EEXIST then).
   IoResult LinkAs(const std::string& path);
@@ -139,6 +141,8 @@ class RecordFile {
   bool IsNamedBy(const std::string& path) const;
   // The open file's device and inode; false when fstat fails.
   bool Identity(uint64_t* dev, uint64_t* ino) const;
+  // The open file's permission bits; false when they cannot be read.
+  bool Permissions(mode_t* mode) const;
   // flock: exclusive, waiting while another process holds it, until give_up says
   // to stop waiting (EINTR then); or shared and not waiting (false when it is held).
   // Unlock lets it go; closing does too.

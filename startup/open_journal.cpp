@@ -21,6 +21,14 @@ FileIdentity IdentityOfFile(const RecordFile& file) {
   return id;
 }
 
+// A journal made here is read as the user file is, by whoever may read that: it holds
+// the passwords each change found and left. Its owner may always write it.
+mode_t ModeOfJournal(const RecordFile& dat) {
+  mode_t mode = 0600;
+  if (dat.Permissions(&mode)) mode = (mode & 0666) | 0600;
+  return mode;
+}
+
 // DRAV2.J01 to DRAV2.J99 beside the journal, the first that is free.
 IoResult SetAside(const std::string& path, std::string* name) {
   const std::filesystem::path dir = std::filesystem::path(path).parent_path();
@@ -62,7 +70,8 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
   if (ProbeEntry(path) == EntryState::kUnreadable) return Aborted(dospath, " cannot be read.");
   const JournalHeader header{IdentityOfFile(state.db.dat), IdentityOfFile(state.db.idx)};
   Journal& journal = state.journal;
-  if (IoResult opened = journal.OpenOrCreate(path, header); !opened.ok()) {
+  const mode_t mode = ModeOfJournal(state.db.dat);
+  if (IoResult opened = journal.OpenOrCreate(path, header, mode); !opened.ok()) {
     if (opened.err == EBADMSG) return Aborted(dospath, " is not a journal of drav2.");
     return {std::string(kJournalFailed), ""};
   }
@@ -81,7 +90,7 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
     journal.Close();
     if (!SetAside(path, &name).ok()) return {std::string(kJournalFailed), ""};
     LogLine(state.log, JournalSetAsideLine(name));
-    if (!journal.OpenOrCreate(path, header).ok()) return {std::string(kJournalFailed), ""};
+    if (!journal.OpenOrCreate(path, header, mode).ok()) return {std::string(kJournalFailed), ""};
     if (IoResult locked = journal.Lock(); !locked.ok()) return LockFailed(state, locked);
   }
 

@@ -283,6 +283,23 @@ TEST(JournalProgram, RecoveryNeverWritesARecordTheBoardCutAway) {
   }
 }
 
+// The journal holds every password a change found or left. It is made with the user
+// file's permission bits, whatever the umask, so only who may read that reads it.
+TEST(JournalProgram, TheJournalIsReadByWhoMayReadTheUserFile) {
+  const mode_t umask_was = umask(022);
+  for (mode_t mode : {0600, 0640, 0660, 0644}) {
+    SCOPED_TRACE(mode);
+    ProgramHarness h;
+    std::filesystem::permissions(h.DataFile("USERFILE.DAT"),
+                                 static_cast<std::filesystem::perms>(mode));
+    EXPECT_EQ(h.Run("2 6 EQU SECRET"), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(h.DataFile("DRAV2.JNL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  umask(umask_was);
+}
+
 // A journal copied from another board: set aside while all its runs are finished,
 // refused while one is not.
 TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {

@@ -349,9 +349,17 @@ TEST_F(JournalFile, WhatIsThereButIsNoJournalIsRefused) {
   EXPECT_EQ(ReadFileBytes(Path()), (std::vector<uint8_t>{'M', 'Z', 0, 0}));
 }
 
+// Bits the umask would not leave alone, kept by the journal written anew: it holds
+// passwords, read only by whoever may read the user file.
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 TEST_F(JournalFile, CompactionKeepsTheNewestRunsUnderTheBound) {
   Journal journal;
-  ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(journal.OpenOrCreate(Path(), header, 0660).ok());
+  EXPECT_EQ(ModeOf(Path()), 0660u);
   ASSERT_TRUE(journal.Lock().ok());
   for (int run = 0; run < 40; ++run) {
     journal.StartRun(RunKind::kBatch, 0, "run " + std::to_string(run));
@@ -367,6 +375,7 @@ TEST_F(JournalFile, CompactionKeepsTheNewestRunsUnderTheBound) {
   EXPECT_EQ(got.back().run, newest);
   EXPECT_EQ(got.front().type, JournalType::kBegin) << "runs are dropped whole";
   EXPECT_FALSE(std::filesystem::exists(Path() + ".new"));
+  EXPECT_EQ(ModeOf(Path()), 0660u);
   // The lock moved to the new file, which takes the next run.
   journal.StartRun(RunKind::kBatch, 0, "after");
   JournalRecord change = Change(1);

@@ -304,7 +304,7 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
 }
 
 IoResult Journal::CreateUnnamed(const std::string& path, const std::vector<uint8_t>& header) {
-  if (IoResult made = file_.CreateUnnamed(path); !made.ok()) {
+  if (IoResult made = file_.CreateUnnamed(path, mode_); !made.ok()) {
     // Only a file system that cannot make one is tried the other way; a failure is told.
     const bool unsupported = made.err == EOPNOTSUPP || made.err == EISDIR || made.err == EINVAL;
     return unsupported ? IoResult{ENOTSUP} : made;
@@ -324,9 +324,11 @@ IoResult Journal::CreateUnnamed(const std::string& path, const std::vector<uint8
   return made;
 }
 
-IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& header) {
+IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& header,
+                               std::optional<mode_t> mode) {
   Close();
   path_ = path;
+  mode_ = mode;
   if (ProbeEntry(path) == EntryState::kMissing) {
     // Made without a name first, so that a kill, or a second run starting meanwhile,
     // never finds a journal without its header.
@@ -338,7 +340,7 @@ IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& hea
       return {};
     }
     if (unnamed.err != ENOTSUP && unnamed.err != EEXIST) return unnamed;
-    IoResult created = unnamed.err == EEXIST ? unnamed : file_.Create(path);
+    IoResult created = unnamed.err == EEXIST ? unnamed : file_.Create(path, mode_);
     if (created.ok()) {
       IoResult made = file_.WriteAt(0, bytes);
       if (made.ok()) made = file_.Sync();
@@ -400,7 +402,7 @@ IoResult Journal::Lock() {
     file_.Unlock();
     locked_ = false;
     const JournalHeader header = header_;
-    if (IoResult opened = OpenOrCreate(path_, header); !opened.ok()) return opened;
+    if (IoResult opened = OpenOrCreate(path_, header, mode_); !opened.ok()) return opened;
     max_run_ = std::max(max_run_, run_id_);
     return Lock();
   }
@@ -571,7 +573,10 @@ IoResult Journal::Compact(int64_t bound) {
   const std::string temporary = path_ + ".new";
   (void)RemoveFile(temporary);  // a killed compaction's; Create below refuses one left
   RecordFile out;
-  if (IoResult made = out.Create(temporary); !made.ok()) return made;
+  // The new journal keeps the permission bits of the one it replaces.
+  mode_t mode = 0;
+  if (!file_.Permissions(&mode)) return IoResult{EIO};
+  if (IoResult made = out.Create(temporary, mode); !made.ok()) return made;
   IoResult result = out.WriteAt(0, EncodeJournalHeader(header_));
   int64_t at = kJournalHeaderSize;
   const int64_t read = ForEach([&](const JournalRecord& rec, int64_t) {

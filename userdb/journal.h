@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -139,7 +140,10 @@ class Journal {
  public:
   // Opens the journal at path, or creates it when there is none: exclusively, the
   // header synced, then its directory. A FIFO, a directory or a link loop there fails.
-  IoResult OpenOrCreate(const std::string& path, const JournalHeader& header);
+  // It holds every password a change found or left: made, it has the permission bits
+  // given (the user file's), so that nobody reads it who may not read the user file.
+  IoResult OpenOrCreate(const std::string& path, const JournalHeader& header,
+                        std::optional<mode_t> mode = std::nullopt);
   // For the read-only modes; never creates.
   IoResult OpenReadOnly(const std::string& path);
   bool IsOpen() const { return file_.IsOpen(); }
@@ -198,6 +202,7 @@ class Journal {
   RecordFile file_;
   std::string path_;
   JournalHeader header_;
+  std::optional<mode_t> mode_;  // what a journal made here is given
   bool locked_ = false;
   int64_t scanned_to_ = 0;
   uint64_t max_run_ = 0;
