@@ -46,6 +46,12 @@ std::string_view TrimBlanksAndNuls(std::string_view text) {
   // From the end a word at a time, the last one overlapping the text's first word;
   // then from the start, up to the word that holds the last kept byte.
   size_t last = n;
+  // Macros are long and mostly padding: four words at a time while they are.
+  while (last >= 32 &&
+         (KeptBytes(LoadWord(s + last - 8)) | KeptBytes(LoadWord(s + last - 16)) |
+          KeptBytes(LoadWord(s + last - 24)) | KeptBytes(LoadWord(s + last - 32))) == 0)
+    last -= 32;
+  if (last == 0) return {};
   for (;;) {
     const size_t at = last >= 8 ? last - 8 : 0;
     const uint64_t kept = KeptBytes(LoadWord(s + at));

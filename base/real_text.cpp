@@ -100,7 +100,31 @@ std::string ShortestRealText(float value) {
   return out + d.digits.substr(0, d.point) + "." + d.digits.substr(d.point);
 }
 
+namespace {
+
+// A real that is a whole number of hundredths below 2^16, which a listed real most
+// often is: there its floats lie closer than 0.01, so the hundredths that read back
+// to it are its shortest digits, already rounded. Returns nullptr for any other.
+char* WriteHundredths(char* out, float value) {
+  constexpr float kFloatsCloser = 65536.0f;
+  if (!(value > -kFloatsCloser && value < kFloatsCloser)) return nullptr;
+  // Exact: a single's 24 bits times 100 fit in a double's 53.
+  const double scaled = static_cast<double>(value) * 100.0;
+  const int64_t hundredths = std::llround(scaled);
+  if (static_cast<float>(static_cast<double>(hundredths) / 100.0) != value) return nullptr;
+  if (hundredths < 0) *out++ = '-';
+  const uint64_t magnitude = static_cast<uint64_t>(hundredths < 0 ? -hundredths : hundredths);
+  out = std::to_chars(out, out + kTwoDecimalsRoom, magnitude / 100).ptr;
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return out;
+}
+
+}  // namespace
+
 char* WriteTwoDecimals(char* out, float value) {
+  if (char* end = WriteHundredths(out, value)) return end;
   constexpr int kDecimals = 2;
   // The shortest digits, as ShortestDecimal reads them, without building its text.
   char text[32];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,11 +15,12 @@
 #include "base/words.h"
 #include "report/cells.h"
 
-// A line of one format: Begin, the cells in column order, End.
-class RowSink : public CellSink {
+// A record's line in one format.
+class RowSink {
  public:
-  virtual void Begin(ListText& out) = 0;
-  virtual void End() = 0;
+  virtual ~RowSink() = default;
+  virtual void Row(std::span<const CellStep> steps, int n, std::span<const uint8_t> user,
+                   bool deleted, const NetworkTable& networks, ListText& out) = 0;
 };
 
 namespace {
@@ -191,9 +193,34 @@ char* PutJsonText(const GlyphTable& table, char* p, std::string_view cp437) {
   return p;
 }
 
+// The eight decimal digits of value < 10^8 as the bytes 0-9 of a word, its first
+// digit in the lowest byte: each step splits every lane in two at once (x / 10^k by a
+// multiply and a shift, exact over the lanes' ranges), with no branch on the length.
+uint64_t EightDigits(uint64_t value) {
+  const uint64_t fours = value / 10000 | (value % 10000) << 32;
+  const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007Full;
+  const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
+  const uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000Full;
+  return tens | (twos - tens * 10) << 8;
+}
+
+// Room for an integer's digits and sign.
+constexpr size_t kIntegerRoom = 24;
+
+// Most counts are below 10^8: their digits are written as one word, the leading
+// zeros shifted out.
 char* PutInteger(char* p, int64_t value) {
-  constexpr size_t kRoom = 24;
-  return std::to_chars(p, p + kRoom, value).ptr;
+  constexpr int64_t kEightDigits = 100000000;
+  if (value <= -kEightDigits || value >= kEightDigits)
+    return std::to_chars(p, p + kIntegerRoom, value).ptr;
+  if (value < 0) *p++ = '-';
+  const uint64_t digits = EightDigits(static_cast<uint64_t>(value < 0 ? -value : value));
+  // The last digit is kept even when it is 0.
+  const int zeros = std::countr_zero(digits | uint64_t{1} << 56) / 8;
+  uint64_t text = (digits >> (8 * zeros)) + kByteOnes * '0';
+  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
+  std::memcpy(p, &text, sizeof text);
+  return p + (8 - zeros);
 }
 
 // The listing's two decimals as the number dump() writes for them read as a double.
@@ -273,33 +300,34 @@ struct JsonForm {
 
 // Each value goes after its column's piece; the line's end is the last piece.
 template <typename Form>
-class FormSink : public RowSink {
+class FormSink final : public RowSink {
  public:
   explicit FormSink(Pieces pieces) : pieces_(std::move(pieces)) {}
 
-  void Begin(ListText& out) override {
+  void Row(std::span<const CellStep> steps, int n, std::span<const uint8_t> user, bool deleted,
+           const NetworkTable& networks, ListText& out) override {
     out_ = &out;
     column_ = 0;
+    EmitCells(steps, n, user, deleted, networks, *this);
+    char* p = out_->Room(pieces_.Room(column_));
+    out_->Take(pieces_.Put(column_, p));
   }
-  void Integer(int64_t value) override {
-    char* p = Open(24);
+
+  void Integer(int64_t value) {
+    char* p = Open(kIntegerRoom);
     Close(PutInteger(p, value));
   }
-  void Real(float value) override {
+  void Real(float value) {
     char* p = Open(kTwoDecimalsRoom);
     Close(Form::Real(p, value));
   }
-  void Text(std::string_view cp437) override {
+  void Text(std::string_view cp437) {
     char* p = Open(TextRoom(cp437));
     Close(Form::Text(glyphs_, p, cp437));
   }
-  void Null() override {
+  void Null() {
     char* p = Open(4);
     Close(Form::Null(p));
-  }
-  void End() override {
-    char* p = out_->Room(pieces_.Room(column_));
-    out_->Take(pieces_.Put(column_, p));
   }
 
  private:
@@ -426,7 +454,7 @@ void ListText::Grow(size_t n) {
 }
 
 ListWriter::ListWriter(ListFormat format, std::span<const Column> columns)
-    : format_(format), columns_(columns) {
+    : format_(format), columns_(columns), steps_(PlanCells(columns)) {
   Pieces pieces = PiecesOf(format, columns);
   switch (format) {
     case ListFormat::kTsv:
@@ -458,9 +486,7 @@ void ListWriter::AppendHeader(std::string& out) const {
 
 void ListWriter::AppendRow(int n, std::span<const uint8_t> user, bool deleted,
                            const NetworkTable& networks, ListText& out) {
-  sink_->Begin(out);
-  EmitCells(columns_, n, user, deleted, networks, *sink_);
-  sink_->End();
+  sink_->Row(steps_, n, user, deleted, networks, out);
 }
 
 void ListWriter::AppendRow(int n, const UserRecord& user, bool deleted,

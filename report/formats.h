@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/networks.h"
+#include "report/cells.h"
 #include "report/columns.h"
 #include "report/list_format.h"
 #include "userdb/records.h"
@@ -67,6 +68,7 @@ class ListWriter {
  private:
   ListFormat format_;
   std::span<const Column> columns_;
+  std::vector<CellStep> steps_;
   std::unique_ptr<RowSink> sink_;
   ListText line_;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -157,6 +158,28 @@ TEST(ReportFormats, TextCellsOfAnyBytesAsTheFormatsRulesBuildThem) {
     out.clear();
     json.AppendRow(1, user, false, networks, out);
     ASSERT_EQ(out, "{\"Rsvd\":" + LibraryJson(glyphs) + "}\n");
+  }
+}
+
+// Integers as to_chars writes them: every length and sign, and the ends of a member.
+TEST(ReportFormats, IntegerCellsAsDecimalDigits) {
+  std::vector<int64_t> values = {0,         9,          10,        99999999, 100000000,
+                                 -99999999, -100000000, INT32_MAX, INT32_MIN};
+  for (int64_t v = -1000; v <= 100000; ++v) values.push_back(v);
+  for (int64_t p = 1; p <= 1000000000; p *= 10)
+    for (const int64_t v : {p - 1, p, p + 1}) values.insert(values.end(), {v, -v});
+  std::mt19937 random(8);
+  for (int i = 0; i < 100000; ++i) values.push_back(static_cast<int32_t>(random()));
+  const FieldInfo& calls = Field(24);
+  const std::vector<Column> columns = {{ColumnKind::kField, &calls, "Calls"}};
+  ListWriter writer(ListFormat::kTsv, columns);
+  const NetworkTable networks;
+  UserRecord user;
+  for (const int64_t value : values) {
+    SetInt(user.bytes, calls.member, value);
+    std::string out;
+    writer.AppendRow(1, user, false, networks, out);
+    ASSERT_EQ(out, std::to_string(GetInt(user.bytes, calls.member)) + "\n") << value;
   }
 }
 

@@ -4,33 +4,10 @@
 
 #include "base/ascii.h"
 
-int64_t GetInt(std::span<const uint8_t> rec, const Member& m) {
-  const uint8_t* p = rec.data() + m.offset;
-  switch (m.encoding) {
-    case Encoding::kByte:
-      return p[0];
-    case Encoding::kInt16:
-      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-    case Encoding::kInt32:
-      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                  static_cast<uint32_t>(p[2]) << 16 |
-                                  static_cast<uint32_t>(p[3]) << 24);
-    default:
-      return 0;
-  }
-}
-
 void SetInt(std::span<uint8_t> rec, const Member& m, int64_t value) {
   uint8_t* p = rec.data() + m.offset;
   auto bits = static_cast<uint64_t>(value);
   for (int i = 0; i < m.width; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-float GetReal(std::span<const uint8_t> rec, const Member& m) {
-  uint32_t bits = static_cast<uint32_t>(GetInt(rec, Member{m.name, m.offset, 4, Encoding::kInt32}));
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 double NumberOf(std::span<const uint8_t> rec, const Member& m) {

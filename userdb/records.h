@@ -3,6 +3,7 @@
 // Records are kept as raw bytes so every byte we do not set survives.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -132,10 +133,31 @@ inline constexpr std::array<Member, 3> kIndexMembers = {im::name, im::handle, im
 // Marks a deleted user in IndexRecord.handle.
 inline constexpr std::string_view kDeletedMarker = "!-*<DELETED>*-!";
 
-// Codecs, little-endian. A member must lie inside the span given.
-int64_t GetInt(std::span<const uint8_t> rec, const Member& m);        // kInt16, kInt32, kByte
+// Codecs, little-endian. A member must lie inside the span given. The two getters are
+// here, inline, for the passes that read every member of every record.
+inline int64_t GetInt(std::span<const uint8_t> rec, const Member& m) {  // kInt16, kInt32, kByte
+  const uint8_t* p = rec.data() + m.offset;
+  switch (m.encoding) {
+    case Encoding::kByte:
+      return p[0];
+    case Encoding::kInt16:
+      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+    case Encoding::kInt32:
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                  static_cast<uint32_t>(p[2]) << 16 |
+                                  static_cast<uint32_t>(p[3]) << 24);
+    case Encoding::kText:
+    case Encoding::kReal32:
+      return 0;
+  }
+  return 0;
+}
 void SetInt(std::span<uint8_t> rec, const Member& m, int64_t value);  // REQUIRES: fits m
-float GetReal(std::span<const uint8_t> rec, const Member& m);
+inline float GetReal(std::span<const uint8_t> rec, const Member& m) {
+  const auto bits =
+      static_cast<uint32_t>(GetInt(rec, Member{m.name, m.offset, 4, Encoding::kInt32}));
+  return std::bit_cast<float>(bits);
+}
 void SetReal(std::span<uint8_t> rec, const Member& m, float value);
 std::string GetText(std::span<const uint8_t> rec, const Member& m);  // the stored bytes
 // A number member's value whatever its encoding, as StoreNumber takes one back.
