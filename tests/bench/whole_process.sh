@@ -143,9 +143,77 @@ with=$(syncs "$build/drav2" 2 1 EQU NEWNAME)
 without=$(syncs "$build/drav2_nojournal" 2 1 EQU NEWNAME)
 echo "one batch edit's syncs: $with with the journal, $without without: $((with - without)) more (goal: at most 2 more)"
 
-time_case "cat USERFILE.DAT" "" cat "$dat"
-time_case "cat USERFILE.DAT USERFILE.IDX" "" cat "$dat" "$idx"
+
+# Reading without changing: the listing and the audit, whole process, beside cat of
+# both files and a Python struct script that writes the same tsv listing. These are
+# short single processes whose times swing with the machine's load, so they run
+# together, under the same conditions: $read_runs rounds, each round laying the files
+# out once (nothing here changes them) and running every case once, in an order turned
+# by one place each round; each row is its case's best.
+read_labels=() read_commands=() read_statuses=()
+read_case() {
+  read_labels+=("$1")
+  read_statuses+=("$2")
+  read_commands+=("$3")
+}
+read_case "cat USERFILE.DAT" 0 'cat "$dat"'
+read_case "cat USERFILE.DAT USERFILE.IDX" 0 'cat "$dat" "$idx"'
+if command -v python3 >/dev/null; then
+  read_case "python3 struct script, the tsv listing" 0 'python3 "$here/list_users.py"'
+fi
+read_case "drav2 --list" 0 '"$build/drav2" --list'
+read_case "drav2 --list --format=csv" 0 '"$build/drav2" --list --format=csv'
+read_case "drav2 --list --format=json" 0 '"$build/drav2" --list --format=json'
+read_case "drav2 --check (its base has findings)" 3 '"$build/drav2" --check'
+read_runs=${BENCH_READ_RUNS:-$((3 * runs))}
+read_best=()
+for ((round = 0; round < read_runs; round++)); do
+  lay_out cp
+  for ((k = 0; k < ${#read_commands[@]}; k++)); do
+    c=$(((k + round) % ${#read_commands[@]}))
+    status=0
+    now_us
+    start=$now
+    eval "${read_commands[c]}" >/dev/null 2>&1 || status=$?
+    now_us
+    if ((status != read_statuses[c])); then
+      echo "${read_commands[c]}: exit status $status" >&2
+      exit 1
+    fi
+    us=$((now - start))
+    if [[ -z ${read_best[c]:-} || $us -lt ${read_best[c]} ]]; then read_best[c]=$us; fi
+  done
+done
+# read_us LABEL: the best time of the case of that label, as last_us.
+read_us() {
+  local c
+  for c in "${!read_labels[@]}"; do
+    if [[ ${read_labels[c]} == "$1" ]]; then last_us=${read_best[c]}; fi
+  done
+}
+echo "  reading without changing: the best of $read_runs rounds, each case once a round:"
+for c in "${!read_labels[@]}"; do
+  last_us=${read_best[c]}
+  row "    ${read_labels[c]}"
+done
+read_us "cat USERFILE.DAT USERFILE.IDX"
 cat_us=$last_us
+read_us "drav2 --list"
+tsv_us=$last_us
+read_us "drav2 --list --format=csv"
+csv_us=$last_us
+read_us "drav2 --list --format=json"
+json_us=$last_us
+read_us "drav2 --check (its base has findings)"
+check_us=$last_us
+if command -v python3 >/dev/null; then
+  read_us "python3 struct script, the tsv listing"
+  echo "tsv listing: $(ratio "$last_us" "$tsv_us")x faster than the script (goal: at least 40x)"
+fi
+echo "csv listing: $(ratio "$csv_us" "$tsv_us")x the tsv listing (goal: at most 1.3x)"
+echo "json listing: $(ratio "$json_us" "$tsv_us")x the tsv listing (goal: at most 1.5x)"
+echo "--check: $(ratio "$check_us" "$cat_us")x cat of both files (goal: at most 3x)"
+
 verify_row
 time_case "drav2 ALL 11 EQU X" "" "$build/drav2" ALL 11 EQU X
 time_case "drav2 --where=20>=0 ALL 24 PLUS 1" "" "$build/drav2" --where='20>=0' ALL 24 PLUS 1
@@ -153,23 +221,3 @@ if command -v python3 >/dev/null; then
   time_case "python3 struct script, ALL 24 PLUS 1" "" python3 "$here/all_plus_one.py" "$dat" "$idx"
 fi
 
-# Reading without changing: the listing and the audit, whole process, beside cat of
-# both files and a Python struct script that writes the same tsv listing.
-if command -v python3 >/dev/null; then
-  time_case "python3 struct script, the tsv listing" "" python3 "$here/list_users.py"
-  python_us=$last_us
-fi
-time_case "drav2 --list" "" "$build/drav2" --list
-tsv_us=$last_us
-time_case "drav2 --list --format=csv" "" "$build/drav2" --list --format=csv
-csv_us=$last_us
-time_case "drav2 --list --format=json" "" "$build/drav2" --list --format=json
-json_us=$last_us
-ok_status=3 time_case "drav2 --check (its base has findings)" "" "$build/drav2" --check
-check_us=$last_us
-if [[ -n ${python_us:-} ]]; then
-  echo "tsv listing: $(ratio "$python_us" "$tsv_us")x faster than the script (goal: at least 40x)"
-fi
-echo "csv listing: $(ratio "$csv_us" "$tsv_us")x the tsv listing (goal: at most 1.3x)"
-echo "json listing: $(ratio "$json_us" "$tsv_us")x the tsv listing (goal: at most 1.5x)"
-echo "--check: $(ratio "$check_us" "$cat_us")x cat of both files (goal: at most 3x)"
