@@ -273,10 +273,12 @@ PlusCost PressPlusTenTimes(const std::string& dir) {
 }
 
 // + sends about what the terminal must change and little else: no frame of its
-// own for the key's echo, and short moves between the changed runs. What a
-// renderer must add to the cells is a move per run and the colours: with long
-// runs (neighbours that differ in their long texts) a little, with runs of a
-// few cells (the generated board, where every field differs) more than the cells.
+// own for the key's echo, and the changed runs in the order that costs fewest
+// moves and colour changes. What a renderer must add to the cells is a move per
+// run and the colours; with these sequences no order gets below 1.30 times the
+// cells for long runs (neighbours that differ in their long texts: six moves and a
+// colour change to 153 cells), nor below 2.2 times for runs of a few cells (the
+// generated board, where every field differs).
 TEST(ProgramInTerminal, TheNextRecordCostsLittleMoreThanTheCellsItChanges) {
   ProgramHarness h(BbsOptions{.users = 11});
   {
@@ -297,13 +299,13 @@ TEST(ProgramInTerminal, TheNextRecordCostsLittleMoreThanTheCellsItChanges) {
     h.WriteBase(users);
     const PlusCost cost = PressPlusTenTimes(h.dir());
     ASSERT_GT(cost.changed, 0);
-    EXPECT_LE(static_cast<double>(cost.bytes), 1.4 * cost.changed)
+    EXPECT_LE(static_cast<double>(cost.bytes), 1.34 * cost.changed)
         << "texts: " << cost.bytes << " bytes for " << cost.changed << " changed cells";
   }
   ProgramHarness generated;
   const PlusCost cost = PressPlusTenTimes(generated.dir());
   ASSERT_GT(cost.changed, 0);
-  EXPECT_LE(static_cast<double>(cost.bytes), 2.6 * cost.changed)
+  EXPECT_LE(static_cast<double>(cost.bytes), 2.43 * cost.changed)
       << "every field: " << cost.bytes << " bytes for " << cost.changed << " changed cells";
 }
 

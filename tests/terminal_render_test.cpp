@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/glyphs.h"
 #include "terminal/headless.h"
@@ -253,6 +255,70 @@ TEST(Renderer, MovesWithinARowTakeTheShortestForm) {
   rig.console.Locate(9, 1);
   EXPECT_EQ(rig.Frame(), "\x1b[9;80HC\x1b[G");
   ExpectShows(rig.term, rig.console, rig.size, "wide");
+}
+
+// A frame's runs go out in the order that costs fewest bytes, not in reading order:
+// the colours in effect first, and a step up or down (CUU, CUD) where that is shorter
+// than the full position.
+TEST(Renderer, RunsGoOutInTheOrderThatCostsFewestBytes) {
+  struct Change {
+    int row;
+    int col;
+    std::string_view text;
+    uint8_t attr;
+  };
+  struct Case {
+    std::vector<Change> changes;
+    std::string_view frame;
+  };
+  const Case cases[] = {
+      // Grey on black is in effect: its text first, then the cyan one, one colour change.
+      {{{1, 9, "x", 0x03}, {3, 12, "abc", 0x07}}, "\x1b[3;12Habc\x1b[1;9H\x1b[36mx\x1b[25H"},
+      {{{9, 12, "B", 0x07}, {7, 11, "A", 0x07}}, "\x1b[7;11HA\x1b[2BB\x1b[25H"},
+      {{{5, 12, "B", 0x07}, {7, 11, "A", 0x07}}, "\x1b[7;11HA\x1b[2AB\x1b[25H"},  // up first
+      {{{8, 30, "B", 0x07}, {7, 11, "A", 0x07}}, "\x1b[7;11HA\x1b[8;30HB\x1b[25H"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.console.Locate(25, 1);
+    rig.Frame();
+    for (const Change& change : c.changes)
+      for (size_t i = 0; i < change.text.size(); ++i)
+        rig.console.MutablePage(0).at(change.row, change.col + static_cast<int>(i)) =
+            Cell{static_cast<uint8_t>(change.text[i]), change.attr};
+    const std::string frame = rig.Frame();
+    EXPECT_EQ(frame, c.frame);
+    EXPECT_EQ(ForbiddenOutput(frame), "") << c.frame;
+    ExpectShows(rig.term, rig.console, rig.size, std::string(c.frame));
+  }
+}
+
+// CUU and CUD stop at scroll margins another program may have left set (xterm's do;
+// libvterm's do not, so the bytes show it): every full redraw resets them, before
+// any step is taken, at the start, after an invalidation and after a resize.
+TEST(Renderer, EveryFullRedrawResetsTheScrollMarginsFirst) {
+  Rig rig;
+  // Where the first step up or down is, npos when there is none.
+  auto steps = [](const std::string& frame) {
+    for (size_t p = frame.find("\x1b["); p != std::string::npos; p = frame.find("\x1b[", p + 1)) {
+      const size_t end = frame.find_first_not_of("0123456789", p + 2);
+      if (end != std::string::npos && (frame[end] == 'A' || frame[end] == 'B')) return p;
+    }
+    return std::string::npos;
+  };
+  Page& page = rig.console.MutablePage(0);
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1) rig.renderer.Invalidate();
+    if (i == 2) rig.Resize({30, 90});
+    for (int r = 1; r <= kRows; ++r) page.at(r, 10 + i).ch = static_cast<uint8_t>('a' + i);
+    const std::string frame = rig.Frame();
+    const size_t reset = frame.find("\x1b[r");
+    ASSERT_NE(reset, std::string::npos) << i;
+    EXPECT_LT(reset, steps(frame)) << i;
+    for (int r = 1; r <= kRows; ++r) page.at(r, 11 + i).ch = 'z';  // a column of steps down
+    EXPECT_NE(steps(rig.Frame()), std::string::npos) << i;
+    ExpectShows(rig.term, rig.console, rig.size, std::to_string(i));
+  }
 }
 
 TEST(Renderer, CursorShapeAndVisibility) {

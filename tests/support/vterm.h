@@ -85,22 +85,24 @@ class Vterm {
   VTermScreenCallbacks callbacks_{};
 };
 
-// Empty when every byte is one the terminal may get: cursor position (CUP, CHA, CUF), SGR
-// 0/30-37/90-97/40-47, erase display, cursor show/hide, alternate screen,
-// DECSCUSR, BEL and printable UTF-8 text. Otherwise what was found.
+// Empty when every byte is one the terminal may get: cursor position (CUP, CHA, CUF, CUB,
+// CUU, CUD), the scroll margins reset (DECSTBM), SGR 0/30-37/90-97/40-47, erase display,
+// cursor show/hide, alternate screen, DECSCUSR, BEL and printable UTF-8 text. Otherwise
+// what was found.
 inline std::string ForbiddenOutput(const std::string& out) {
   for (size_t i = 0; i < out.size();) {
     unsigned char b = static_cast<unsigned char>(out[i]);
     if (b == 0x1b) {
-      size_t end = out.find_first_of("HmhlqABCDGJK", i + 2);
+      size_t end = out.find_first_of("HmhlqrABCDGJK", i + 2);
       if (out.compare(i, 2, "\x1b[") != 0 || end == std::string::npos)
         return "escape at " + std::to_string(i);
       std::string body = out.substr(i + 2, end - i - 2);
       char final = out[end];
       bool ok = false;
       if (final == 'H') ok = body.find_first_not_of("0123456789;") == std::string::npos;
-      if (final == 'G' || final == 'C')
+      if (final == 'G' || final == 'C' || final == 'D' || final == 'A' || final == 'B')
         ok = body.find_first_not_of("0123456789") == std::string::npos;
+      if (final == 'r') ok = body.empty();
       if (final == 'h' || final == 'l') ok = body == "?25" || body == "?1049";
       if (final == 'q') ok = body == "0 " || body == "2 " || body == "4 ";
       if (final == 'J') ok = body == "2";
