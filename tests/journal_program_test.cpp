@@ -156,6 +156,31 @@ TEST(JournalProgram, AJournalThatCannotBeWrittenMeansNothingIsChanged) {
   }
 }
 
+// A change whose write failed is put back and marked undone, so that no recovery
+// finishes what the user was told failed; where that mark cannot be written or synced,
+// the change is taken out of the journal instead.
+TEST(JournalProgram, AChangeToldAsFailedIsNeverFinishedLater) {
+  for (FileOp mark : {FileOp::kWrite, FileOp::kSync}) {
+    SCOPED_TRACE(mark == FileOp::kWrite ? "the mark not written" : "the mark not synced");
+    ProgramHarness h;
+    ASSERT_EQ(h.RunArgs({"--recover"}), 0);  // the journal is made
+    const std::vector<uint8_t> dat = h.Dat();
+    const std::vector<uint8_t> idx = h.Idx();
+    fault::Arm(FileOp::kWrite, "USERFILE.DAT");
+    fault::Arm(mark, "DRAV2.JNL", 1);  // the change's record works, its mark fails
+    EXPECT_EQ(h.Run("2 1 EQU NEWNAME"), 1);
+    fault::Clear();
+    EXPECT_EQ(h.RowTrimmed(10),
+              "Write to USERFILE.DAT failed at record 2; 0 records were written before it.");
+    EXPECT_EQ(h.Dat(), dat);
+    EXPECT_EQ(h.Idx(), idx);
+    EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+    EXPECT_EQ(h.Out(), "Nothing to recover.\n");
+    EXPECT_EQ(h.Dat(), dat);
+    EXPECT_EQ(h.Idx(), idx);
+  }
+}
+
 // ALL's done mark, written but not synced, is cut off again: the run said the next
 // start undoes it, and the next start does.
 TEST(JournalProgram, AnEndMarkThatIsNotSyncedIsTakenBackAsTheMessageSays) {

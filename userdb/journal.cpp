@@ -516,16 +516,29 @@ IoResult Journal::Commit(JournalRecord& unit) {
   }
   unit.run = run_id_;
   unit.seq = next_seq_;
+  const auto unit_from = static_cast<int64_t>(bytes.size());
   AppendJournalRecord(unit, &bytes);
   if (journal_testing::skip_commit_sync) {
     if (IoResult wrote = Append(bytes); !wrote.ok()) return wrote;
   } else if (IoResult wrote = AppendSynced(bytes); !wrote.ok()) {
     return wrote;
   }
+  committed_end_ = scanned_to_;
+  committed_at_ = scanned_to_ - static_cast<int64_t>(bytes.size()) + unit_from;
+  committed_seq_ = unit.seq;
   begun_ = true;
   max_run_ = std::max(max_run_, run_id_);
   ++next_seq_;
   return {};
+}
+
+IoResult Journal::Withdraw(const JournalRecord& unit) {
+  if (committed_at_ < 0 || unit.seq != committed_seq_ || file_.Length() != committed_end_)
+    return IoResult{EINVAL};
+  if (IoResult cut = file_.Truncate(committed_at_); !cut.ok()) return cut;
+  scanned_to_ = committed_at_;
+  committed_at_ = committed_end_ = -1;
+  return file_.Sync();
 }
 
 IoResult Journal::Mark(JournalType type, uint32_t ref, int32_t count) {

@@ -167,6 +167,10 @@ class Journal {
   // Appends the run's begin record the first time, then unit (its run and seq set
   // here), and syncs: the commit point. REQUIRES: Locked().
   IoResult Commit(JournalRecord& unit);
+  // Cuts the journal back to where the last record Commit wrote began, while that
+  // record still ends it, and syncs: a change put back after its write failed, whose
+  // undone mark cannot be written, is so never finished by a recovery. REQUIRES: Locked().
+  IoResult Withdraw(const JournalRecord& unit);
   // Appends a mark of this run (ref, count) and syncs. REQUIRES: Locked().
   IoResult Mark(JournalType type, uint32_t ref, int32_t count = 0);
   // Appends records of any run (recovery's marks) and syncs.
@@ -209,6 +213,10 @@ class Journal {
   uint64_t run_id_ = 0;
   bool begun_ = false;
   uint32_t next_seq_ = 1;
+  // Where the last record Commit wrote lies, and its seq.
+  int64_t committed_at_ = -1;
+  int64_t committed_end_ = -1;
+  uint32_t committed_seq_ = 0;
   JournalRecord begin_;
 };
 

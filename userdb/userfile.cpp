@@ -95,7 +95,8 @@ void EndChange(UserDatabase& db, const JournalRecord& unit, const WriteStatus& s
   if (status.ok()) {
     (void)db.journal->Mark(JournalType::kDone, unit.seq);
   } else if (status.not_put_back.empty()) {
-    (void)db.journal->Mark(JournalType::kUndone, unit.seq);
+    // Without its mark, the change leaves the journal instead: the user is told it failed.
+    if (!db.journal->Mark(JournalType::kUndone, unit.seq).ok()) (void)db.journal->Withdraw(unit);
   }
   // Past its bound the journal drops its oldest runs; a failure keeps them all.
   (void)db.journal->Compact();

@@ -56,6 +56,7 @@ WriteStatus ChangeUser(UserDatabase& db, int n, const RecordChange& change,
 // A single change's journal record, with both files' lengths, synced: its commit
 // point. REQUIRES: db.journal, locked. kJournalFailed at record n when it fails.
 WriteStatus CommitChange(UserDatabase& db, JournalRecord& unit, int n);
-// After the change's write: done, or undone when what it wrote was put back. A
-// change whose put-back failed stays open, so the next start finishes it.
+// After the change's write: done, or undone when what it wrote was put back (where
+// that mark cannot be written, the change is cut off the journal instead). A change
+// whose put-back failed stays open, so the next start finishes it.
 void EndChange(UserDatabase& db, const JournalRecord& unit, const WriteStatus& status);
