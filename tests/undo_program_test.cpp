@@ -18,6 +18,7 @@
 #include "tests/support/child.h"
 #include "tests/support/file_image.h"
 #include "tests/support/harness.h"
+#include "userdb/journal.h"
 #include "userdb/records.h"
 
 namespace {
@@ -183,6 +184,46 @@ TEST(UndoProgram, AFieldTheBoardChangedSinceIsLeftAndCounted) {
     EXPECT_EQ(h.User(n), want) << n;
   }
   EXPECT_EQ(h.Idx(), before.idx);
+}
+
+// ALL journals what it will change before it writes, then reads each stretch afresh:
+// a field the board changed in between is journaled again as found, so the undo puts
+// back the board's value, not the one the plan saw.
+TEST(UndoProgram, AFieldTheBoardChangedBeforeAllWroteItGoesBackToTheBoardsValue) {
+  ProgramHarness h;
+  const Board before = Files(h);
+  const int board = FirstActive(6);
+  UserRecord raised = h.User(board);
+  SetInt(raised.bytes, um::calls, 1000);
+  bool planned = false;
+  // The first record written to the journal past its header holds the plan's group.
+  fault::ObserveWrites([&](const std::string& path, int64_t offset, int64_t) {
+    if (path.find("DRAV2.JNL") == std::string::npos || offset == 0 || planned) return;
+    planned = true;
+    h.PutUser(board, raised);
+  });
+  ASSERT_EQ(h.Run("ALL 24 PLUS 1"), 0) << h.Err();
+  fault::Clear();
+  ASSERT_TRUE(planned);
+  EXPECT_EQ(GetInt(h.User(board), um::calls), 1001);
+  // The plan's group, and the one record found changed: every other record was
+  // written as planned.
+  ::Journal journal;
+  ASSERT_TRUE(journal.OpenReadOnly(h.DataFile("DRAV2.JNL")).ok());
+  std::vector<size_t> groups;
+  journal.ForEach([&](const JournalRecord& rec, int64_t) {
+    if (rec.type == JournalType::kGroup) groups.push_back(rec.fields.size());
+  });
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[1], 1u);
+
+  EXPECT_EQ(h.RunArgs({"--undo"}), 0) << h.Err();
+  for (int n = 1; n <= 40; ++n) {
+    const UserRecord want =
+        n == board ? raised : RecordOf<UserRecord>(std::span<const uint8_t>(before.dat), n);
+    EXPECT_EQ(GetInt(h.User(n), um::calls), GetInt(want, um::calls)) << n;
+    EXPECT_TRUE(h.User(n) == want) << n;
+  }
 }
 
 TEST(UndoProgram, EachUndoTakesTheNextOlderRunAndTheLogSaysWhatRan) {

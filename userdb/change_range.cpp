@@ -214,21 +214,29 @@ class RangeRun {
   }
 
   // The board may have changed the record between the plan and this fresh read:
-  // what will be written then is journaled on its own before it is.
-  WriteStatus JournalIfUnplanned(const RecordEdit& edit) {
+  // what will be written then is journaled on its own before it is. Where the plan
+  // holds, the edit takes the runs its check found, for its write.
+  WriteStatus JournalIfUnplanned(RecordEdit* checked) {
     if (!db_.journal) return {};
+    const RecordEdit& edit = *checked;
     const size_t k = static_cast<size_t>(edit.n - group_first_);
     const bool planned = k + 1 < planned_at_.size();
     std::span<const uint8_t> plan;
     if (planned)
       plan = planned_.Bytes().subspan(planned_at_[k], planned_at_[k + 1] - planned_at_[k]);
-    // Where the index was whole both times, the plan is checked without making the
-    // record's fields again; a short index's entry is journaled whole, so there the
-    // fields are made and compared.
+    // Where the index was whole both times, the plan is checked against the runs the
+    // write is to write, without making the record's fields again; a short index's
+    // entry is journaled whole, so there the fields are made and compared.
     const bool short_index =
         edit.short_index_length >= 0 ||
         std::binary_search(planned_short_.begin(), planned_short_.end(), edit.n);
-    if (planned && !short_index && AsPlanned(edit, planned_at_[k], planned_at_[k + 1])) return {};
+    if (planned && !short_index) {
+      FindEditRuns(edit, &runs_);
+      if (AsPlanned(edit, planned_at_[k], planned_at_[k + 1])) {
+        checked->runs = &runs_;
+        return {};
+      }
+    }
     unplanned_.Clear();
     AppendFieldsOfEdit(edit, &unplanned_);
     const std::span<const uint8_t> fields = unplanned_.Bytes();
@@ -237,50 +245,40 @@ class RangeRun {
     return CommitGroup(unplanned_, edit.n);
   }
 
-  // Whether the edit, made in user_ and entry_, changes exactly what the plan
-  // journaled: each planned field holds its journaled old bytes in the fresh copy and
-  // its journaled new bytes in the changed one, and no byte outside them differs.
-  // The plan is the fields from byte `from` of the group's to byte `to`.
-  bool AsPlanned(const RecordEdit& edit, size_t from, size_t to) {
-    using Field = JournalFieldList::View;
-    auto part = [&](const Field& f, std::span<const uint8_t>* was, std::span<uint8_t>* now) {
+  // Whether the edit changes exactly what the plan journaled: each planned field holds
+  // its journaled old bytes in the fresh copy and its new bytes in the changed one, and
+  // each run where the copies differ (runs_) lies within one of them. The plan is the
+  // fields from byte `from` of the group's to byte `to`.
+  bool AsPlanned(const RecordEdit& edit, size_t from, size_t to) const {
+    for (size_t at = from; at < to;) {
+      const JournalFieldList::View f = planned_.At(at);
       const bool index = f.file == JournalFileId::kIndex;
-      *was = index ? edit.was_entry : edit.was_user;
-      *now = index ? std::span<uint8_t>(entry_.bytes) : std::span<uint8_t>(user_.bytes);
-      const int64_t at = f.offset - (index ? IndexOffset(edit.n) : UserOffset(edit.n));
-      if (at < 0 || at + static_cast<int64_t>(f.was.size()) > static_cast<int64_t>(was->size()))
+      const std::span<const uint8_t> was = index ? edit.was_entry : edit.was_user;
+      const std::span<const uint8_t> now = index ? edit.entry : edit.user;
+      const int64_t part = f.offset - (index ? IndexOffset(edit.n) : UserOffset(edit.n));
+      if (part < 0 || part + static_cast<int64_t>(f.was.size()) > static_cast<int64_t>(was.size()))
         return false;
-      *was = was->subspan(static_cast<size_t>(at), f.was.size());
-      *now = now->subspan(static_cast<size_t>(at), f.now.size());
-      return true;
+      const auto in = static_cast<size_t>(part);
+      if (!std::equal(f.was.begin(), f.was.end(), was.begin() + in) ||
+          !std::equal(f.now.begin(), f.now.end(), now.begin() + in))
+        return false;
+      at = f.next;
+    }
+    auto within_plan = [&](JournalFileId file, int64_t base, const ByteRun& run) {
+      for (size_t at = from; at < to;) {
+        const JournalFieldList::View f = planned_.At(at);
+        if (f.file == file && f.offset <= base + run.offset &&
+            base + run.offset + run.length <= f.offset + static_cast<int64_t>(f.was.size()))
+          return true;
+        at = f.next;
+      }
+      return false;
     };
-    std::span<const uint8_t> was;
-    std::span<uint8_t> now;
-    for (size_t at = from; at < to;) {
-      const Field f = planned_.At(at);
-      if (!part(f, &was, &now) || !std::equal(was.begin(), was.end(), f.was.begin()) ||
-          !std::equal(now.begin(), now.end(), f.now.begin()))
-        return false;
-      at = f.next;
-    }
-    // With the old bytes put back in the planned fields, the changed copies must be
-    // the fresh ones; then the new bytes go back.
-    for (size_t at = from; at < to;) {
-      const Field f = planned_.At(at);
-      (void)part(f, &was, &now);
-      std::copy(f.was.begin(), f.was.end(), now.begin());
-      at = f.next;
-    }
-    const bool rest_alike =
-        std::equal(edit.was_user.begin(), edit.was_user.end(), user_.bytes.begin()) &&
-        std::equal(edit.was_entry.begin(), edit.was_entry.end(), entry_.bytes.begin());
-    for (size_t at = from; at < to;) {
-      const Field f = planned_.At(at);
-      (void)part(f, &was, &now);
-      std::copy(f.now.begin(), f.now.end(), now.begin());
-      at = f.next;
-    }
-    return rest_alike;
+    for (const ByteRun& run : runs_.entry)
+      if (!within_plan(JournalFileId::kIndex, IndexOffset(edit.n), run)) return false;
+    for (const ByteRun& run : runs_.user)
+      if (!within_plan(JournalFileId::kUser, UserOffset(edit.n), run)) return false;
+    return true;
   }
 
   WriteStatus ChangeRecord(int n) {
@@ -294,7 +292,7 @@ class RangeRun {
     const bool short_index = edit.short_index_length >= 0;
     const std::span<const uint8_t> was_user = edit.was_user;
     const UserRecord& user = user_;
-    if (WriteStatus journaled = JournalIfUnplanned(edit); !journaled.ok()) return journaled;
+    if (WriteStatus journaled = JournalIfUnplanned(&edit); !journaled.ok()) return journaled;
     const WriteStatus status = WriteEdit(db_, edit, SyncMode::kByCaller);
     if (!status.ok()) return status;
     if (!status.wrote_index && !status.wrote_user) return {};  // the change changed nothing
@@ -330,6 +328,7 @@ class RangeRun {
   JournalFieldList planned_;
   std::vector<size_t> planned_at_;
   JournalFieldList unplanned_;      // a record's fields made again at its write
+  EditRuns runs_;                   // the runs of the record being written, as checked
   std::vector<int> planned_short_;  // the records planned with the index short, rising
   int64_t planned_end_ = 0;         // where the index will end once the groups planned are written
   IndexGap gap_;

@@ -20,6 +20,7 @@ struct Part {
   // the end, the kernel refuses it (a page the file no longer reaches) or drops it (the
   // rest of the last page), and never lengthens the file.
   StoreWindow* window;
+  const std::vector<ByteRun>* runs;  // null: searched for as they are walked
 
   bool Stores(int64_t at, size_t size) const {
     return window != nullptr && window->Covers(at, size);
@@ -30,11 +31,25 @@ struct Part {
     return file.WriteAt(at, bytes, landed);
   }
 
-  ByteRun First() const { return NextDifferingRun(was, now, 0); }
+  ByteRun First() const {
+    if (runs == nullptr) return NextDifferingRun(was, now, 0);
+    return runs->empty() ? ByteRun{static_cast<int>(was.size()), 0} : runs->front();
+  }
   ByteRun After(const ByteRun& run) const {
-    return NextDifferingRun(was, now, run.offset + run.length);
+    if (runs == nullptr) return NextDifferingRun(was, now, run.offset + run.length);
+    const auto next = std::upper_bound(runs->begin(), runs->end(), run.offset,
+                                       [](int at, const ByteRun& r) { return at < r.offset; });
+    return next == runs->end() ? ByteRun{static_cast<int>(was.size()), 0} : *next;
   }
 };
+
+void FindRuns(std::span<const uint8_t> was, std::span<const uint8_t> now,
+              std::vector<ByteRun>* out) {
+  out->clear();
+  for (ByteRun r = NextDifferingRun(was, now, 0); r.length > 0;
+       r = NextDifferingRun(was, now, r.offset + r.length))
+    out->push_back(r);
+}
 
 // kPastTheEnd once the part is no longer wholly in its file; kStatFailed when its
 // length cannot be read.
@@ -110,6 +125,11 @@ WriteStatus WriteEntry(UserDatabase& db, const RecordEdit& edit, const Part& ent
 
 }  // namespace
 
+void FindEditRuns(const RecordEdit& edit, EditRuns* out) {
+  FindRuns(edit.was_entry, edit.entry, &out->entry);
+  FindRuns(edit.was_user, edit.user, &out->user);
+}
+
 WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
   const int64_t entry_base = IndexOffset(edit.n);
   // Of a short index's entry only the bytes in the file are compared run by run.
@@ -117,9 +137,15 @@ WriteStatus WriteEdit(UserDatabase& db, const RecordEdit& edit, SyncMode sync) {
                              ? kIndexRecordSize
                              : static_cast<size_t>(std::clamp<int64_t>(
                                    edit.short_index_length - entry_base, 0, kIndexRecordSize));
-  const Part entry{db.idx, entry_base, edit.was_entry.first(in_file), edit.entry.first(in_file),
-                   edit.entry_window};
-  const Part user{db.dat, UserOffset(edit.n), edit.was_user, edit.user, edit.user_window};
+  const EditRuns* runs = edit.short_index_length < 0 ? edit.runs : nullptr;
+  const Part entry{db.idx,
+                   entry_base,
+                   edit.was_entry.first(in_file),
+                   edit.entry.first(in_file),
+                   edit.entry_window,
+                   runs != nullptr ? &runs->entry : nullptr};
+  const Part user{db.dat,    UserOffset(edit.n), edit.was_user,
+                  edit.user, edit.user_window,   runs != nullptr ? &runs->user : nullptr};
   int64_t entry_reached = 0;
   int64_t user_reached = 0;
   bool lengthened = false;

@@ -4,10 +4,19 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "userdb/byte_runs.h"
 #include "userdb/index_gap.h"
 #include "userdb/records.h"
 #include "userdb/userfile.h"
+
+// Where an edit's copies differ, found once by a caller that checks them before the
+// write (ALL, against what it journaled): the entry's runs, then the record's.
+struct EditRuns {
+  std::vector<ByteRun> entry;
+  std::vector<ByteRun> user;
+};
 
 // Record n and its entry as read afresh (was_*) and as changed.
 struct RecordEdit {
@@ -29,7 +38,12 @@ struct RecordEdit {
   // lengthened again, however the cut and the store fall.
   StoreWindow* user_window = nullptr;
   StoreWindow* entry_window = nullptr;
+  // Where given, the runs where the copies differ (FindEditRuns), not searched again.
+  const EditRuns* runs = nullptr;
 };
+
+// REQUIRES: the index is whole (short_index_length < 0).
+void FindEditRuns(const RecordEdit& edit, EditRuns* out);
 
 // Writes the entry's runs, then the record's, syncing each file written unless the
 // caller syncs. Nothing is written past a file's end as it is at the moment of the

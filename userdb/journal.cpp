@@ -109,11 +109,6 @@ constexpr size_t kFieldHead = 1 + 8 + 4;
 void PutLittle(uint8_t* at, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint64_t GetLittle(const uint8_t* at, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(at[i]) << (8 * i);
-  return v;
-}
 
 }  // namespace
 
@@ -136,14 +131,6 @@ void JournalFieldList::Add(JournalFileId file, int64_t offset, std::span<const u
   if (!now.empty()) std::memcpy(at + kFieldHead + was.size(), now.data(), now.size());
   size_ = need;
   ++count_;
-}
-
-JournalFieldList::View JournalFieldList::At(size_t at) const {
-  const uint8_t* head = pool_.get() + at;
-  const auto width = static_cast<size_t>(GetLittle(head + 9, 4));
-  const std::span<const uint8_t> runs(head + kFieldHead, 2 * width);
-  return {static_cast<JournalFileId>(head[0]), static_cast<int64_t>(GetLittle(head + 1, 8)),
-          runs.first(width), runs.subspan(width), at + kFieldHead + 2 * width};
 }
 
 namespace {

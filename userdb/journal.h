@@ -59,9 +59,22 @@ class JournalFieldList {
     std::span<const uint8_t> now;
     size_t next;  // where the field after it begins
   };
-  View At(size_t at) const;
+  View At(size_t at) const {
+    const uint8_t* head = pool_.get() + at;
+    const auto width = static_cast<size_t>(Little(head + 9, 4));
+    const std::span<const uint8_t> runs(head + kHead, 2 * width);
+    return {static_cast<JournalFileId>(head[0]), static_cast<int64_t>(Little(head + 1, 8)),
+            runs.first(width), runs.subspan(width), at + kHead + 2 * width};
+  }
 
  private:
+  static constexpr size_t kHead = 1 + 8 + 4;  // file, offset, width
+  static uint64_t Little(const uint8_t* at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(at[i]) << (8 * i);
+    return v;
+  }
+
   // Room that is only ever written before it is read: never cleared first.
   std::unique_ptr<uint8_t[]> pool_;
   size_t room_ = 0;

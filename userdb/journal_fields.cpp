@@ -7,21 +7,26 @@
 
 namespace {
 
-// The members lie in order of their offsets, one after another.
-template <size_t N>
-const Member& MemberAt(const std::array<Member, N>& members, int offset) {
-  const auto it = std::partition_point(members.begin(), members.end(), [offset](const Member& m) {
-    return m.offset + m.width <= offset;
-  });
-  return it == members.end() ? members.back() : *it;
+// Each byte of a record by the member it lies in, made from the members, which lie
+// in order of their offsets one after another: a record's every run asks for two.
+template <size_t Size, size_t N>
+constexpr std::array<uint8_t, Size> MembersByByte(const std::array<Member, N>& members) {
+  static_assert(N <= 256);
+  std::array<uint8_t, Size> of{};
+  for (size_t m = 0; m < N; ++m)
+    for (int at = members[m].offset; at < members[m].offset + members[m].width; ++at)
+      of[static_cast<size_t>(at)] = static_cast<uint8_t>(m);
+  return of;
 }
+constexpr auto kUserMemberOf = MembersByByte<kUserRecordSize>(kUserMembers);
+constexpr auto kIndexMemberOf = MembersByByte<kIndexRecordSize>(kIndexMembers);
 
 // The runs of one part, each widened to the members it touches, merged where they
 // meet; each field handed to add(file, offset, was, now).
-template <size_t N, typename Add>
+template <size_t N, size_t Size, typename Add>
 void AddFields(JournalFileId file, int64_t base, std::span<const uint8_t> was,
-               std::span<const uint8_t> now, const std::array<Member, N>& members, bool whole,
-               const Add& add) {
+               std::span<const uint8_t> now, const std::array<Member, N>& members,
+               const std::array<uint8_t, Size>& member_of, bool whole, const Add& add) {
   if (whole) {
     add(file, base, was, now);
     return;
@@ -37,8 +42,8 @@ void AddFields(JournalFileId file, int64_t base, std::span<const uint8_t> was,
   };
   for (ByteRun r = NextDifferingRun(was, now, 0); r.length > 0;
        r = NextDifferingRun(was, now, r.offset + r.length)) {
-    const Member& first = MemberAt(members, r.offset);
-    const Member& last = MemberAt(members, r.offset + r.length - 1);
+    const Member& first = members[member_of[static_cast<size_t>(r.offset)]];
+    const Member& last = members[member_of[static_cast<size_t>(r.offset + r.length - 1)]];
     if (begin >= 0 && first.offset > end) flush();
     if (begin < 0) begin = first.offset;
     end = std::max(end, last.offset + last.width);
@@ -61,14 +66,14 @@ void ForEachFieldOfEdit(const RecordEdit& edit, const Add& add) {
     const int64_t kept =
         std::clamp<int64_t>(edit.short_index_length - IndexOffset(edit.n), 0, kIndexRecordSize);
     std::copy_n(edit.was_entry.begin(), kept, was.begin());
-    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), was, edit.entry, kIndexMembers, true,
-              add);
+    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), was, edit.entry, kIndexMembers,
+              kIndexMemberOf, true, add);
   } else if (entry_changed) {
     AddFields(JournalFileId::kIndex, IndexOffset(edit.n), edit.was_entry, edit.entry, kIndexMembers,
-              false, add);
+              kIndexMemberOf, false, add);
   }
-  AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers, false,
-            add);
+  AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers,
+            kUserMemberOf, false, add);
 }
 
 }  // namespace
