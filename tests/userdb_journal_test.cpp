@@ -368,7 +368,21 @@ TEST_F(JournalFile, CompactionKeepsTheNewestRunsUnderTheBound) {
     ASSERT_TRUE(journal.Mark(JournalType::kDone, change.seq).ok());
   }
   const uint64_t newest = journal.RunId();
+  // Written anew under a temporary name, synced, renamed over it, the directory synced.
+  std::vector<fault::FileEvent> events;
+  fault::RecordEvents([&](const fault::FileEvent& e) {
+    if (e.kind != fault::FileEvent::kWrite) events.push_back(e);
+  });
   ASSERT_TRUE(journal.Compact(2000).ok());
+  fault::RecordEvents(nullptr);
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[0].kind, fault::FileEvent::kCreate);
+  EXPECT_EQ(events[0].path, Path() + ".new");
+  EXPECT_EQ(events[1].kind, fault::FileEvent::kSync);
+  EXPECT_EQ(events[1].path, Path() + ".new");
+  EXPECT_EQ(events[2].kind, fault::FileEvent::kRename);
+  EXPECT_EQ(events[2].path, Path());
+  EXPECT_EQ(events[3].kind, fault::FileEvent::kDirSync);
   EXPECT_LE(std::filesystem::file_size(Path()), 2000u);
   const std::vector<JournalRecord> got = ReadBack(journal);
   ASSERT_FALSE(got.empty());
