@@ -19,6 +19,12 @@ inline uint64_t LoadWord(const char* at) {
   return x;
 }
 
+// x's eight bytes at `at`, in the order LoadWord reads them.
+inline void StoreWord(char* at, uint64_t x) {
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  std::memcpy(at, &x, sizeof x);
+}
+
 // The n < 8 bytes at `at`, zeros above them, read without a byte past them.
 inline uint64_t LoadShortWord(const char* at, size_t n) {
   if (n >= 4) {
@@ -51,6 +57,13 @@ constexpr uint64_t HasByte(uint64_t x, char ch) {
 constexpr uint64_t NotPrintableBytes(uint64_t x) {
   const uint64_t del = x ^ (kByteOnes * 127);
   return (((x - kByteOnes * 32) | x) & kByteHighs) | ((del - kByteOnes) & ~del & kByteHighs);
+}
+
+// The high bits of x's bytes gathered, byte i's as bit i: the eight bytes' tests as
+// one byte, so the tests of a whole member fit in one word. The multiply moves each
+// bit to its own place in the top byte, with nothing carried between them.
+constexpr uint64_t GatherHighBits(uint64_t highs) {
+  return ((highs >> 7) * 0x0102040810204080ull) >> 56;
 }
 
 // Where the lowest and the highest byte whose high bit `highs` sets lies. REQUIRES: highs != 0.

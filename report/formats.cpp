@@ -63,27 +63,11 @@ uint64_t LowBytes(size_t n) {
   return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
 }
 
-// n bytes from s to p, a word at a time where there are eight.
-char* CopyBytes(char* p, const char* s, size_t n) {
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, s + i, 8);
-    std::memcpy(p + n - 8, s + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(p, s, 4);
-    std::memcpy(p + n - 4, s + n - 4, 4);
-  } else if (n > 0) {
-    p[0] = s[0];
-    p[n / 2] = s[n / 2];
-    p[n - 1] = s[n - 1];
-  }
-  return p + n;
-}
-
 // The room a text's cell needs in any format: a glyph is at most three bytes (and
-// an escaped quote two), one more for the last glyph's padding, three for the
-// quotes and the guard.
+// an escaped quote two), three for the quotes and the guard, and a word's more for
+// the copying of whole words and glyphs past the text's end.
 size_t TextRoom(std::string_view cp437) {
-  return 3 * cp437.size() + 4;
+  return 3 * cp437.size() + 3 + 8;
 }
 
 // The printable bytes a format writes its own way: none in tsv.
@@ -119,27 +103,36 @@ struct JsonEscaped {
   }
 };
 
-// Whether every byte of the text is printable and not one that Escape writes its way.
+// The common text at once: printable bytes, none that Escape writes its own way,
+// copied a word at a time as they are tested. nullptr for any other text, and then
+// what it wrote is to be written over. REQUIRES: the room of TextRoom at p.
 template <typename Escape>
-bool Plain(const char* s, size_t n) {
+char* CopyPlain(char* p, std::string_view cp437) {
+  const char* const s = cp437.data();
+  const size_t n = cp437.size();
+  const auto stops = [](uint64_t x) { return NotPrintableBytes(x) | Escape::In(x); };
   if (n < 8) {
     const uint64_t x = LoadShortWord(s, n);
-    return ((NotPrintableBytes(x) | Escape::In(x)) & LowBytes(n)) == 0;
+    if ((stops(x) & LowBytes(n)) != 0) return nullptr;
+    StoreWord(p, x);
+    return p + n;
   }
-  uint64_t stops = 0;
+  uint64_t found = 0;
   for (size_t i = 0; i + 8 < n; i += 8) {
     const uint64_t x = LoadWord(s + i);
-    stops |= NotPrintableBytes(x) | Escape::In(x);
+    found |= stops(x);
+    StoreWord(p + i, x);
   }
   const uint64_t x = LoadWord(s + n - 8);
-  return (stops | NotPrintableBytes(x) | Escape::In(x)) == 0;
+  StoreWord(p + n - 8, x);
+  return (found | stops(x)) == 0 ? p + n : nullptr;
 }
 
 // The glyphs of cp437, escaped as Escape says, written at p. REQUIRES: the room of
 // TextRoom(cp437) at p. Returns the end.
 template <typename Escape>
 char* PutGlyphs(const GlyphTable& table, char* p, std::string_view cp437) {
-  if (Plain<Escape>(cp437.data(), cp437.size())) return CopyBytes(p, cp437.data(), cp437.size());
+  if (char* end = CopyPlain<Escape>(p, cp437)) return end;
   const char* at = cp437.data();
   const char* const end = at + cp437.size();
   while (at < end) {
@@ -177,10 +170,18 @@ bool NeedsQuotes(std::string_view cp437) {
   return (found | stops(LoadWord(s + n - 8))) != 0;
 }
 
+// A csv text without a comma or a quote is never quoted.
+struct CsvPlain {
+  static uint64_t In(uint64_t x) { return HasByte(x, '"') | HasByte(x, ','); }
+};
+
 char* PutCsvText(const GlyphTable& table, char* p, std::string_view cp437) {
+  const bool guarded = !cp437.empty() && table.guarded[static_cast<uint8_t>(cp437.front())];
+  *p = '\'';  // the guard, written over by the text where there is none
+  if (char* end = CopyPlain<CsvPlain>(p + guarded, cp437)) return end;
   const bool quoted = NeedsQuotes(cp437);
   if (quoted) *p++ = '"';
-  if (!cp437.empty() && table.guarded[static_cast<uint8_t>(cp437.front())]) *p++ = '\'';
+  if (guarded) *p++ = '\'';
   p = PutGlyphs<CsvEscaped>(table, p, cp437);
   if (quoted) *p++ = '"';
   return p;
@@ -249,23 +250,31 @@ class Pieces {
   void Add(std::string text) {
     Piece piece{};
     std::copy_n(text.data(), std::min(text.size(), kShort), piece.head.begin());
+    piece.size = text.size();
     piece.text = std::move(text);
     pieces_.push_back(std::move(piece));
   }
-  size_t Room(size_t i) const { return kShort + pieces_[i].text.size(); }
+  // The room all of them take, the copying of the last's whole head included.
+  size_t Room() const {
+    size_t room = kShort;
+    for (const Piece& piece : pieces_) room += piece.size;
+    return room;
+  }
+  // REQUIRES: the room of kShort, or of the piece where it is longer, at p.
   char* Put(size_t i, char* p) const {
     const Piece& piece = pieces_[i];
-    if (piece.text.size() <= kShort) {
+    if (piece.size <= kShort) {
       std::memcpy(p, piece.head.data(), kShort);
     } else {
-      std::memcpy(p, piece.text.data(), piece.text.size());
+      std::memcpy(p, piece.text.data(), piece.size);
     }
-    return p + piece.text.size();
+    return p + piece.size;
   }
 
  private:
   struct Piece {
     std::array<char, kShort> head;
+    size_t size;
     std::string text;
   };
   std::vector<Piece> pieces_;
@@ -298,49 +307,68 @@ struct JsonForm {
   static char* Null(char* p) { return std::copy_n("null", 4, p); }
 };
 
-// Each value goes after its column's piece; the line's end is the last piece.
+// Each value goes after its column's piece; the line's end is the last piece. The
+// room for a row's pieces and numbers is made once, at its start; a text makes its
+// own, as its length is only known when it comes.
 template <typename Form>
 class FormSink final : public RowSink {
  public:
-  explicit FormSink(Pieces pieces) : pieces_(std::move(pieces)) {}
+  FormSink(Pieces pieces, std::span<const CellStep> steps)
+      : pieces_(std::move(pieces)), reserve_(pieces_.Room()) {
+    for (const CellStep& step : steps) {
+      switch (step.kind) {
+        case CellStep::Kind::kRecord:
+        case CellStep::Kind::kInteger:
+        case CellStep::Kind::kCode:
+          reserve_ += kIntegerRoom;
+          break;
+        case CellStep::Kind::kReal:
+          reserve_ += kTwoDecimalsRoom;
+          break;
+        case CellStep::Kind::kFwdTo:
+          reserve_ += kNullRoom;
+          break;
+        default:
+          break;
+      }
+    }
+  }
 
   void Row(std::span<const CellStep> steps, int n, std::span<const uint8_t> user, bool deleted,
            const NetworkTable& networks, ListText& out) override {
     out_ = &out;
     column_ = 0;
+    p_ = out.Room(reserve_);
+    end_ = p_ + out.room();
     EmitCells(steps, n, user, deleted, networks, *this);
-    char* p = out_->Room(pieces_.Room(column_));
-    out_->Take(pieces_.Put(column_, p));
+    out.Take(pieces_.Put(column_, p_));
   }
 
-  void Integer(int64_t value) {
-    char* p = Open(kIntegerRoom);
-    Close(PutInteger(p, value));
-  }
-  void Real(float value) {
-    char* p = Open(kTwoDecimalsRoom);
-    Close(Form::Real(p, value));
-  }
+  void Integer(int64_t value) { p_ = PutInteger(Piece(), value); }
+  void Real(float value) { p_ = Form::Real(Piece(), value); }
   void Text(std::string_view cp437) {
-    char* p = Open(TextRoom(cp437));
-    Close(Form::Text(glyphs_, p, cp437));
+    const size_t room = TextRoom(cp437) + reserve_;
+    if (static_cast<size_t>(end_ - p_) < room) {
+      out_->Take(p_);
+      p_ = out_->Room(room);
+      end_ = p_ + out_->room();
+    }
+    p_ = Form::Text(glyphs_, Piece(), cp437);
   }
-  void Null() {
-    char* p = Open(4);
-    Close(Form::Null(p));
-  }
+  void Null() { p_ = Form::Null(Piece()); }
 
  private:
-  // The column's piece, and the room for its value after it.
-  char* Open(size_t value_room) {
-    char* p = out_->Room(pieces_.Room(column_) + value_room);
-    return pieces_.Put(column_++, p);
-  }
-  void Close(const char* end) { out_->Take(end); }
+  static constexpr size_t kNullRoom = 4;
+
+  // The column's piece, written; where its value goes.
+  char* Piece() { return pieces_.Put(column_++, p_); }
 
   Pieces pieces_;
+  size_t reserve_;  // a row's pieces and numbers
   const GlyphTable& glyphs_ = Glyphs();
   ListText* out_ = nullptr;
+  char* p_ = nullptr;  // where the row goes on, within the room made for it
+  char* end_ = nullptr;
   size_t column_ = 0;
 };
 
@@ -458,13 +486,13 @@ ListWriter::ListWriter(ListFormat format, std::span<const Column> columns)
   Pieces pieces = PiecesOf(format, columns);
   switch (format) {
     case ListFormat::kTsv:
-      sink_ = std::make_unique<FormSink<TsvForm>>(std::move(pieces));
+      sink_ = std::make_unique<FormSink<TsvForm>>(std::move(pieces), steps_);
       break;
     case ListFormat::kCsv:
-      sink_ = std::make_unique<FormSink<CsvForm>>(std::move(pieces));
+      sink_ = std::make_unique<FormSink<CsvForm>>(std::move(pieces), steps_);
       break;
     case ListFormat::kJson:
-      sink_ = std::make_unique<FormSink<JsonForm>>(std::move(pieces));
+      sink_ = std::make_unique<FormSink<JsonForm>>(std::move(pieces), steps_);
       break;
   }
 }

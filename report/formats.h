@@ -41,6 +41,8 @@ class ListText {
     return bytes_.data() + used_;
   }
   void Take(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
+  // How many bytes may be written at the end before Room must make more.
+  size_t room() const { return bytes_.size() - used_; }
 
  private:
   void Grow(size_t n);

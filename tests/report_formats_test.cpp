@@ -137,7 +137,12 @@ TEST(ReportFormats, TextCellsOfAnyBytesAsTheFormatsRulesBuildThem) {
   ListWriter tsv(ListFormat::kTsv, columns), csv(ListFormat::kCsv, columns),
       json(ListFormat::kJson, columns);
   const NetworkTable networks;
-  for (std::string cp437 : RandomCp437Texts(3000, member.width)) {
+  std::vector<std::string> texts = RandomCp437Texts(3000, member.width);
+  // Plain texts, which go over a word at a time, with and without a formula's guard.
+  for (const char* plain : {"=1+1", "'quoted", "-5", "+x", "@home", "plain text", "a,b",
+                            "say \"hi\"", "back\\slash", "", "12345678", "=2345678"})
+    texts.emplace_back(plain);
+  for (std::string cp437 : texts) {
     cp437.resize(static_cast<size_t>(member.width), ' ');  // as the member stores it
     UserRecord user;
     std::copy(cp437.begin(), cp437.end(), user.bytes.begin() + member.offset);
