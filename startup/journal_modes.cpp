@@ -147,6 +147,24 @@ int Said(const UndoResult& result, const NetworkTable& networks, bool dry_run, O
   return lines.Finish({});
 }
 
+// An undo that failed part-way says, as ALL does, how many records it had written
+// (what it wrote stays), and whether the next start undoes it.
+int SayUnfinished(const UndoResult& result, OutputChannel& out, OutputChannel& err) {
+  RangeResult range;
+  range.status = result.status;
+  range.written = result.written;
+  range.stopped = result.stopped;
+  range.end_journaled = result.end_journaled;
+  (void)out.Flush();
+  std::string text = "drav2: ";
+  for (const Message& line : UnfinishedRunLines(range)) {
+    for (const MessagePart& part : line) text += part.text;
+    text += "\n";
+  }
+  err.WriteNow(text);
+  return 1;
+}
+
 // The runs the journal holds for the modes that only read it; nullopt, or the failure.
 // A journal made beside another user file (a copy, a restored backup) holds none of
 // this board's runs: it is named, and the next run that writes sets it aside.
@@ -253,10 +271,11 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   LogLine(state.log, BatchStartLine());
   LogLine(state.log, CommandLineLogLine(shown));
   const UndoResult result = UndoRun(state.db, journal, undone);
-  if (result.stopped) {
+  if (result.stopped && result.status.ok()) {
     (void)out.Flush();
     err.WriteNow(StopText(result.written) + "\n");
     return 1;
   }
+  if (!result.status.ok()) return SayUnfinished(result, out, err);
   return Said(result, state.networks, false, out, err);
 }

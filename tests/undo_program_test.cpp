@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/ascii.h"
@@ -139,11 +141,16 @@ TEST(UndoProgram, EveryKindOfRunIsTakenBackWholeAndAnUndoOfTheUndoRedoesIt) {
         << out.back();
     EXPECT_EQ(out.back().substr(0, 2) == "0 ", false) << out.back();
     EXPECT_EQ(Files(h), before);
+    // The history counts what the undo put back, as it said (a short index's entries
+    // taken back as one tail among them).
+    const int put_back = std::stoi(out.back());
+    const std::string counted =
+        "  " + std::to_string(put_back) + (put_back == 1 ? " record" : " records") + "  ";
 
     const std::vector<std::string> history = Lines((h.RunArgs({"--history"}), h.Out()));
     ASSERT_EQ(history.size(), 2u) << h.Out();
     EXPECT_TRUE(history[0].starts_with("2  ")) << history[0];
-    EXPECT_TRUE(history[0].ends_with("  done")) << history[0];
+    EXPECT_TRUE(history[0].ends_with(counted + "done")) << history[0];
     EXPECT_TRUE(history[1].ends_with("  undone")) << history[1];
     if (kind.args.empty()) {
       EXPECT_NE(history[1].find("  interactive  "), std::string::npos);
@@ -151,7 +158,10 @@ TEST(UndoProgram, EveryKindOfRunIsTakenBackWholeAndAnUndoOfTheUndoRedoesIt) {
 
     ASSERT_EQ(h.RunArgs({"--undo=2"}), 0) << h.Err();
     EXPECT_EQ(Files(h), after) << h.Out();
-    EXPECT_TRUE(Lines((h.RunArgs({"--history"}), h.Out()))[1].ends_with("  undone"));
+    EXPECT_EQ(std::stoi(Lines(h.Out()).back()), put_back) << h.Out();
+    const std::vector<std::string> redone = Lines((h.RunArgs({"--history"}), h.Out()));
+    EXPECT_TRUE(redone[0].ends_with(counted + "done")) << redone[0];
+    EXPECT_TRUE(redone[1].ends_with("  undone"));
   }
 }
 
@@ -413,6 +423,163 @@ TEST(UndoProgram, AnInteractiveSessionHoldsTheLockOnlyWhileAChangeIsMade) {
   EXPECT_TRUE(h.Out().ends_with("  interactive  2 records  done\n")) << h.Out();
   ASSERT_EQ(h.RunArgs({"--undo"}), 0);
   EXPECT_EQ(Files(h), before);
+}
+
+// An undo that stops part-way, by a signal or a failure, while it takes back the
+// users a run appended or after that: its message, its journal end (so --history)
+// and the redo of it all agree on what it put back, and the redo brings back exactly
+// the files the run had left.
+TEST(UndoProgram, AnUndoStoppedPartWayCountsWhatItPutBackAndItsRedoBringsThatBack) {
+  struct Stop {
+    const char* what;
+    int signal_at = 0;  // SIGTERM at this write to DRAV2.JNL (from 1): the run's step
+    std::vector<std::tuple<FileOp, const char*, int>> faults;
+    int written;
+    std::string err;
+  };
+  const Stop stops[] = {
+      {"a signal while the newest append is taken back",
+       1,
+       {},
+       1,
+       "Stopped by signal after 1 records were written.\n"},
+      {"a signal while the first stretch of fields is written",
+       3,
+       {},
+       3,
+       "Stopped by signal after 3 records were written.\n"},
+      {"a failed journal write before the older append",
+       0,
+       {{FileOp::kWrite, "DRAV2.JNL", 1}},
+       1,
+       "drav2: Journal write failed; 1 records were written before it.\n"},
+      {"a failed cut of the index in the older append: its user file's cut put back",
+       0,
+       {{FileOp::kTruncate, "USERFILE.IDX", 1}},
+       1,
+       "drav2: Write to USERFILE.IDX failed at record 151; 1 records were written before "
+       "it.\n"},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.what);
+    ProgramHarness h(BbsOptions{150});
+    // Two users appended, then records 3 and 140 (two stretches apart) renamed.
+    h.keys().Type(
+        "AyAyG3\rE1\r\x19"
+        "FIRST\rG140\rE1\r\x19"
+        "SECOND\rQ");
+    ASSERT_EQ(h.Run(""), 0);
+    ASSERT_EQ(h.DatSize(), 152u * kUserRecordSize);
+    const Board after = Files(h);
+
+    ChildRun run;
+    RunInChild(
+        [&](int fd) {
+          // The signal is caught once the hold lifts, so the run's lines can be read.
+          struct sigaction caught {};
+          caught.sa_handler = [](int) {};
+          sigaction(SIGTERM, &caught, nullptr);
+          fault::Observe([&, calls = 0](FileOp op, const std::string& path) mutable {
+            if (op == FileOp::kWrite && path.find("DRAV2.JNL") != std::string::npos &&
+                ++calls == stop.signal_at)
+              kill(getpid(), SIGTERM);
+          });
+          for (const auto& [op, file, skip] : stop.faults) fault::Arm(op, file, skip);
+          const int status = h.RunArgs({"--undo"});
+          fault::Clear();
+          const std::string said = std::to_string(status) + "\n" + h.Err();
+          ssize_t ignored = write(fd, said.data(), said.size());
+          (void)ignored;
+        },
+        &run);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(run.out, "1\n" + stop.err);
+    // The two users appended go back before the fields: the newest first.
+    EXPECT_EQ(h.DatSize(), (stop.signal_at == 3 ? 150u : 151u) * kUserRecordSize);
+    EXPECT_EQ(h.IdxSize(), (stop.signal_at == 3 ? 150u : 151u) * kIndexRecordSize);
+
+    ASSERT_EQ(h.RunArgs({"--history"}), 0);
+    const std::vector<std::string> history = Lines(h.Out());
+    ASSERT_EQ(history.size(), 2u) << h.Out();
+    EXPECT_TRUE(history[0].ends_with("  --undo (run 1)  " + std::to_string(stop.written) +
+                                     (stop.written == 1 ? " record" : " records") + "  done"))
+        << history[0];
+
+    EXPECT_EQ(h.RunArgs({"--undo=2"}), 0) << h.Err();
+    EXPECT_TRUE(h.Out().ends_with(std::to_string(stop.written) +
+                                  " records put back, 0 records changed since and left as "
+                                  "they are.\n"))
+        << h.Out();
+    EXPECT_EQ(Files(h), after);
+  }
+}
+
+// An undo killed part-way is undone as a whole by the next start: --recover and
+// --history count what the undo had put back by then (the users it took back, a
+// short index's entries taken back as one tail), and the files are as the run left
+// them.
+TEST(UndoProgram, AnUndoKilledPartWayIsPutBackAndCountedAsFarAsItGot) {
+  const struct {
+    const char* what;
+    int users;
+    std::function<void(ProgramHarness&)> make;  // the run the undo takes back
+    int killed_at;  // SIGKILL at this write to DRAV2.JNL (from 1): the undo's step
+    int put_back;
+  } kills[] = {
+      {"after the two appends, before the fields", 150,
+       [](ProgramHarness& h) {
+         h.keys().Type(
+             "AyAyG3\rE1\r\x19"
+             "FIRST\rG140\rE1\r\x19"
+             "SECOND\rQ");
+         ASSERT_EQ(h.Run(""), 0);
+       },
+       3, 2},
+      {"after the fields, before its end", 150,
+       [](ProgramHarness& h) {
+         h.keys().Type(
+             "AyAyG3\rE1\r\x19"
+             "FIRST\rG140\rE1\r\x19"
+             "SECOND\rQ");
+         ASSERT_EQ(h.Run(""), 0);
+       },
+       4, 4},
+      {"after a short index's added entries were cut", 40,
+       [](ProgramHarness& h) {
+         std::filesystem::resize_file(h.DataFile("USERFILE.IDX"), 37 * kIndexRecordSize);
+         ASSERT_EQ(h.RunArgs({"--fix-index"}), 0);
+       },
+       2, 3},
+  };
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.what);
+    ProgramHarness h(BbsOptions{kill.users});
+    kill.make(h);
+    const Board after = Files(h);
+    ChildRun run;
+    RunInChild(
+        [&](int) {
+          fault::Observe([&, calls = 0](FileOp op, const std::string& path) mutable {
+            if (op == FileOp::kWrite && path.find("DRAV2.JNL") != std::string::npos &&
+                ++calls == kill.killed_at)
+              raise(SIGKILL);
+          });
+          h.RunArgs({"--undo"});
+        },
+        &run);
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "the undo was not stopped";
+    ASSERT_NE(Files(h), after) << "it had put something back";
+
+    ASSERT_EQ(h.RunArgs({"--recover"}), 0);
+    EXPECT_EQ(h.Out(),
+              "Undid run 2 as a whole: " + std::to_string(kill.put_back) + " records put back.\n");
+    EXPECT_EQ(Files(h), after);
+    ASSERT_EQ(h.RunArgs({"--history"}), 0);
+    EXPECT_EQ(
+        Lines(h.Out()).front().substr(Lines(h.Out()).front().find("  --undo")),
+        "  --undo (run 1)  " + std::to_string(kill.put_back) + " records  put back after a crash")
+        << h.Out();
+  }
 }
 
 }  // namespace

@@ -99,10 +99,11 @@ class RangeRun {
   }
 
   // The run's end in the journal: done, or ended early with what it wrote kept.
-  bool MarkEnd(JournalType type) {
+  bool MarkEnd(JournalType type, int written_before) {
     if (!db_.journal || !db_.journal->RunStarted() || end_marked_) return true;
     end_marked_ = true;
-    return db_.journal->Mark(type, 0, static_cast<int32_t>(written_.records.size())).ok();
+    const auto count = static_cast<int32_t>(written_before + written_.records.size());
+    return db_.journal->Mark(type, 0, count).ok();
   }
 
   // Reads the stretch at `first` and changes its records.
@@ -339,7 +340,7 @@ class RangeRun {
 }  // namespace
 
 RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const NumberedChange& change,
-                            const RangeReports& reports) {
+                            const RangeReports& reports, int written_before) {
   // Held for the whole run, so there is no moment between stretches where a signal
   // ends it unsynced; one that came is acted on after its stretch and the write-back.
   HeldSignals held;
@@ -378,7 +379,7 @@ RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const Numbere
   // A run that stopped keeps what it wrote, as its message says; after a crash
   // instead, with neither mark, the next start undoes it.
   const bool whole = result.status.ok() && !result.stopped;
-  if (!run.MarkEnd(whole ? JournalType::kDone : JournalType::kEnded)) {
+  if (!run.MarkEnd(whole ? JournalType::kDone : JournalType::kEnded, written_before)) {
     result.end_journaled = false;
     if (result.status.ok()) result.status = FailedAt(kJnlName, last, ChangeFault::kJournalFailed);
   }

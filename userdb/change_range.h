@@ -51,5 +51,7 @@ struct [[nodiscard]] RangeResult {
 // The ending signals are held for the whole run. The caller holds them too
 // (HeldSignals) around the call and its report of the outcome: a signal that stopped
 // the run would otherwise end the program, unreported, as the run returns.
+// `written_before`: records the journaled run changed before this range (an undo's
+// appends taken back), none of them in it; its end mark counts them too.
 RangeResult ChangeUserRange(UserDatabase& db, int first, int last, const NumberedChange& change,
-                            const RangeReports& reports = {});
+                            const RangeReports& reports = {}, int written_before = 0);

@@ -102,6 +102,12 @@ int RecordOfField(const JournalField& field) {
   return static_cast<int>(field.offset / size) + 1;
 }
 
+int LastRecordOfField(const JournalField& field) {
+  if (field.was.empty()) return RecordOfField(field);
+  const int size = field.file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
+  return static_cast<int>((field.offset + static_cast<int64_t>(field.was.size()) - 1) / size) + 1;
+}
+
 FieldNow CompareField(std::span<const uint8_t> current, const JournalField& field) {
   if (std::equal(current.begin(), current.end(), field.now.begin(), field.now.end()))
     return FieldNow::kNow;

@@ -19,6 +19,8 @@ void AppendFieldsOfEdit(const RecordEdit& edit, JournalFieldList* out);
 RecordFile& FileOf(UserDatabase& db, JournalFileId file);
 // The record the field lies in, from 1.
 int RecordOfField(const JournalField& field);
+// The last record the field's bytes reach: a file's tail journaled whole spans many.
+int LastRecordOfField(const JournalField& field);
 
 // What a field holds now against what a change found (was) and left (now).
 enum class FieldNow {

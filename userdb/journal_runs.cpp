@@ -35,7 +35,8 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
       case JournalType::kChange:
       case JournalType::kGroup: {
         std::set<int>& records = touched[rec.run][rec.seq];
-        for (const JournalField& f : rec.fields) records.insert(RecordOfField(f));
+        for (const JournalField& f : rec.fields)
+          for (int n = RecordOfField(f); n <= LastRecordOfField(f); ++n) records.insert(n);
         run.units.push_back({offset, rec.seq, rec.type, static_cast<int>(records.size())});
         break;
       }

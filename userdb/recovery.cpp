@@ -27,7 +27,10 @@ class Recovery {
       return true;
     }
     if (!file.Truncate(before).ok()) failed_ = true;
-    Wrote(f);
+    // What lay past the file's end was never there to put back.
+    JournalField there = f;
+    there.was.resize(static_cast<size_t>(length - f.offset));
+    Wrote(there);
     return true;
   }
 
@@ -158,10 +161,11 @@ class Recovery {
   }
 
  private:
-  // The field's file is synced at the end, and its record counts as put back.
+  // The field's file is synced at the end, and each record it reaches counts as put
+  // back (a file's tail an undo journaled whole spans many).
   void Wrote(const JournalField& f) {
     (f.file == JournalFileId::kIndex ? wrote_idx_ : wrote_dat_) = true;
-    records_.insert(RecordOfField(f));
+    for (int n = RecordOfField(f); n <= LastRecordOfField(f); ++n) records_.insert(n);
   }
 
   // count: 1 for a change finished; for a run undone, the records put back.

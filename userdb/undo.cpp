@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "base/signals.h"
 #include "userdb/change_range.h"
 #include "userdb/journal_fields.h"
 
@@ -53,9 +54,9 @@ WriteStatus ReadItems(Journal& journal, const JournalRun& target, std::vector<It
   // it; an older one planned it before the board changed it (userdb/change_range.cpp).
   std::set<int> written_later;
   for (auto unit = target.units.rbegin(); unit != target.units.rend(); ++unit) {
-    if (unit->type == JournalType::kChange &&
-        (target.closed.count(unit->seq) == 0 || target.failed.count(unit->seq) != 0))
-      continue;
+    // A step whose failed write was put back wrote nothing.
+    if (target.failed.count(unit->seq) != 0) continue;
+    if (unit->type == JournalType::kChange && target.closed.count(unit->seq) == 0) continue;
     JournalRecord rec;
     if (!journal.ReadRecord(unit->offset, &rec))
       return FailedAt(kJnlName, 0, ChangeFault::kReadFailed);
@@ -93,6 +94,14 @@ WriteStatus ReadItems(Journal& journal, const JournalRun& target, std::vector<It
     if (unit->type == JournalType::kGroup) written_later.insert(records.begin(), records.end());
   }
   return {};
+}
+
+// Every record the item's fields reach: a tail journaled whole spans many.
+std::set<int> RecordsOf(const Item& item) {
+  std::set<int> records;
+  for (const JournalField& f : item.fields)
+    for (int n = RecordOfField(f); n <= LastRecordOfField(f); ++n) records.insert(n);
+  return records;
 }
 
 // The two files as the undo leaves them: the records it touches, read once, and
@@ -266,8 +275,7 @@ WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
     for (const LengthChange& c : changes.value_or(std::vector<LengthChange>{}))
       whole = whole && picture.Length(c.file) == c.left;
     for (const JournalField& f : item.fields) whole = whole && Read(picture, f, &status) == f.now;
-    std::set<int> records;
-    for (const JournalField& f : item.fields) records.insert(RecordOfField(f));
+    const std::set<int> records = RecordsOf(item);
     if (!whole) {
       for (int n : records) picture.Outcome(n, &status).length_left = true;
       continue;
@@ -308,8 +316,12 @@ std::string_view NameOf(JournalFileId file) {
 
 // An append taken back, or a cut undone, journaled first: each file's tail as it
 // holds it now, synced, then cut off (the user file's first, so the index is never
-// the shorter) or written (the index's first, as an append writes).
-WriteStatus TakeBackLength(UserDatabase& db, Journal& journal, const Item& item) {
+// the shorter) or written (the index's first, as an append writes), then both synced.
+// A write that fails puts back the other file's, if it was made, and marks the step
+// undone: the item is then not taken back at all. *made: it was, whole (also when a
+// sync failed after it).
+WriteStatus TakeBackLength(UserDatabase& db, Journal& journal, const Item& item, bool* made) {
+  *made = false;
   JournalRecord group;
   group.type = JournalType::kGroup;
   group.dat_length = db.dat.Length();
@@ -343,12 +355,28 @@ WriteStatus TakeBackLength(UserDatabase& db, Journal& journal, const Item& item)
   const JournalFileId first = group.cut ? JournalFileId::kUser : JournalFileId::kIndex;
   std::stable_partition(order.begin(), order.end(),
                         [&](const JournalField* f) { return f->file == first; });
-  for (const JournalField* f : order) {
-    RecordFile& file = FileOf(db, f->file);
-    const IoResult done = group.cut ? file.Truncate(f->offset) : file.WriteAt(f->offset, f->now);
-    if (!done.ok()) return FailedAt(NameOf(f->file), item.record);
-    if (!file.Sync().ok()) return FailedAt(NameOf(f->file), item.record, ChangeFault::kSyncFailed);
+  const auto step = [&](const JournalField& f, bool back) {
+    RecordFile& file = FileOf(db, f.file);
+    return group.cut != back ? file.Truncate(f.offset)
+                             : file.WriteAt(f.offset, back ? f.was : f.now);
+  };
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (step(*order[i], false).ok()) continue;
+    WriteStatus failed = FailedAt(NameOf(order[i]->file), item.record);
+    for (size_t j = i; j-- > 0;)
+      if (!step(*order[j], true).ok() || !FileOf(db, order[j]->file).Sync().ok())
+        failed.not_put_back = NameOf(order[j]->file);
+    if (failed.not_put_back.empty()) {
+      (void)journal.Mark(JournalType::kUndone, group.seq);
+    } else {
+      *made = true;  // in part: told as not put back
+    }
+    return failed;
   }
+  *made = true;
+  for (const JournalField* f : order)
+    if (!FileOf(db, f->file).Sync().ok())
+      return FailedAt(NameOf(f->file), item.record, ChangeFault::kSyncFailed);
   return {};
 }
 
@@ -415,17 +443,6 @@ UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target)
   for (UndoneRecord& r : picture.Outcomes(&result.status)) outcomes[r.n] = std::move(r);
   if (!result.status.ok()) return result;
 
-  // The appends first, newest first: what they leave decides which records remain.
-  std::set<int> by_length;
-  for (const Item* item : applied) {
-    if (result.status = TakeBackLength(db, journal, *item); !result.status.ok()) {
-      db.change_failed = true;
-      (void)journal.Mark(JournalType::kEnded, 0);
-      return result;
-    }
-    by_length.insert(item->record);
-  }
-
   // Then the fields, in stretches as ALL writes them, each record re-read just before.
   // A field past where the undo leaves its file's end is gone with the tail.
   std::map<int, std::vector<const Item*>> fields;
@@ -433,6 +450,32 @@ UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target)
     const JournalField& f = item.fields.front();
     if (!item.length && f.offset < picture.Length(f.file)) fields[item.record].push_back(&item);
   }
+
+  // The appends first, newest first: what they leave decides which records remain.
+  // An ending signal stops the undo after the one it came in.
+  std::set<int> by_length;
+  for (const Item* item : applied) {
+    if (PendingEndingSignal() != 0) {
+      result.stopped = true;
+      break;
+    }
+    bool made = false;
+    result.status = TakeBackLength(db, journal, *item, &made);
+    if (made) by_length.merge(RecordsOf(*item));
+    if (!result.status.ok()) break;
+  }
+  if (result.stopped || !result.status.ok()) {
+    // What went back stays, as the message says, and the end mark counts it.
+    result.written = static_cast<int>(by_length.size());
+    if (journal.RunStarted() &&
+        !journal.Mark(JournalType::kEnded, 0, static_cast<int32_t>(by_length.size())).ok()) {
+      result.end_journaled = false;
+      if (result.status.ok()) result.status = FailedAt(kJnlName, 0, ChangeFault::kJournalFailed);
+    }
+    if (!result.status.ok()) db.change_failed = true;
+    return result;
+  }
+
   for (auto& [n, outcome] : outcomes)
     if (fields.count(n) != 0) outcome.left.clear();  // as the write finds them below
   if (!fields.empty()) {
@@ -453,10 +496,12 @@ UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target)
             outcome.user = user;
             outcome.entry = entry;
           }
-        });
+        },
+        {}, static_cast<int>(by_length.size()));
     result.status = range.status;
     result.stopped = range.stopped;
     result.written = range.written;
+    result.end_journaled = range.end_journaled;
   } else if (journal.RunStarted()) {
     if (!journal.Mark(JournalType::kDone, 0, static_cast<int32_t>(by_length.size())).ok())
       result.status = FailedAt(kJnlName, 0, ChangeFault::kJournalFailed);

@@ -42,7 +42,11 @@ struct UndoResult {
   // An ending signal came: the undo stopped after the stretch it came in, with this
   // many records written. The signal is still pending.
   bool stopped = false;
+  // Records written before it stopped or failed (the appends taken back among them),
+  // as its journal end counts them.
   int written = 0;
+  // False when that end could not be journaled: the next start undoes the undo.
+  bool end_journaled = true;
 };
 
 // The runs a run is taken back by: an undo of it, done and not itself taken back.
