@@ -54,4 +54,35 @@ run "$bbs" --undo
 [ "$rc" = 0 ] || fail "--undo with a record changed since: $rc $err"
 [[ $out == *"Record 3, Calls: 32639 changed since; left as it is."* ]] || fail "--undo: $out"
 [[ $out == *" records put back, 1 records changed since and left as they are." ]] || fail "--undo: $out"
+
+# An undo stopped by SIGTERM right after it cut back the entries --delete ALL wrote
+# past a short index: the message, --history and the redo count those three records,
+# and the redo brings back the files the run had left. (Only where the build has the
+# kill_at_write library.)
+shim="$build/kill_at_write.so"
+[ -e "$shim" ] || shim="$build/libkill_at_write.so"
+if [ -e "$shim" ]; then
+  rm -rf "$bbs"
+  make_board 40
+  truncate -s $((37 * 82)) "$data/USERFILE.IDX"
+  run "$bbs" --delete ALL
+  [ "$rc" = 0 ] || fail "--delete ALL: $rc $err"
+  deleted=$(sums)
+  rc=0
+  # (The subshell's own standard error holds only its "Terminated".)
+  (cd "$bbs" && DRAV2_KILL_FILE=DRAV2.JNL DRAV2_KILL_SIGNAL=15 LD_PRELOAD=$shim \
+    "$build/drav2" --undo </dev/null >"$work/io/out" 2>"$work/io/err"
+    exit $?) 2>/dev/null || rc=$?
+  [ "$rc" = 143 ] || fail "the stopped undo ended with $rc"
+  [ "$(cat "$work/io/err")" = "Stopped by signal after 3 records were written." ] ||
+    fail "the stopped undo said: $(cat "$work/io/err")"
+  [ "$(stat -c %s "$data/USERFILE.IDX")" = $((37 * 82)) ] || fail "the entries were not cut"
+  run "$bbs" --history
+  [[ $(echo "$out" | head -1) == *"  --undo (run 1)  3 records  done" ]] || fail "--history: $out"
+  run "$bbs" --undo=2
+  [ "$rc" = 0 ] || fail "--undo=2 of the stopped undo: $rc $err"
+  [[ $out == *"3 records put back, 0 records changed since and left as they are." ]] ||
+    fail "--undo=2 of the stopped undo: $out"
+  [ "$(sums)" = "$deleted" ] || fail "--undo=2 did not bring back what the undo took back"
+fi
 echo "undo: ok"
