@@ -7,6 +7,7 @@
 #include "report/findings.h"
 #include "tests/userdb_files_fixture.h"
 #include "userdb/audit.h"
+#include "userdb/fields.h"
 
 namespace {
 
@@ -193,6 +194,53 @@ TEST_F(Audit, EveryControlByteAndOnlyThoseIsFound) {
     if ((b >= 1 && b < 32) || b == 127)
       expected.push_back("Record " + std::to_string(b + 1) + ": control byte in Address (\"" +
                          std::string(1, static_cast<char>(b)) + "\").");
+  }
+  Write(users);
+  ASSERT_TRUE(Run().status.ok());
+  EXPECT_EQ(lines, expected);
+}
+
+// Most records' numbers are told fine at a glance; each value that is not, alone in
+// its record, or beside a date that is no date, is still found, in field order.
+TEST_F(Audit, EveryCountRealAndCodeThatIsWrongIsFound) {
+  struct Case {
+    int field;
+    double value;
+    std::string detail;
+  };
+  std::vector<Case> cases;
+  for (const int field : kCountFields) {
+    cases.push_back({field, -1, " is negative (-1)."});
+    cases.push_back({field, Field(field).member.width == 2 ? -32768 : -2147483648.0,
+                     Field(field).member.width == 2 ? " is negative (-32768)."
+                                                    : " is negative (-2147483648)."});
+  }
+  for (const int field : {32, 33}) {
+    cases.push_back({field, std::nan(""), " is not a finite number (NaN)."});
+    cases.push_back({field, -INFINITY, " is not a finite number (-Inf)."});
+  }
+  cases.push_back({23, 4, " code 4 is out of range."});
+  cases.push_back({23, -1, " code -1 is out of range."});
+  cases.push_back({39, 3, " code 3 is out of range."});
+  std::vector<UserRecord> users;
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < 2 * cases.size(); ++i) {
+    const Case& c = cases[i / 2];
+    const std::string record = "Record " + std::to_string(i + 1) + ": ";
+    UserRecord u = User("User " + std::to_string(i), "Handle " + std::to_string(i));
+    const FieldInfo& f = Field(c.field);
+    if (f.kind == FieldKind::kReal) {
+      SetReal(u.bytes, f.member, static_cast<float>(c.value));
+    } else {
+      SetInt(u.bytes, f.member, static_cast<int64_t>(c.value));
+    }
+    // Last On (19) comes before each of these fields.
+    if (i % 2 == 1) {
+      SetText(u.bytes, um::laston, "991399");
+      expected.push_back(record + "Last On \"991399\" is not a date.");
+    }
+    expected.push_back(record + std::string(BareLabel(f.label)) + c.detail);
+    users.push_back(u);
   }
   Write(users);
   ASSERT_TRUE(Run().status.ok());

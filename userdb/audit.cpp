@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -61,6 +62,50 @@ std::vector<FieldCheck> ValueChecks(const std::vector<FieldCheck>& checks) {
   return values;
 }
 
+std::vector<FieldCheck> DateChecks(const std::vector<FieldCheck>& checks) {
+  std::vector<FieldCheck> dates;
+  for (const FieldCheck& check : checks)
+    if (check.date) dates.push_back(check);
+  return dates;
+}
+
+// Whether a record's codes, counts and reals are all fine, told from a few bytes each
+// with no branch between them: most records' are, and then only their dates need a
+// look of their own. A count is negative where its top byte's high bit is set; a real
+// is not finite where its exponent's eight bits are all set.
+class NumbersGlance {
+ public:
+  explicit NumbersGlance(const std::vector<FieldCheck>& checks) {
+    for (const FieldCheck& check : checks) {
+      const Member& m = check.field->member;
+      if (check.count) count_tops_.push_back(m.offset + m.width - 1);
+      if (check.real) real_tops_.push_back(m.offset + m.width - 2);
+      if (check.codes > 0) codes_.push_back({m, check.codes});
+    }
+  }
+
+  bool AllFine(std::span<const uint8_t> user) const {
+    unsigned sign = 0;
+    for (const int top : count_tops_) sign |= user[static_cast<size_t>(top)];
+    bool fine = (sign & 0x80) == 0;
+    for (const int at : real_tops_) {
+      const unsigned exponent =
+          (user[static_cast<size_t>(at) + 1] & 0x7Fu) << 1 | user[static_cast<size_t>(at)] >> 7;
+      fine &= exponent != 0xFF;
+    }
+    for (const auto& [member, codes] : codes_) {
+      const int64_t code = GetInt(user, member);
+      fine &= code >= 0 && code < codes;
+    }
+    return fine;
+  }
+
+ private:
+  std::vector<int> count_tops_;  // each count's last, most significant byte
+  std::vector<int> real_tops_;   // each real's two bytes that hold its exponent
+  std::vector<std::pair<Member, int>> codes_;
+};
+
 // The members whose control bytes are checked, joined where they lie back to back.
 std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
   std::vector<Member> members;
@@ -104,6 +149,8 @@ class Audit {
       : report_(report),
         checks_(FieldChecks()),
         value_checks_(ValueChecks(checks_)),
+        date_checks_(DateChecks(checks_)),
+        numbers_(checks_),
         short_runs_(ControlRuns(checks_)),
         control_pieces_(ControlPieces(short_runs_)),
         names_(records),
@@ -173,7 +220,11 @@ class Audit {
     for (const int at : control_pieces_) runs.AddPiece(record + at);
     for (const Member& run : short_runs_) runs.Add(TextOf(user, run));
     const bool control = runs.Found();
-    for (const FieldCheck& check : control ? checks_ : value_checks_) {
+    // Every check in field order where one of them may find something; else the dates'.
+    const std::vector<FieldCheck>& checks = control                  ? checks_
+                                            : numbers_.AllFine(user) ? date_checks_
+                                                                     : value_checks_;
+    for (const FieldCheck& check : checks) {
       const Member& m = check.field->member;
       const int field = check.field->number;
       if (check.control_bytes && HoldsControlByte(TextOf(user, m)))
@@ -247,7 +298,9 @@ class Audit {
   const std::function<void(const Finding&)>& report_;
   const std::vector<FieldCheck> checks_;
   const std::vector<FieldCheck> value_checks_;  // the dates, codes, counts and reals
-  std::vector<Member> short_runs_;              // the runs shorter than a piece
+  const std::vector<FieldCheck> date_checks_;
+  const NumbersGlance numbers_;
+  std::vector<Member> short_runs_;  // the runs shorter than a piece
   const std::vector<int> control_pieces_;
   int findings_ = 0;
   std::array<int, kFindingKinds> by_kind_{};
