@@ -311,19 +311,56 @@ TEST_F(JournalFile, ReadingStopsAtTheFirstTornOrDamagedRecord) {
 
 // A read that fails is not a torn record: nothing past it is cut off, a scan says it
 // failed, and the lock is let go, so no other run waits behind a change never made.
+// Every start that may write reads the whole journal, which holds up to its bound of
+// earlier runs: it is read a piece at a time, not a record at a time.
+TEST_F(JournalFile, AJournalOfManyRecordsIsReadInFewReads) {
+  Journal journal;
+  ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(journal.Lock().ok());
+  journal.StartRun(RunKind::kBatch, 0, "");
+  for (int n = 1; n <= 500; ++n) {
+    JournalRecord change = Change(n % 30 + 1);
+    ASSERT_TRUE(journal.Commit(change).ok());
+    ASSERT_TRUE(journal.Mark(JournalType::kDone, change.seq).ok());
+  }
+  journal.Close();
+  Journal again;
+  ASSERT_TRUE(again.OpenOrCreate(Path(), header).ok());
+  int reads = 0;
+  fault::Observe([&](FileOp op, const std::string&) { reads += op == FileOp::kRead ? 1 : 0; });
+  ASSERT_TRUE(again.Lock().ok());
+  const std::vector<JournalRun> runs = ReadRuns(again);
+  fault::Clear();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].units.size(), 500u);
+  EXPECT_EQ(runs[0].records, 30);
+  EXPECT_LE(reads, 2) << "the lock's scan and the runs' reading, a piece each";
+}
+
 TEST_F(JournalFile, AFailedReadCutsNothingAndLetsTheLockGo) {
   Journal journal;
   ASSERT_TRUE(journal.OpenOrCreate(Path(), header).ok());
   ASSERT_TRUE(journal.Lock().ok());
   journal.StartRun(RunKind::kBatch, 0, "");
-  for (int n : {1, 2}) {
+  // Records past the first piece the reading takes at a time, a megabyte.
+  for (int n : {1, 2, 3}) {
     JournalRecord change = Change(n);
+    change.fields.front().was.assign(300 * 1000, 'a');
+    change.fields.front().now.assign(300 * 1000, 'b');
     ASSERT_TRUE(journal.Commit(change).ok());
   }
   journal.Close();
   const std::vector<uint8_t> bytes = ReadFileBytes(Path());
-  // The header's read, then a head and a body for each record.
-  for (int skip = 1; skip <= 6; ++skip) {
+  int reads = 0;
+  {
+    Journal counted;
+    ASSERT_TRUE(counted.OpenOrCreate(Path(), header).ok());
+    fault::Observe([&](FileOp op, const std::string&) { reads += op == FileOp::kRead ? 1 : 0; });
+    ASSERT_TRUE(counted.Lock().ok());
+    fault::Clear();
+  }
+  ASSERT_GE(reads, 2);
+  for (int skip = 1; skip <= reads; ++skip) {
     SCOPED_TRACE(skip);
     Journal again;
     ASSERT_TRUE(again.OpenOrCreate(Path(), header).ok());

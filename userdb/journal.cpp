@@ -49,6 +49,11 @@ class Reader {
   uint8_t U8() { return static_cast<uint8_t>(Little(1)); }
   uint32_t U32() { return static_cast<uint32_t>(Little(4)); }
   uint64_t U64() { return Little(8); }
+  bool Skip(size_t n) {
+    if (!Need(n)) return false;
+    at_ += n;
+    return true;
+  }
   std::vector<uint8_t> Bytes(size_t n) {
     if (!Need(n)) return {};
     std::vector<uint8_t> v(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
@@ -229,7 +234,9 @@ std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& rec) {
   return out;
 }
 
-size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
+size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out,
+                           std::span<const uint8_t>* fields) {
+  *fields = {};
   if (bytes.size() < kRecordMin) return 0;
   Reader head(bytes);
   const size_t size = head.U32();
@@ -238,7 +245,8 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
   Reader crc_at(whole.subspan(size - 4));
   if (crc_at.U32() != Crc(whole.first(size - 4))) return 0;
 
-  Reader r(whole.first(size - 4).subspan(4));
+  const std::span<const uint8_t> body = whole.first(size - 4).subspan(4);
+  Reader r(body);
   JournalRecord rec;
   rec.type = static_cast<JournalType>(r.U8());
   const uint8_t flags = r.U8();
@@ -249,6 +257,7 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
   r.U8();
   rec.run = r.U64();
   rec.seq = r.U32();
+  std::span<const uint8_t> listed;
   switch (rec.type) {
     case JournalType::kBegin: {
       rec.time = static_cast<int64_t>(r.U64());
@@ -263,16 +272,14 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
       rec.dat_length = static_cast<int64_t>(r.U64());
       rec.idx_length = static_cast<int64_t>(r.U64());
       const uint32_t n = r.U32();
+      const size_t from = r.at();
       for (uint32_t i = 0; i < n && r.ok(); ++i) {
-        JournalField f;
-        f.file = static_cast<JournalFileId>(r.U8());
-        f.offset = static_cast<int64_t>(r.U64());
-        const uint32_t width = r.U32();
-        f.was = r.Bytes(width);
-        f.now = r.Bytes(width);
-        if (f.file != JournalFileId::kIndex && f.file != JournalFileId::kUser) return 0;
-        rec.fields.push_back(std::move(f));
+        const auto file = static_cast<JournalFileId>(r.U8());
+        if (file != JournalFileId::kIndex && file != JournalFileId::kUser) return 0;
+        r.U64();
+        r.Skip(2 * static_cast<size_t>(r.U32()));
       }
+      if (r.ok()) listed = body.subspan(from, r.at() - from);
       break;
     }
     case JournalType::kDone:
@@ -287,6 +294,27 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
   }
   if (!r.ok() || r.at() != size - 8) return 0;
   *out = std::move(rec);
+  *fields = listed;
+  return size;
+}
+
+namespace {
+
+// A record's fields as they lie in its bytes, made whole fields.
+void AddListedFields(std::span<const uint8_t> listed, std::vector<JournalField>* out) {
+  for (size_t at = 0; at < listed.size();) {
+    const JournalFieldList::View f = JournalFieldList::FieldAt(listed, at);
+    out->push_back({f.file, f.offset, {f.was.begin(), f.was.end()}, {f.now.begin(), f.now.end()}});
+    at = f.next;
+  }
+}
+
+}  // namespace
+
+size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out) {
+  std::span<const uint8_t> listed;
+  const size_t size = DecodeJournalRecord(bytes, out, &listed);
+  if (size > 0) AddListedFields(listed, &out->fields);
   return size;
 }
 
@@ -417,21 +445,13 @@ void Journal::Unlock() {
 }
 
 IoResult Journal::ScanNew() {
-  const int64_t length = file_.Length();
-  if (length < 0) return IoResult{EIO};
-  int64_t at = scanned_to_;
-  IoResult result;
-  while (at < length) {
-    JournalRecord rec;
-    size_t size = 0;
-    const Found found = Read(at, &rec, &size);
-    if (found == Found::kReadFailed) result = IoResult{EIO};
-    if (found != Found::kWhole) break;
-    max_run_ = std::max(max_run_, rec.run);
-    at += static_cast<int64_t>(size);
-  }
-  scanned_to_ = at;
-  return result;
+  int64_t failed_at = scanned_to_;
+  const int64_t end = Scan(
+      scanned_to_,
+      [this](const JournalRead& read) { max_run_ = std::max(max_run_, read.record.run); },
+      &failed_at);
+  scanned_to_ = end < 0 ? failed_at : end;
+  return end < 0 ? IoResult{EIO} : IoResult{};
 }
 
 Journal::Found Journal::Read(int64_t offset, JournalRecord* out, size_t* size) {
@@ -454,20 +474,64 @@ bool Journal::ReadRecord(int64_t offset, JournalRecord* out, size_t* size) {
   return Read(offset, out, size) == Found::kWhole;
 }
 
-int64_t Journal::ForEach(const std::function<void(const JournalRecord&, int64_t)>& visit) {
+int64_t Journal::Scan(int64_t from, const std::function<void(const JournalRead&)>& visit,
+                      int64_t* failed_at) {
+  // A journal near its bound is some thousand records: read record by record, its
+  // passes would cost two system calls each.
+  constexpr size_t kPiece = 1024 * 1024;
   const int64_t length = file_.Length();
   if (length < 0) return -1;
-  int64_t at = kJournalHeaderSize;
+  std::vector<uint8_t> piece;
+  int64_t piece_at = from;  // where piece's bytes begin in the journal
+  size_t piece_got = 0;     // how many came from it
+  int64_t at = from;
+  // Whether the `need` bytes from `at` are read, reading them from `at` on if not.
+  auto have = [&](size_t need) {
+    if (at + static_cast<int64_t>(need) <= piece_at + static_cast<int64_t>(piece_got))
+      return Found::kWhole;
+    piece.resize(std::max(kPiece, need));
+    piece_at = at;
+    piece_got = 0;
+    if (!file_.ReadAt(at, piece, &piece_got).ok()) return Found::kReadFailed;
+    return piece_got >= need ? Found::kWhole : Found::kTorn;
+  };
   while (at < length) {
-    JournalRecord rec;
-    size_t size = 0;
-    const Found found = Read(at, &rec, &size);
-    if (found == Found::kReadFailed) return -1;
-    if (found == Found::kTorn) break;
-    visit(rec, at);
-    at += static_cast<int64_t>(size);
+    Found found = have(4);
+    if (found == Found::kWhole) {
+      const uint8_t* head = piece.data() + (at - piece_at);
+      const size_t size = static_cast<size_t>(head[0]) | static_cast<size_t>(head[1]) << 8 |
+                          static_cast<size_t>(head[2]) << 16 | static_cast<size_t>(head[3]) << 24;
+      if (size < kRecordMin || size > kRecordMax) break;
+      found = have(size);
+      if (found == Found::kWhole) {
+        const std::span<const uint8_t> bytes(piece.data() + (at - piece_at), size);
+        JournalRecord rec;
+        std::span<const uint8_t> fields;
+        if (DecodeJournalRecord(bytes, &rec, &fields) != size) break;
+        visit({rec, fields, bytes, at});
+        at += static_cast<int64_t>(size);
+        continue;
+      }
+    }
+    if (found == Found::kReadFailed) {
+      if (failed_at != nullptr) *failed_at = at;
+      return -1;
+    }
+    break;
   }
   return at;
+}
+
+int64_t Journal::ForEachRead(const std::function<void(const JournalRead&)>& visit) {
+  return Scan(kJournalHeaderSize, visit);
+}
+
+int64_t Journal::ForEach(const std::function<void(const JournalRecord&, int64_t)>& visit) {
+  return ForEachRead([&](const JournalRead& read) {
+    JournalRecord rec = read.record;
+    AddListedFields(read.fields, &rec.fields);
+    visit(rec, read.offset);
+  });
 }
 
 void Journal::StartRun(RunKind kind, uint64_t target, std::string text) {
@@ -559,8 +623,8 @@ IoResult Journal::Compact(int64_t bound) {
   if (length <= bound) return {};
   // Each run's records and their total size; the newest runs are kept while they fit.
   std::map<uint64_t, int64_t> sizes;
-  if (ForEach([&](const JournalRecord& rec, int64_t) {
-        sizes[rec.run] += static_cast<int64_t>(EncodeJournalRecord(rec).size());
+  if (ForEachRead([&](const JournalRead& read) {
+        sizes[read.record.run] += static_cast<int64_t>(read.bytes.size());
       }) < 0)
     return IoResult{EIO};
   int64_t kept = 0;
@@ -579,13 +643,22 @@ IoResult Journal::Compact(int64_t bound) {
   if (IoResult made = out.Create(temporary, mode); !made.ok()) return made;
   IoResult result = out.WriteAt(0, EncodeJournalHeader(header_));
   int64_t at = kJournalHeaderSize;
-  const int64_t read = ForEach([&](const JournalRecord& rec, int64_t) {
+  // The records kept, copied as they lie, a megabyte or so a write.
+  std::vector<uint8_t> kept_bytes;
+  auto write_kept = [&] {
+    if (!result.ok() || kept_bytes.empty()) return;
+    result = out.WriteAt(at, kept_bytes);
+    at += static_cast<int64_t>(kept_bytes.size());
+    kept_bytes.clear();
+  };
+  const int64_t read = ForEachRead([&](const JournalRead& record) {
     // This process's own run stays: an open editor's session goes on adding to it.
-    if (!result.ok() || (rec.run < oldest_kept && rec.run != run_id_)) return;
-    const std::vector<uint8_t> bytes = EncodeJournalRecord(rec);
-    result = out.WriteAt(at, bytes);
-    at += static_cast<int64_t>(bytes.size());
+    const uint64_t run = record.record.run;
+    if (!result.ok() || (run < oldest_kept && run != run_id_)) return;
+    kept_bytes.insert(kept_bytes.end(), record.bytes.begin(), record.bytes.end());
+    if (kept_bytes.size() >= 1024 * 1024) write_kept();
   });
+  write_kept();
   // A record that could not be read would be lost with the old journal.
   if (result.ok() && read < 0) result = IoResult{EIO};
   if (result.ok()) result = out.Sync();

@@ -59,8 +59,11 @@ class JournalFieldList {
     std::span<const uint8_t> now;
     size_t next;  // where the field after it begins
   };
-  View At(size_t at) const {
-    const uint8_t* head = pool_.get() + at;
+  View At(size_t at) const { return FieldAt(Bytes(), at); }
+  // The same in any bytes laid out so, as a record read back holds its fields.
+  // REQUIRES: a field begins at `at`, whole (DecodeJournalRecord checks a record's).
+  static View FieldAt(std::span<const uint8_t> pool, size_t at) {
+    const uint8_t* head = pool.data() + at;
     const auto width = static_cast<size_t>(Little(head + 9, 4));
     const std::span<const uint8_t> runs(head + kHead, 2 * width);
     return {static_cast<JournalFileId>(head[0]), static_cast<int64_t>(Little(head + 1, 8)),
@@ -142,6 +145,20 @@ std::vector<uint8_t> EncodeJournalRecord(const JournalRecord& record);
 void AppendJournalRecord(const JournalRecord& record, std::vector<uint8_t>* out);
 // The record's size when bytes begin with a whole record whose checksum holds, else 0.
 size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out);
+// The same, but a change's or group's fields are left in the bytes, laid out as a
+// JournalFieldList lays them out (walk them with JournalFieldList::FieldAt).
+size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out,
+                           std::span<const uint8_t>* fields);
+
+// A record as a pass over the whole journal reads it: every start that may write reads
+// the runs, and a whole file's group is some ten thousand fields, so they are left in
+// the bytes read.
+struct JournalRead {
+  const JournalRecord& record;      // without its fields
+  std::span<const uint8_t> fields;  // as DecodeJournalRecord leaves them
+  std::span<const uint8_t> bytes;   // the whole record
+  int64_t offset;                   // where it lies
+};
 
 // Knobs through which the crash-state tests show what the journal's syncs are for.
 namespace journal_testing {
@@ -193,6 +210,8 @@ class Journal {
   // one. Returns the end of the last whole record, or -1 when a read failed: what
   // lies past it is not known to be torn.
   int64_t ForEach(const std::function<void(const JournalRecord&, int64_t offset)>& visit);
+  // The same, each record's fields left in the bytes read.
+  int64_t ForEachRead(const std::function<void(const JournalRead&)>& visit);
   bool ReadRecord(int64_t offset, JournalRecord* out, size_t* size = nullptr);
 
   // Drops the oldest runs while the journal is past bound, keeping the newest; the
@@ -215,6 +234,11 @@ class Journal {
   IoResult ScanNew();
   enum class Found { kWhole, kTorn, kReadFailed };
   Found Read(int64_t offset, JournalRecord* out, size_t* size);
+  // The whole records from `from` on, read a piece of at least a megabyte at a time;
+  // stops at the first torn one. The end of the last whole record, or -1 when a read
+  // failed (*failed_at: where).
+  int64_t Scan(int64_t from, const std::function<void(const JournalRead&)>& visit,
+               int64_t* failed_at = nullptr);
 
   RecordFile file_;
   std::string path_;

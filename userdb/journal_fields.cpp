@@ -98,14 +98,22 @@ RecordFile& FileOf(UserDatabase& db, JournalFileId file) {
 }
 
 int RecordOfField(const JournalField& field) {
-  const int size = field.file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
-  return static_cast<int>(field.offset / size) + 1;
+  return RecordOfField(field.file, field.offset);
+}
+
+int RecordOfField(JournalFileId file, int64_t offset) {
+  const int size = file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
+  return static_cast<int>(offset / size) + 1;
 }
 
 int LastRecordOfField(const JournalField& field) {
-  if (field.was.empty()) return RecordOfField(field);
-  const int size = field.file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
-  return static_cast<int>((field.offset + static_cast<int64_t>(field.was.size()) - 1) / size) + 1;
+  return LastRecordOfField(field.file, field.offset, field.was.size());
+}
+
+int LastRecordOfField(JournalFileId file, int64_t offset, size_t width) {
+  if (width == 0) return RecordOfField(file, offset);
+  const int size = file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
+  return static_cast<int>((offset + static_cast<int64_t>(width) - 1) / size) + 1;
 }
 
 FieldNow CompareField(std::span<const uint8_t> current, const JournalField& field) {

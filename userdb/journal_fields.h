@@ -19,8 +19,10 @@ void AppendFieldsOfEdit(const RecordEdit& edit, JournalFieldList* out);
 RecordFile& FileOf(UserDatabase& db, JournalFileId file);
 // The record the field lies in, from 1.
 int RecordOfField(const JournalField& field);
+int RecordOfField(JournalFileId file, int64_t offset);
 // The last record the field's bytes reach: a file's tail journaled whole spans many.
 int LastRecordOfField(const JournalField& field);
+int LastRecordOfField(JournalFileId file, int64_t offset, size_t width);
 
 // What a field holds now against what a change found (was) and left (now).
 enum class FieldNow {

@@ -21,11 +21,14 @@ bool JournalRun::Pending() const {
 
 std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
   std::map<uint64_t, JournalRun> runs;
-  // Each run's records by unit, counted once the whole journal is read.
-  std::map<uint64_t, std::map<uint32_t, std::set<int>>> touched;
+  // Each run's records, each with the unit it is in, counted once the whole journal
+  // is read: a whole file's group is some ten thousand of them.
+  std::map<uint64_t, std::vector<std::pair<uint32_t, int>>> touched;
+  std::vector<int> of_unit;
   std::map<uint64_t, int> ended_after;
   std::map<uint64_t, int> put_back;  // the records recovery put back of a run it undid
-  const int64_t at = journal.ForEach([&](const JournalRecord& rec, int64_t offset) {
+  const int64_t at = journal.ForEachRead([&](const JournalRead& read) {
+    const JournalRecord& rec = read.record;
     JournalRun& run = runs[rec.run];
     run.id = rec.run;
     switch (rec.type) {
@@ -34,10 +37,21 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
         break;
       case JournalType::kChange:
       case JournalType::kGroup: {
-        std::set<int>& records = touched[rec.run][rec.seq];
-        for (const JournalField& f : rec.fields)
-          for (int n = RecordOfField(f); n <= LastRecordOfField(f); ++n) records.insert(n);
-        run.units.push_back({offset, rec.seq, rec.type, static_cast<int>(records.size())});
+        of_unit.clear();
+        for (size_t f = 0; f < read.fields.size();) {
+          const JournalFieldList::View field = JournalFieldList::FieldAt(read.fields, f);
+          const int last = LastRecordOfField(field.file, field.offset, field.was.size());
+          for (int n = RecordOfField(field.file, field.offset); n <= last; ++n)
+            of_unit.push_back(n);
+          f = field.next;
+        }
+        // A group's fields lie in the order of their records already.
+        if (!std::is_sorted(of_unit.begin(), of_unit.end()))
+          std::sort(of_unit.begin(), of_unit.end());
+        of_unit.erase(std::unique(of_unit.begin(), of_unit.end()), of_unit.end());
+        std::vector<std::pair<uint32_t, int>>& records = touched[rec.run];
+        for (int n : of_unit) records.emplace_back(rec.seq, n);
+        run.units.push_back({read.offset, rec.seq, rec.type, static_cast<int>(of_unit.size())});
         break;
       }
       case JournalType::kDone:
@@ -64,10 +78,11 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
   out.reserve(runs.size());
   for (auto& [id, run] : runs) {
     // A record changed twice counts once; a change put back after it failed not at all.
-    std::set<int> records;
-    for (const auto& [seq, of_unit] : touched[id])
-      if (run.failed.count(seq) == 0) records.insert(of_unit.begin(), of_unit.end());
-    run.records = static_cast<int>(records.size());
+    std::vector<int> records;
+    for (const auto& [seq, n] : touched[id])
+      if (run.failed.count(seq) == 0) records.push_back(n);
+    if (!std::is_sorted(records.begin(), records.end())) std::sort(records.begin(), records.end());
+    run.records = static_cast<int>(std::unique(records.begin(), records.end()) - records.begin());
     // A run that stopped early wrote fewer than its groups planned, as its end says.
     if (auto ended = ended_after.find(id); ended != ended_after.end())
       run.records = std::min(run.records, ended->second);
