@@ -179,6 +179,7 @@ struct TerminalSession::Impl : Display, KeySource {
       Render("");
     }
     if (TakeResized()) {
+      renderer.Invalidate();  // also back to the same size: the terminal may have reflowed
       size = QuerySize();
       Render("");
     }

@@ -236,6 +236,23 @@ TEST(ProgramInTerminal, AHugeTerminalCostsTheFrameOfThePageAndBoundedMemory) {
   EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident KiB";
 }
 
+// Two resizes that come together (A to B and back to A) reach the program as one
+// SIGWINCH with the size it had; the terminal may have reflowed the screen
+// meanwhile, so every resize redraws the whole page.
+TEST(ProgramInTerminal, AResizeBackToTheSameSizeRedrawsThePage) {
+  ProgramHarness h;
+  PtyProgram drav2(h.dir());
+  ASSERT_TRUE(drav2.WaitFor("Command? ["));
+  drav2.Settle(300);
+  const size_t before = drav2.out().size();
+  kill(drav2.pid(), SIGWINCH);
+  drav2.Settle(300);
+  EXPECT_NE(drav2.out().find("Command? [", before), std::string::npos);
+  ASSERT_TRUE(drav2.Send("Q"));
+  const int status = drav2.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Presses + ten times, each once the last frame is in, and counts the bytes the
 // terminal got against the cells whose look changed; the screen ends on the prompt.
 struct PlusCost {
