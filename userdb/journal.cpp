@@ -272,14 +272,23 @@ size_t DecodeJournalRecord(std::span<const uint8_t> bytes, JournalRecord* out,
       rec.dat_length = static_cast<int64_t>(r.U64());
       rec.idx_length = static_cast<int64_t>(r.U64());
       const uint32_t n = r.U32();
+      // Each field's head checked and its bytes passed over, without a reader's
+      // byte-by-byte steps: a whole file's group holds tens of thousands.
       const size_t from = r.at();
-      for (uint32_t i = 0; i < n && r.ok(); ++i) {
-        const auto file = static_cast<JournalFileId>(r.U8());
+      size_t at = from;
+      for (uint32_t i = 0; i < n; ++i) {
+        if (body.size() - at < kFieldHead) return 0;
+        const auto file = static_cast<JournalFileId>(body[at]);
         if (file != JournalFileId::kIndex && file != JournalFileId::kUser) return 0;
-        r.U64();
-        r.Skip(2 * static_cast<size_t>(r.U32()));
+        const uint8_t* width_at = body.data() + at + 9;
+        const size_t width =
+            static_cast<size_t>(width_at[0]) | static_cast<size_t>(width_at[1]) << 8 |
+            static_cast<size_t>(width_at[2]) << 16 | static_cast<size_t>(width_at[3]) << 24;
+        at += kFieldHead;
+        if ((body.size() - at) / 2 < width) return 0;
+        at += 2 * width;
       }
-      if (r.ok()) listed = body.subspan(from, r.at() - from);
+      if (r.ok() && r.Skip(at - from)) listed = body.subspan(from, at - from);
       break;
     }
     case JournalType::kDone:

@@ -41,8 +41,9 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
         for (size_t f = 0; f < read.fields.size();) {
           const JournalFieldList::View field = JournalFieldList::FieldAt(read.fields, f);
           const int last = LastRecordOfField(field.file, field.offset, field.was.size());
+          // A record's entry and fields lie one after another: each is counted once.
           for (int n = RecordOfField(field.file, field.offset); n <= last; ++n)
-            of_unit.push_back(n);
+            if (of_unit.empty() || of_unit.back() != n) of_unit.push_back(n);
           f = field.next;
         }
         // A group's fields lie in the order of their records already.
