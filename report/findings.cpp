@@ -37,6 +37,8 @@ constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
     {FindingKind::kNotFinite, "not-finite", "real that is not finite"},
     {FindingKind::kBirthDate, "birth-date", "birth date that cannot be"},
     {FindingKind::kRecoveryPending, "recovery-pending", "change a crash left unfinished"},
+    {FindingKind::kForeignJournal, "foreign-journal",
+     "journal of another user file with unfinished changes"},
 }};
 constexpr bool KindsInOrder() {
   for (int i = 0; i < kFindingKinds; ++i)
@@ -106,6 +108,11 @@ void AppendDetail(const Finding& f, std::string& out) {
       return Add(out,
                  "DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it "
                  "whole.");
+    case FindingKind::kForeignJournal:
+      return Add(out,
+                 "DRAV2.JNL holds unfinished changes of another user file; no run that writes "
+                 "starts until it is moved back beside that file (drav2 --recover there makes "
+                 "them whole).");
   }
 }
 

@@ -182,7 +182,10 @@ std::optional<std::string> BoardRuns(const ReadOnlyBoard& board, Journal& journa
                  " is a journal of another user file; it holds no run of this one.\n");
     return std::nullopt;
   }
-  *runs = ReadRuns(journal);
+  // A read that failed would show fewer runs, and --undo might take back an older one.
+  int64_t end = 0;
+  *runs = ReadRuns(journal, &end);
+  if (end < 0) return "drav2: " + board.paths.jnlpath + " cannot be read.";
   return std::nullopt;
 }
 
@@ -262,7 +265,10 @@ int RunUndoMode(std::optional<uint64_t> id, bool dry_run, std::string_view shown
   }
   if (!lock.ok())
     return FailAfterOutput(out, err, "drav2: Journal write failed; nothing was changed.");
-  const std::vector<JournalRun> runs = ReadRuns(journal);
+  int64_t end = 0;
+  const std::vector<JournalRun> runs = ReadRuns(journal, &end);
+  if (end < 0)
+    return FailAfterOutput(out, err, BoardTextLine(state.paths.jnlpath + " cannot be read."));
   const std::variant<JournalRun, std::string> target = Target(runs, id);
   if (const auto* refusal = std::get_if<std::string>(&target))
     return FailAfterOutput(out, err, *refusal);

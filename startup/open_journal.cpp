@@ -84,7 +84,10 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
   // Another board's journal is never applied. The index may have been rebuilt
   // since: its fields are checked by their content, as every field is.
   if (!(journal.Header().dat == header.dat)) {
-    if (AnyPending(ReadRuns(journal)))
+    int64_t end = 0;
+    const std::vector<JournalRun> runs = ReadRuns(journal, &end);
+    if (end < 0) return Aborted(dospath, " cannot be read.");
+    if (AnyPending(runs))
       return Aborted(dospath, " holds unfinished changes of another user file.");
     std::string name;
     journal.Close();

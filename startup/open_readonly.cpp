@@ -57,22 +57,30 @@ std::string BoardTextLine(std::string_view board_text) {
   return line;
 }
 
+enum class Pending { kNone, kOurs, kForeign };
+
 // Read, never locked for writing and never recovered from: a run that holds the
-// lock is making its change right now, and nothing is pending then.
-bool RecoveryPending(const RecordFile& dat) {
+// lock is making its change right now, and nothing is pending then. A journal of
+// another user file is never recovered from here: what is pending there is not ours.
+Pending RecoveryPending(const RecordFile& dat) {
   Journal journal;
-  if (!journal.OpenReadOnly(JournalPathBeside(dat.Path())).ok()) return false;
-  if (!journal.TryLockShared()) return false;
-  return AnyPending(ReadRuns(journal));
+  if (!journal.OpenReadOnly(JournalPathBeside(dat.Path())).ok()) return Pending::kNone;
+  if (!journal.TryLockShared()) return Pending::kNone;
+  if (!AnyPending(ReadRuns(journal))) return Pending::kNone;
+  FileIdentity ours;
+  dat.Identity(&ours.dev, &ours.ino);
+  return journal.Header().dat == ours ? Pending::kOurs : Pending::kForeign;
 }
 
 std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board, OutputChannel& err,
                                              PendingNotice notice) {
   const StepResult step = ReadBoard(*board);
   if (!step.ok()) return FailureLine(step);
-  board->recovery_pending = RecoveryPending(board->db.dat);
-  if (board->recovery_pending && notice == PendingNotice::kOnStandardError)
-    err.WriteNow(std::string(kRecoveryPending) + "\n");
+  const Pending pending = RecoveryPending(board->db.dat);
+  board->recovery_pending = pending == Pending::kOurs;
+  board->foreign_pending = pending == Pending::kForeign;
+  if (notice == PendingNotice::kOnStandardError && pending != Pending::kNone)
+    err.WriteNow(std::string(board->recovery_pending ? kRecoveryPending : kForeignPending) + "\n");
   return std::nullopt;
 }
 

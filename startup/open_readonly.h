@@ -22,10 +22,16 @@ struct ReadOnlyBoard {
   // DRAV2.JNL holds a change a crash left half done (never when a run is making
   // one right now): the next run that may write, or drav2 --recover, makes it whole.
   bool recovery_pending = false;
+  // DRAV2.JNL is another user file's and holds a change a crash left half done: no
+  // run that writes takes it, nor sets it aside, so none runs until it is moved away.
+  bool foreign_pending = false;
 };
 
 inline constexpr std::string_view kRecoveryPending =
     "drav2: DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it whole.";
+inline constexpr std::string_view kForeignPending =
+    "drav2: DRAV2.JNL holds unfinished changes of another user file; no run that writes "
+    "starts until it is moved back beside that file (drav2 --recover there makes them whole).";
 
 // A run's failure: what was written to out comes first, then `line` on standard
 // error; 1, the run's status.
@@ -36,7 +42,8 @@ std::string BoardTextLine(std::string_view board_text);
 int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& line);
 
 // How a run that only reads tells that the journal holds a change a crash left
-// unfinished: kRecoveryPending on standard error, or (--check) as a finding of its own.
+// unfinished: kRecoveryPending on standard error, or (--check) as a finding of its own;
+// one of another user file's as kForeignPending, or its finding.
 enum class PendingNotice { kOnStandardError, kAsFinding };
 
 // nullopt when the board is open; else the failure as one line for standard

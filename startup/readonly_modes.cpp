@@ -53,12 +53,14 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
   if (!result.status.ok())
     return FailAfterOutput(out, err, "drav2: " + result.status.failure() + ".");
   // A finding like the others: the files may disagree until it is made whole.
-  if (board.recovery_pending) {
+  if (board.recovery_pending || board.foreign_pending) {
+    const FindingKind kind =
+        board.recovery_pending ? FindingKind::kRecoveryPending : FindingKind::kForeignJournal;
     text.clear();
-    writer.AppendFinding({.kind = FindingKind::kRecoveryPending}, text);
+    writer.AppendFinding({.kind = kind}, text);
     out.Write(text);
     ++result.findings;
-    ++result.by_kind[static_cast<size_t>(FindingKind::kRecoveryPending)];
+    ++result.by_kind[static_cast<size_t>(kind)];
   }
   text.clear();
   writer.AppendSummary(result, text);

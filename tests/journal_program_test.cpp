@@ -325,6 +325,52 @@ TEST(JournalProgram, TheJournalIsReadByWhoMayReadTheUserFile) {
   umask(umask_was);
 }
 
+// Where no file can be made without a name, the journal is made under a temporary
+// one and named only with its header synced: a run killed at any of its writes or
+// syncs leaves no DRAV2.JNL without its header, which every later run would refuse.
+TEST(JournalProgram, AJournalMadeWithoutAnUnnamedFileIsNamedOnlyWithItsHeader) {
+  const auto no_unnamed_files = [] {
+    // The journal's first open is the unnamed file's making.
+    fault::Arm(FileOp::kOpen, "DRAV2.JNL", 0, EOPNOTSUPP);
+  };
+  for (FileOp op : {FileOp::kWrite, FileOp::kSync}) {
+    SCOPED_TRACE(op == FileOp::kWrite ? "killed at the header's write" : "at its sync");
+    ProgramHarness h;
+    const std::vector<uint8_t> dat = h.Dat();
+    bool temporary = false;
+    ChildRun run;
+    RunInChild(
+        [&](int) {
+          no_unnamed_files();
+          fault::Observe([&](FileOp o, const std::string& path) {
+            if (o == op && path.find("DRAV2.JNL") != std::string::npos) raise(SIGKILL);
+          });
+          h.Run("2 20 EQU 5");
+        },
+        &run);
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_FALSE(std::filesystem::exists(h.DataFile("DRAV2.JNL")));
+    EXPECT_EQ(h.Dat(), dat);
+    EXPECT_EQ(h.RunArgs({"--recover"}), 0) << h.Err();
+    EXPECT_EQ(h.Out(), "Nothing to recover.\n");
+    // Made the same way, it is a journal like any other, and leaves no other name.
+    std::filesystem::remove(h.DataFile("DRAV2.JNL"));
+    for (const auto& entry : std::filesystem::directory_iterator(h.DataFile("")))
+      if (entry.path().string().ends_with(".tmp")) std::filesystem::remove(entry.path());
+    no_unnamed_files();
+    fault::Observe([&](FileOp o, const std::string& path) {
+      temporary |= o == FileOp::kWrite && path.ends_with(".tmp");
+    });
+    EXPECT_EQ(h.Run("2 20 EQU 5"), 0);
+    fault::Clear();
+    EXPECT_TRUE(temporary) << "made under a temporary name";
+    ASSERT_EQ(h.RunArgs({"--history"}), 0) << h.Err();
+    EXPECT_TRUE(h.Out().ends_with("  2 20 EQU 5  1 record  done\n")) << h.Out();
+    for (const auto& entry : std::filesystem::directory_iterator(h.DataFile("")))
+      EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
 // A journal copied from another board: set aside while all its runs are finished,
 // refused while one is not.
 TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {

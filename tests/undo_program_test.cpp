@@ -395,9 +395,114 @@ TEST(UndoProgram, TheReadingModesShowNoRunOfAnotherBoardsJournal) {
   EXPECT_EQ(h.Err(), note + "drav2: the journal holds no run to undo.\n");
   EXPECT_EQ(Files(h), before);
 
+  EXPECT_EQ(h.RunArgs({"--list", "--fields=1"}), 0);
+  EXPECT_EQ(h.Err(), "");
+
   WriteFileBytes(h.DataFile("DRAV2.JNL"), {'n', 'o', 't', ' ', 'o', 'n', 'e'});
   EXPECT_EQ(h.RunArgs({"--history"}), 1);
   EXPECT_EQ(h.Err(), "drav2: DATA\\DRAV2.JNL is not a journal of drav2.\n");
+}
+
+// A read of the journal that fails, wherever it falls, is a failure of its own:
+// never a shorter history, nor an older run taken back in place of the newest.
+TEST(UndoProgram, AJournalReadThatFailsIsAFailureNeverFewerRuns) {
+  const std::vector<std::vector<std::string>> modes = {
+      {"--history"}, {"--undo", "--dry-run"}, {"--undo"}};
+  for (const std::vector<std::string>& mode : modes) {
+    SCOPED_TRACE(mode.size() == 1 ? mode[0] : mode[0] + " " + mode[1]);
+    ProgramHarness h;
+    ASSERT_EQ(h.RunArgs({"2", "20", "EQU", "5"}), 0);
+    ASSERT_EQ(h.RunArgs({"3", "20", "EQU", "6"}), 0);
+    ASSERT_EQ(h.RunArgs({"4", "20", "EQU", "7"}), 0);
+    const Board before = Files(h);
+    const std::string journal = Journal(h);
+    // The whole outcome, and how many reads of the journal it takes.
+    int reads = 0;
+    fault::Observe([&](FileOp op, const std::string& path) {
+      reads += op == FileOp::kRead && path.find("DRAV2.JNL") != std::string::npos;
+    });
+    ASSERT_EQ(h.RunArgs(mode), 0);
+    fault::Clear();
+    const std::string whole = h.Out();
+    const Board undone = Files(h);
+    ASSERT_GT(reads, 6);
+    for (int skip = 0; skip < reads; ++skip) {
+      SCOPED_TRACE(skip);
+      WriteFileBytes(h.DataFile("USERFILE.DAT"), before.dat);
+      WriteFileBytes(h.DataFile("USERFILE.IDX"), before.idx);
+      WriteFileBytes(h.DataFile("DRAV2.JNL"), std::vector<uint8_t>(journal.begin(), journal.end()));
+      fault::Arm(FileOp::kRead, "DRAV2.JNL", skip);
+      const int status = h.RunArgs(mode);
+      fault::Clear();
+      if (status == 0) {
+        EXPECT_EQ(h.Out(), whole);
+        EXPECT_EQ(Files(h), undone);
+      } else {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(h.Out(), "");
+        EXPECT_NE(h.Err(), "");
+        EXPECT_EQ(Files(h), before);
+      }
+    }
+  }
+}
+
+// Another board's journal with a change a crash left unfinished is no change of
+// this board: the modes that only read say what the writing modes then do (refuse
+// it), never that --recover makes it whole, which --recover refuses too.
+TEST(UndoProgram, AnotherBoardsUnfinishedJournalIsNamedAsSuchNeverAsPending) {
+  ProgramHarness other;
+  ChildRun run;
+  RunInChild(
+      [&](int) {
+        fault::Observe([](FileOp op, const std::string& path) {
+          if (op == FileOp::kWrite && path.find("USERFILE.DAT") != std::string::npos)
+            raise(SIGKILL);
+        });
+        other.Run("2 1 EQU NEWNAME");
+      },
+      &run);
+  ASSERT_TRUE(WIFSIGNALED(run.status));
+  ProgramHarness h;
+  WriteFileBytes(h.DataFile("DRAV2.JNL"), ReadFileBytes(other.DataFile("DRAV2.JNL")));
+  const Board before = Files(h);
+  const std::string journal = Journal(h);
+  const std::string foreign =
+      "drav2: DRAV2.JNL holds unfinished changes of another user file; no run that writes "
+      "starts until it is moved back beside that file (drav2 --recover there makes them "
+      "whole).\n";
+  const std::string none =
+      "drav2: DATA\\DRAV2.JNL is a journal of another user file; it holds no run of this one.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } modes[] = {
+      {{"--list", "--fields=1"}, 0, foreign},
+      {{"--dry-run", "2", "1", "EQU", "X"}, 0, foreign},
+      {{"--history"}, 0, foreign + none},
+      {{"--undo", "--dry-run"}, 1, foreign + none + "drav2: the journal holds no run to undo.\n"},
+  };
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.args[0]);
+    EXPECT_EQ(h.RunArgs(mode.args), mode.status);
+    EXPECT_EQ(h.Err(), mode.err);
+    EXPECT_EQ(h.Err().find("drav2 --recover makes it whole"), std::string::npos);
+  }
+  EXPECT_EQ(h.RunArgs({"--check"}), 3);
+  EXPECT_EQ(h.Err(), "");
+  EXPECT_EQ(h.Out().find("recovery-pending"), std::string::npos) << h.Out();
+  EXPECT_EQ(h.Out().find("change a crash left unfinished"), std::string::npos) << h.Out();
+  EXPECT_NE(h.Out().find("DRAV2.JNL holds unfinished changes of another user file"),
+            std::string::npos)
+      << h.Out();
+  // What the notices say the writing modes do.
+  EXPECT_EQ(h.RunArgs({"--recover"}), 1);
+  EXPECT_EQ(h.Err(),
+            "drav2: DATA\\DRAV2.JNL holds unfinished changes of another user file. Program "
+            "aborted.\n");
+  EXPECT_EQ(Files(h), before);
+  EXPECT_EQ(Journal(h), journal);
 }
 
 // The journal is locked only while a change is made, so a cron run is never kept

@@ -29,8 +29,9 @@ enum class FindingKind {
   kNotFinite,        // a real that is not a number or infinite
   kBirthDate,        // a month, day or year of birth that cannot be
   kRecoveryPending,  // DRAV2.JNL holds a change a crash left unfinished
+  kForeignJournal,   // DRAV2.JNL is another user file's and holds unfinished changes
 };
-inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kRecoveryPending) + 1;
+inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kForeignJournal) + 1;
 
 // One finding, as values; report/ words it. Its texts are CP437 bytes as the record
 // holds them, trimmed.

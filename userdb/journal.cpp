@@ -1,5 +1,6 @@
 #include "userdb/journal.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
 
 #include "base/files.h"
 #include "base/signals.h"
@@ -348,6 +350,33 @@ IoResult Journal::CreateUnnamed(const std::string& path, const std::vector<uint8
   return made;
 }
 
+IoResult Journal::CreateNamed(const std::string& path, const std::vector<uint8_t>& header) {
+  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  (void)RemoveFile(temporary);  // a killed run's of this pid; Create refuses one left
+  IoResult made = file_.Create(temporary, mode_);
+  if (!made.ok()) return made;
+  made = file_.WriteAt(0, header);
+  if (made.ok()) made = file_.Sync();
+  bool left = false;
+  // Never replaces a journal another run named meanwhile (EEXIST then).
+  if (made.ok()) made = MoveNoReplace(temporary, path, &left);
+  if (!made.ok()) {
+    file_.Close();
+    (void)RemoveFile(temporary);
+    return made;
+  }
+  if (left) (void)RemoveFile(temporary);  // only a second name of the journal
+  made = SyncDirectoryOf(path);
+  if (!made.ok()) {
+    file_.Close();
+    (void)RemoveFile(path);
+    return made;
+  }
+  // The open file is the journal now, by its own name.
+  file_.Close();
+  return file_.Open(path, true);
+}
+
 IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& header,
                                std::optional<mode_t> mode) {
   Close();
@@ -364,21 +393,14 @@ IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& hea
       return {};
     }
     if (unnamed.err != ENOTSUP && unnamed.err != EEXIST) return unnamed;
-    IoResult created = unnamed.err == EEXIST ? unnamed : file_.Create(path, mode_);
-    if (created.ok()) {
-      IoResult made = file_.WriteAt(0, bytes);
-      if (made.ok()) made = file_.Sync();
-      if (made.ok()) made = SyncDirectoryOf(path);
-      if (!made.ok()) {
-        file_.Close();
-        (void)RemoveFile(path);  // a name left behind is a journal without its header: refused
-        return made;
+    if (unnamed.err == ENOTSUP) {
+      const IoResult named = CreateNamed(path, bytes);
+      if (named.ok()) {
+        header_ = header;
+        scanned_to_ = kJournalHeaderSize;
+        return {};
       }
-      header_ = header;
-      scanned_to_ = kJournalHeaderSize;
-      return {};
-    } else if (created.err != EEXIST) {
-      return created;
+      if (named.err != EEXIST) return named;
     }
     // Another run made it meanwhile: open that one.
   }

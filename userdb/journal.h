@@ -224,6 +224,10 @@ class Journal {
   // when another run named one first, ENOTSUP where the file system makes no file
   // without a name.
   IoResult CreateUnnamed(const std::string& path, const std::vector<uint8_t>& header);
+  // Where no file can be made without a name: made under a temporary one, its header
+  // synced, then linked as path without replacing anything (EEXIST when another run
+  // named one first), the temporary name removed and the directory synced.
+  IoResult CreateNamed(const std::string& path, const std::vector<uint8_t>& header);
   IoResult Append(const std::vector<uint8_t>& bytes);
   // Append, then sync. Records whose sync failed are cut off again: the change they
   // commit is told as not made, and a mark's failure is told too (the next start undoes
