@@ -423,6 +423,15 @@ bool RecordFile::Permissions(mode_t* mode) const {
   return true;
 }
 
+IoResult RecordFile::NarrowPermissions(mode_t allowed) {
+  mode_t mode = 0;
+  if (!Permissions(&mode)) return IoResult{EBADF};
+  const mode_t narrowed = mode & allowed & 07777;
+  if (narrowed == mode) return {};
+  if (fchmod(fd_, narrowed) != 0) return Errno();
+  return {};
+}
+
 IoResult RecordFile::LockExclusive(const std::function<bool()>& give_up) {
   // Polled, not a blocking flock: the caller may hold the ending signals, and a
   // held signal never interrupts a blocking flock.

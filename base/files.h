@@ -143,6 +143,8 @@ class RecordFile {
   bool Identity(uint64_t* dev, uint64_t* ino) const;
   // The open file's permission bits; false when they cannot be read.
   bool Permissions(mode_t* mode) const;
+  // Takes away each permission bit not in `allowed`; never adds one.
+  IoResult NarrowPermissions(mode_t allowed);
   // flock: exclusive, waiting while another process holds it, until give_up says
   // to stop waiting (EINTR then); or shared and not waiting (false when it is held).
   // Unlock lets it go; closing does too.

@@ -232,12 +232,17 @@ int RunHistoryMode(OutputChannel& out, OutputChannel& err) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     if (run->units.empty()) continue;  // a run that changed nothing is no run here
     any = true;
+    // A run whose begin a compaction dropped while it was open (an older drav2 did not
+    // write it again) has no date nor command line in the journal.
+    const bool begun = run->begin.time != 0;
     std::string text = run->begin.kind == RunKind::kInteractive ? "interactive" : run->begin.text;
+    if (!begun) text = "command line not kept";
     // A bare --undo says which run it took back.
     if (run->begin.kind == RunKind::kUndo && text.find("--undo=") == std::string::npos)
       text += " (run " + std::to_string(run->begin.target) + ")";
     // The command line is logged in its safe form; its bytes go as the board's glyphs.
-    lines.Write(std::to_string(run->id) + "  " + When(run->begin.time) + "  " + text + "  " +
+    lines.Write(std::to_string(run->id) + "  " +
+                (begun ? When(run->begin.time) : "date not kept      ") + "  " + text + "  " +
                 RecordsOf(*run) + "  " + StateOf(runs, *run));
   }
   if (!any) out.Write("The journal holds no runs.\n");

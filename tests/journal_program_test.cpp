@@ -325,6 +325,31 @@ TEST(JournalProgram, TheJournalIsReadByWhoMayReadTheUserFile) {
   umask(umask_was);
 }
 
+// A journal made before it took the user file's bits may be read by more people than
+// the user file: a run that opens it takes the extra bits away, and never adds one.
+TEST(JournalProgram, AJournalMoreReadableThanTheUserFileIsNarrowedToIt) {
+  const struct {
+    mode_t dat, journal, after;
+  } cases[] = {
+      {0600, 0644, 0600}, {0640, 0666, 0640},
+      {0600, 0604, 0600}, {0644, 0600, 0600},  // never widened
+      {0644, 0640, 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dat) + " " + std::to_string(c.journal));
+    ProgramHarness h;
+    ASSERT_EQ(h.Run("2 6 EQU SECRET"), 0);
+    std::filesystem::permissions(h.DataFile("USERFILE.DAT"),
+                                 static_cast<std::filesystem::perms>(c.dat));
+    std::filesystem::permissions(h.DataFile("DRAV2.JNL"),
+                                 static_cast<std::filesystem::perms>(c.journal));
+    EXPECT_EQ(h.Run("3 6 EQU SECRET"), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(h.DataFile("DRAV2.JNL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+  }
+}
+
 // Where no file can be made without a name, the journal is made under a temporary
 // one and named only with its header synced: a run killed at any of its writes or
 // syncs leaves no DRAV2.JNL without its header, which every later run would refuse.

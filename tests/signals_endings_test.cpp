@@ -113,6 +113,21 @@ int LiveUpTo(int last, uint32_t seed) {
   return live;
 }
 
+// A run in this process leaves the signals as it found them, so that each test here
+// sees the signals' default actions whatever ran before it: --recover and --undo
+// ignore SIGPIPE for their own lines.
+TEST(SignalEndings, ARunInTheTestProcessLeavesTheSignalsAsItFoundThem) {
+  ProgramHarness h;
+  ASSERT_EQ(h.RunArgs({"2", "20", "EQU", "5"}), 0);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--recover"}, {"--undo"}, {"3", "20", "EQU", "6"}}) {
+    SCOPED_TRACE(args[0]);
+    signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(h.RunArgs(args), 0) << h.Err();
+    EXPECT_EQ(signal(SIGPIPE, SIG_DFL), SIG_DFL);
+  }
+}
+
 TEST(SignalEndings, ASignalAfterTheIndexWriteWaitsForTheRecord) {
   const int signals[] = {SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, SIGRTMIN + 2};
   for (int sig : signals) {

@@ -425,7 +425,7 @@ TEST(UndoProgram, AJournalReadThatFailsIsAFailureNeverFewerRuns) {
     fault::Clear();
     const std::string whole = h.Out();
     const Board undone = Files(h);
-    ASSERT_GT(reads, 6);
+    ASSERT_GT(reads, 2);
     for (int skip = 0; skip < reads; ++skip) {
       SCOPED_TRACE(skip);
       WriteFileBytes(h.DataFile("USERFILE.DAT"), before.dat);

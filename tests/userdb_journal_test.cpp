@@ -461,6 +461,45 @@ TEST_F(JournalFile, CompactionKeepsTheRunThatMakesIt) {
   EXPECT_EQ(got.front().type, JournalType::kBegin);
 }
 
+// Another run's compaction drops an editor's run while it is still open; its next
+// change writes its begin again, so that run still has its date and its kind.
+TEST_F(JournalFile, AnOpenRunWhoseBeginAnotherCompactionDroppedWritesItAgain) {
+  Journal editor;
+  ASSERT_TRUE(editor.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(editor.Lock().ok());
+  editor.StartRun(RunKind::kInteractive, 0, "");
+  JournalRecord first = Change(1);
+  ASSERT_TRUE(editor.Commit(first).ok());
+  editor.Unlock();
+  Journal cron;
+  ASSERT_TRUE(cron.OpenOrCreate(Path(), header).ok());
+  ASSERT_TRUE(cron.Lock().ok());
+  for (int run = 0; run < 40; ++run) {
+    cron.StartRun(RunKind::kBatch, 0, "run " + std::to_string(run));
+    JournalRecord change = Change(run + 2);
+    ASSERT_TRUE(cron.Commit(change).ok());
+  }
+  ASSERT_TRUE(cron.Compact(2000).ok());
+  cron.Unlock();
+  ASSERT_TRUE(editor.Lock().ok());
+  JournalRecord second = Change(50);
+  ASSERT_TRUE(editor.Commit(second).ok());
+  JournalRecord third = Change(51);
+  ASSERT_TRUE(editor.Commit(third).ok());
+  editor.Unlock();
+  int begins = 0;
+  for (const JournalRecord& rec : ReadBack(editor))
+    begins += rec.type == JournalType::kBegin && rec.run == editor.RunId();
+  EXPECT_EQ(begins, 1) << "written again once";
+  const std::vector<JournalRun> runs = ReadRuns(editor);
+  ASSERT_FALSE(runs.empty());
+  const JournalRun& run = runs.front();  // the oldest run kept
+  EXPECT_EQ(run.id, editor.RunId());
+  EXPECT_EQ(run.begin.kind, RunKind::kInteractive);
+  EXPECT_GT(run.begin.time, 0);
+  EXPECT_EQ(run.units.size(), 2u);
+}
+
 using testdb::FilesFixture;
 class JournalFields : public FilesFixture {};
 

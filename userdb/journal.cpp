@@ -412,6 +412,9 @@ IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& hea
     file_.Close();
     return IoResult{EBADMSG};
   }
+  // One made before journals took the user file's bits may be read by more people
+  // than the user file: narrowed to its bits. Where we may not (not its owner), as it is.
+  if (mode_) (void)file_.NarrowPermissions(*mode_);
   scanned_to_ = kJournalHeaderSize;
   return {};
 }
@@ -448,6 +451,8 @@ IoResult Journal::Lock() {
     file_.Unlock();
     locked_ = false;
     const JournalHeader header = header_;
+    // The compaction may have dropped this run's begin: the scan under the lock says.
+    begin_kept_ = false;
     if (IoResult opened = OpenOrCreate(path_, header, mode_); !opened.ok()) return opened;
     max_run_ = std::max(max_run_, run_id_);
     return Lock();
@@ -479,7 +484,11 @@ IoResult Journal::ScanNew() {
   int64_t failed_at = scanned_to_;
   const int64_t end = Scan(
       scanned_to_,
-      [this](const JournalRead& read) { max_run_ = std::max(max_run_, read.record.run); },
+      [this](const JournalRead& read) {
+        const JournalRecord& rec = read.record;
+        max_run_ = std::max(max_run_, rec.run);
+        if (rec.type == JournalType::kBegin && begun_ && rec.run == run_id_) begin_kept_ = true;
+      },
       &failed_at);
   scanned_to_ = end < 0 ? failed_at : end;
   return end < 0 ? IoResult{EIO} : IoResult{};
@@ -594,8 +603,10 @@ IoResult Journal::Commit(JournalRecord& unit) {
     begin_.run = run_id_;
     begin_.seq = 0;
     begin_.time = static_cast<int64_t>(std::time(nullptr));
-    AppendJournalRecord(begin_, &bytes);
   }
+  // Written again, as it was, where another run's compaction dropped it while this run
+  // (an editor left open) went on: its later changes keep their date and kind.
+  if (!begun_ || !begin_kept_) AppendJournalRecord(begin_, &bytes);
   unit.run = run_id_;
   unit.seq = next_seq_;
   const auto unit_from = static_cast<int64_t>(bytes.size());
@@ -609,6 +620,7 @@ IoResult Journal::Commit(JournalRecord& unit) {
   committed_at_ = scanned_to_ - static_cast<int64_t>(bytes.size()) + unit_from;
   committed_seq_ = unit.seq;
   begun_ = true;
+  begin_kept_ = true;
   max_run_ = std::max(max_run_, run_id_);
   ++next_seq_;
   return {};

@@ -171,7 +171,8 @@ class Journal {
   // Opens the journal at path, or creates it when there is none: exclusively, the
   // header synced, then its directory. A FIFO, a directory or a link loop there fails.
   // It holds every password a change found or left: made, it has the permission bits
-  // given (the user file's), so that nobody reads it who may not read the user file.
+  // given (the user file's), so that nobody reads it who may not read the user file;
+  // one already there loses each bit beyond them (it never gains one).
   IoResult OpenOrCreate(const std::string& path, const JournalHeader& header,
                         std::optional<mode_t> mode = std::nullopt);
   // For the read-only modes; never creates.
@@ -253,6 +254,7 @@ class Journal {
   uint64_t max_run_ = 0;
   uint64_t run_id_ = 0;
   bool begun_ = false;
+  bool begin_kept_ = false;  // the journal still holds this run's begin record
   uint32_t next_seq_ = 1;
   // Where the last record Commit wrote lies, and its seq.
   int64_t committed_at_ = -1;

@@ -1,6 +1,7 @@
 #include "tests/support/harness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +35,28 @@ Surroundings HeadlessSurroundings(Console& console) {
   };
   return env;
 }
+// A run leaves the process's signal dispositions and mask as it found them, as a
+// program that ends with its run does: --recover, --undo and an applied request
+// ignore SIGPIPE, which a later test in the same process must not inherit.
+class SignalStateKept {
+ public:
+  SignalStateKept() {
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) kept_[sig] = sigaction(sig, nullptr, &was_[sig]) == 0;
+    sigprocmask(SIG_SETMASK, nullptr, &mask_);
+  }
+  ~SignalStateKept() {
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+      if (kept_[sig] && sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &was_[sig], nullptr);
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  SignalStateKept(const SignalStateKept&) = delete;
+  SignalStateKept& operator=(const SignalStateKept&) = delete;
+
+ private:
+  struct sigaction was_[_NSIG] = {};
+  bool kept_[_NSIG] = {};
+  sigset_t mask_{};
+};
 }  // namespace
 
 ProgramHarness::ProgramHarness(const BbsOptions& options, bool make_bbs) {
@@ -56,6 +79,7 @@ void ProgramHarness::FreshState() {
 }
 
 int ProgramHarness::Run(std::string_view commandline, const ProgramOptions& options) {
+  const SignalStateKept signals;
   FreshState();
   Surroundings env = HeadlessSurroundings(*console_);
   return RunProgram(*state_, options, commandline, env);
@@ -68,6 +92,7 @@ int ProgramHarness::RunArgs(const std::vector<std::string>& args) {
     err_ = answer->err;
     return answer->status;
   }
+  const SignalStateKept signals;
   FreshState();
   Surroundings env = HeadlessSurroundings(*console_);
   std::FILE* out = std::tmpfile();
