@@ -82,11 +82,15 @@ class Recovery {
   // A run that wrote past the end of a short index lengthened it: undone, the index is
   // cut back to its length before the run instead, while it ends within what the run
   // wrote and no field past that length is the board's.
-  void StartUndo(const std::vector<JournalRecord>& groups) {
+  // Each group is read here and again when it is put back, one at a time: memory stays
+  // one group's, however many records the run reached.
+  void StartUndo(const std::vector<const JournalUnit*>& groups) {
     cut_to_ = -1;
     int64_t before = -1;
     int64_t reached = -1;
-    for (const JournalRecord& rec : groups) {
+    for (const JournalUnit* unit : groups) {
+      JournalRecord rec;
+      if (!Read(*unit, &rec)) continue;
       if (before < 0 || rec.idx_length < before) before = rec.idx_length;
       for (const JournalField& f : rec.fields)
         if (f.file == JournalFileId::kIndex)
@@ -133,14 +137,14 @@ class Recovery {
       }
       if (!run.OpenGroups()) continue;
       records_.clear();
-      std::vector<JournalRecord> groups;
-      for (auto unit = run.units.rbegin(); unit != run.units.rend(); ++unit) {
-        JournalRecord rec;
-        if (unit->type == JournalType::kGroup && Read(*unit, &rec))
-          groups.push_back(std::move(rec));
-      }
+      std::vector<const JournalUnit*> groups;  // newest first
+      for (auto unit = run.units.rbegin(); unit != run.units.rend(); ++unit)
+        if (unit->type == JournalType::kGroup) groups.push_back(&*unit);
       StartUndo(groups);
-      for (const JournalRecord& rec : groups) Apply(rec, false);
+      for (const JournalUnit* unit : groups) {
+        JournalRecord rec;
+        if (Read(*unit, &rec)) Apply(rec, false);
+      }
       EndUndo();
       // --history counts what the run had written by the crash: what is put back.
       marks.push_back(Mark(run.id, 0, static_cast<int32_t>(records_.size())));
