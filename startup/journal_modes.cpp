@@ -39,6 +39,7 @@ std::string StateOf(const std::vector<JournalRun>& runs, const JournalRun& run) 
   if (run.Pending()) return "unfinished";
   if (run.put_back) return "put back after a crash";
   if (IsUndone(runs, run)) return "undone";
+  if (IsPartlyUndone(runs, run)) return "partly undone";
   return "done";
 }
 
@@ -129,7 +130,8 @@ std::variant<JournalRun, std::string> Target(const std::vector<JournalRun>& runs
     if (run.records == 0) return name + " changed nothing.";
     for (const JournalRun& other : runs) {
       if (other.begin.kind == RunKind::kUndo && other.begin.target == run.id &&
-          IsUndone(runs, run) && !IsUndone(runs, other) && other.done && !other.put_back)
+          IsUndone(runs, run) && !IsUndone(runs, other) && other.done && !other.ended &&
+          !other.put_back)
         return name + " is undone already; drav2 --undo=" + std::to_string(other.id) +
                " redoes it.";
     }

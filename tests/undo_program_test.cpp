@@ -534,6 +534,9 @@ TEST(UndoProgram, AnInteractiveSessionHoldsTheLockOnlyWhileAChangeIsMade) {
 // users a run appended or after that: its message, its journal end (so --history)
 // and the redo of it all agree on what it put back, and the redo brings back exactly
 // the files the run had left.
+// An undo stopped part-way leaves its target partly undone: its redo brings back what
+// it put back, and a bare --undo takes the same target again and puts back the rest,
+// the fields and the append already back being nothing to do.
 TEST(UndoProgram, AnUndoStoppedPartWayCountsWhatItPutBackAndItsRedoBringsThatBack) {
   struct Stop {
     const char* what;
@@ -565,58 +568,98 @@ TEST(UndoProgram, AnUndoStoppedPartWayCountsWhatItPutBackAndItsRedoBringsThatBac
        "drav2: Write to USERFILE.IDX failed at record 151; 1 records were written before "
        "it.\n"},
   };
-  for (const Stop& stop : stops) {
-    SCOPED_TRACE(stop.what);
-    ProgramHarness h(BbsOptions{150});
-    // Two users appended, then records 3 and 140 (two stretches apart) renamed.
-    h.keys().Type(
-        "AyAyG3\rE1\r\x19"
-        "FIRST\rG140\rE1\r\x19"
-        "SECOND\rQ");
-    ASSERT_EQ(h.Run(""), 0);
-    ASSERT_EQ(h.DatSize(), 152u * kUserRecordSize);
-    const Board after = Files(h);
+  for (const Stop& stop : stops)
+    for (const bool finish : {false, true}) {
+      SCOPED_TRACE(std::string(stop.what) + (finish ? ", then a bare --undo" : ", then its redo"));
+      ProgramHarness h(BbsOptions{150});
+      // An older run, which a bare --undo must not reach while run 2 is partly undone.
+      ASSERT_EQ(h.RunArgs({std::to_string(FirstActive(5)), "20", "EQU", "77"}), 0) << h.Err();
+      const Board before = Files(h);
+      // Two users appended, then records 3 and 140 (two stretches apart) renamed.
+      h.keys().Type(
+          "AyAyG3\rE1\r\x19"
+          "FIRST\rG140\rE1\r\x19"
+          "SECOND\rQ");
+      ASSERT_EQ(h.Run(""), 0);
+      ASSERT_EQ(h.DatSize(), 152u * kUserRecordSize);
+      const Board after = Files(h);
 
-    ChildRun run;
-    RunInChild(
-        [&](int fd) {
-          // The signal is caught once the hold lifts, so the run's lines can be read.
-          struct sigaction caught {};
-          caught.sa_handler = [](int) {};
-          sigaction(SIGTERM, &caught, nullptr);
-          fault::Observe([&, calls = 0](FileOp op, const std::string& path) mutable {
-            if (op == FileOp::kWrite && path.find("DRAV2.JNL") != std::string::npos &&
-                ++calls == stop.signal_at)
-              kill(getpid(), SIGTERM);
-          });
-          for (const auto& [op, file, skip] : stop.faults) fault::Arm(op, file, skip);
-          const int status = h.RunArgs({"--undo"});
-          fault::Clear();
-          const std::string said = std::to_string(status) + "\n" + h.Err();
-          ssize_t ignored = write(fd, said.data(), said.size());
-          (void)ignored;
-        },
-        &run);
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
-    EXPECT_EQ(run.out, "1\n" + stop.err);
-    // The two users appended go back before the fields: the newest first.
-    EXPECT_EQ(h.DatSize(), (stop.signal_at == 3 ? 150u : 151u) * kUserRecordSize);
-    EXPECT_EQ(h.IdxSize(), (stop.signal_at == 3 ? 150u : 151u) * kIndexRecordSize);
+      ChildRun run;
+      RunInChild(
+          [&](int fd) {
+            // The signal is caught once the hold lifts, so the run's lines can be read.
+            struct sigaction caught {};
+            caught.sa_handler = [](int) {};
+            sigaction(SIGTERM, &caught, nullptr);
+            fault::Observe([&, calls = 0](FileOp op, const std::string& path) mutable {
+              if (op == FileOp::kWrite && path.find("DRAV2.JNL") != std::string::npos &&
+                  ++calls == stop.signal_at)
+                kill(getpid(), SIGTERM);
+            });
+            for (const auto& [op, file, skip] : stop.faults) fault::Arm(op, file, skip);
+            const int status = h.RunArgs({"--undo"});
+            fault::Clear();
+            const std::string said = std::to_string(status) + "\n" + h.Err();
+            ssize_t ignored = write(fd, said.data(), said.size());
+            (void)ignored;
+          },
+          &run);
+      ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+      EXPECT_EQ(run.out, "1\n" + stop.err);
+      // The two users appended go back before the fields: the newest first.
+      EXPECT_EQ(h.DatSize(), (stop.signal_at == 3 ? 150u : 151u) * kUserRecordSize);
+      EXPECT_EQ(h.IdxSize(), (stop.signal_at == 3 ? 150u : 151u) * kIndexRecordSize);
 
-    ASSERT_EQ(h.RunArgs({"--history"}), 0);
-    const std::vector<std::string> history = Lines(h.Out());
-    ASSERT_EQ(history.size(), 2u) << h.Out();
-    EXPECT_TRUE(history[0].ends_with("  --undo (run 1)  " + std::to_string(stop.written) +
-                                     (stop.written == 1 ? " record" : " records") + "  done"))
-        << history[0];
+      ASSERT_EQ(h.RunArgs({"--history"}), 0);
+      const std::vector<std::string> history = Lines(h.Out());
+      ASSERT_EQ(history.size(), 3u) << h.Out();
+      EXPECT_TRUE(history[0].ends_with("  --undo (run 2)  " + std::to_string(stop.written) +
+                                       (stop.written == 1 ? " record" : " records") + "  done"))
+          << history[0];
+      EXPECT_TRUE(history[1].ends_with("  4 records  partly undone")) << history[1];
 
-    EXPECT_EQ(h.RunArgs({"--undo=2"}), 0) << h.Err();
-    EXPECT_TRUE(h.Out().ends_with(std::to_string(stop.written) +
-                                  " records put back, 0 records changed since and left as "
-                                  "they are.\n"))
-        << h.Out();
-    EXPECT_EQ(Files(h), after);
-  }
+      if (!finish) {
+        EXPECT_EQ(h.RunArgs({"--undo=3"}), 0) << h.Err();
+        EXPECT_TRUE(h.Out().ends_with(std::to_string(stop.written) +
+                                      " records put back, 0 records changed since and left as "
+                                      "they are.\n"))
+            << h.Out();
+        EXPECT_EQ(Files(h), after);
+        continue;
+      }
+      // Run 2 changed four records: the rest of them go back, the newest append (taken
+      // back by every stop) is not named.
+      EXPECT_EQ(h.RunArgs({"--undo"}), 0) << h.Err();
+      EXPECT_TRUE(h.Out().ends_with(std::to_string(4 - stop.written) +
+                                    " records put back, 0 records changed since and left as "
+                                    "they are.\n"))
+          << h.Out();
+      EXPECT_EQ(h.Out().find("Record 152"), std::string::npos) << h.Out();
+      EXPECT_EQ(Files(h), before);
+      ASSERT_EQ(h.RunArgs({"--history"}), 0);
+      const std::vector<std::string> finished = Lines(h.Out());
+      ASSERT_EQ(finished.size(), 4u) << h.Out();
+      EXPECT_TRUE(finished[0].ends_with("  --undo (run 2)  " + std::to_string(4 - stop.written) +
+                                        (stop.written == 3 ? " record" : " records") + "  done"))
+          << finished[0];
+      EXPECT_TRUE(finished[2].ends_with("  4 records  undone")) << finished[2];
+      EXPECT_TRUE(finished[3].ends_with("  1 record  done")) << finished[3];
+
+      // The stopped undo redone after that (where the files still end where it left
+      // them: it took back both appends): its part is back and the run partly undone
+      // again, and the next bare --undo takes that part back.
+      if (stop.signal_at != 3) continue;
+      ASSERT_EQ(h.RunArgs({"--undo=3"}), 0) << h.Err();
+      EXPECT_EQ(Files(h).dat.size(), after.dat.size());
+      ASSERT_EQ(h.RunArgs({"--history"}), 0);
+      EXPECT_TRUE(Lines(h.Out())[3].ends_with("  4 records  partly undone")) << h.Out();
+      EXPECT_EQ(h.RunArgs({"--undo"}), 0) << h.Err();
+      EXPECT_TRUE(
+          h.Out().ends_with(" records put back, 0 records changed since and left as "
+                            "they are.\n"))
+          << h.Out();
+      EXPECT_EQ(Files(h), before);
+    }
 }
 
 // An undo killed part-way is undone as a whole by the next start: --recover and

@@ -65,6 +65,7 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
         break;
       case JournalType::kEnded:
         run.done = true;
+        run.ended = true;
         ended_after[rec.run] = rec.count;
         break;
       case JournalType::kRecovered:

@@ -24,6 +24,7 @@ struct JournalRun {
   std::set<uint32_t> closed;  // changes done, undone, or finished by a recovery
   std::set<uint32_t> failed;  // of those, the changes whose failed write was put back
   bool done = false;          // the run's own end: done or ended
+  bool ended = false;         // that end is "ended": it stopped part-way
   bool put_back = false;      // undone as a whole by a recovery
   int records = 0;            // records changed (an ALL: those it wrote, as its end says)
   // records is only what its groups planned: it stopped in a crash, and the journal

@@ -17,12 +17,27 @@ namespace {
 // Deep enough for any chain of undos of undos a journal holds.
 constexpr int kMaxUndoDepth = 1000;
 
-bool UndoneBy(const std::vector<JournalRun>& runs, const JournalRun& run, int depth) {
-  if (depth > kMaxUndoDepth) return false;
+// The newest undo of the run that is not itself taken back and went through all of
+// it (whole) or stopped part-way with something put back (not whole): its id, 0 when
+// there is none.
+uint64_t UndoOf(const std::vector<JournalRun>& runs, const JournalRun& run, int depth, bool whole) {
+  if (depth > kMaxUndoDepth) return 0;
+  uint64_t newest = 0;
   for (const JournalRun& other : runs) {
     if (other.begin.kind != RunKind::kUndo || other.begin.target != run.id) continue;
-    if (!other.done || other.put_back || other.records == 0) continue;
-    if (!UndoneBy(runs, other, depth + 1)) return true;
+    if (!other.done || other.put_back || other.records == 0 || other.ended == whole) continue;
+    if (UndoOf(runs, other, depth + 1, true) == 0) newest = std::max(newest, other.id);
+  }
+  return newest;
+}
+
+// A whole undo after one that stopped part-way puts back only the rest; a redo of the
+// stopped one after it brings its part back again, and the run is then partly undone.
+bool PartRedoneAfter(const std::vector<JournalRun>& runs, const JournalRun& run, uint64_t undo) {
+  for (const JournalRun& other : runs) {
+    if (other.begin.kind != RunKind::kUndo || other.begin.target != run.id) continue;
+    if (!other.done || other.put_back || other.records == 0 || !other.ended) continue;
+    if (other.id < undo && UndoOf(runs, other, 1, true) > undo) return true;
   }
   return false;
 }
@@ -276,6 +291,15 @@ WriteStatus Simulate(Picture& picture, const std::vector<Item>& items,
       whole = whole && picture.Length(c.file) == c.left;
     for (const JournalField& f : item.fields) whole = whole && Read(picture, f, &status) == f.now;
     const std::set<int> records = RecordsOf(item);
+    // Taken back already, by an undo of the same run that stopped after it (and after
+    // the older appends, which cut further): nothing to do, and nothing changed since.
+    bool back = changes.has_value() && !whole;
+    for (const LengthChange& c : changes.value_or(std::vector<LengthChange>{}))
+      back =
+          back && (item.cut ? picture.Length(c.file) >= c.back : picture.Length(c.file) <= c.back);
+    for (const JournalField& f : item.fields)
+      back = back && (!item.cut || Read(picture, f, &status) == f.was);
+    if (back) continue;
     if (!whole) {
       for (int n : records) picture.Outcome(n, &status).length_left = true;
       continue;
@@ -396,7 +420,13 @@ void TakeBackFields(const std::vector<const Item*>& items, int n, UserRecord& us
 }  // namespace
 
 bool IsUndone(const std::vector<JournalRun>& runs, const JournalRun& run) {
-  return UndoneBy(runs, run, 0);
+  const uint64_t undo = UndoOf(runs, run, 0, true);
+  return undo != 0 && !PartRedoneAfter(runs, run, undo);
+}
+
+bool IsPartlyUndone(const std::vector<JournalRun>& runs, const JournalRun& run) {
+  return !IsUndone(runs, run) &&
+         (UndoOf(runs, run, 0, false) != 0 || UndoOf(runs, run, 0, true) != 0);
 }
 
 std::optional<JournalRun> NewestToUndo(const std::vector<JournalRun>& runs) {

@@ -49,10 +49,13 @@ struct UndoResult {
   bool end_journaled = true;
 };
 
-// The runs a run is taken back by: an undo of it, done and not itself taken back.
+// Whether a run is taken back: by an undo of it that went through all of it and
+// was not itself taken back. One that stopped part-way leaves its target partly
+// undone, and the next undo of the target puts back what is left.
 bool IsUndone(const std::vector<JournalRun>& runs, const JournalRun& run);
+bool IsPartlyUndone(const std::vector<JournalRun>& runs, const JournalRun& run);
 // --undo: the newest run that changed something, is not an undo, and is not undone
-// or put back after a crash. nullopt when there is none.
+// (partly undone counts as not) or put back after a crash. nullopt when there is none.
 std::optional<JournalRun> NewestToUndo(const std::vector<JournalRun>& runs);
 
 // REQUIRES: journal locked, its run started (kind kUndo, target's id), both files

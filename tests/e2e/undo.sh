@@ -79,6 +79,7 @@ if [ -e "$shim" ]; then
   [ "$(stat -c %s "$data/USERFILE.IDX")" = $((37 * 82)) ] || fail "the entries were not cut"
   run "$bbs" --history
   [[ $(echo "$out" | head -1) == *"  --undo (run 1)  3 records  done" ]] || fail "--history: $out"
+  [[ $(echo "$out" | sed -n 2p) == *"  partly undone" ]] || fail "--history: $out"
   run "$bbs" --undo=2
   [ "$rc" = 0 ] || fail "--undo=2 of the stopped undo: $rc $err"
   [[ $out == *"3 records put back, 0 records changed since and left as they are." ]] ||
