@@ -95,6 +95,8 @@ size_t PrintableRun(std::string_view text, size_t i) {
   return i;
 }
 
+}  // namespace
+
 // Most texts are printable ASCII throughout, their own glyphs: a test a word, the
 // last word overlapping the one before, and they go over whole.
 bool AllPrintable(std::string_view text) {
@@ -108,8 +110,6 @@ bool AllPrintable(std::string_view text) {
   for (size_t i = 0; i + 8 < n; i += 8) found |= NotPrintableBytes(LoadWord(s + i));
   return (found | NotPrintableBytes(LoadWord(s + n - 8))) == 0;
 }
-
-}  // namespace
 
 void AppendGlyphText(std::string& out, std::string_view cp437) {
   AppendGlyphs(out, TrimBlanksAndNuls(cp437));

@@ -23,6 +23,8 @@
 void AppendGlyphs(std::string& out, std::string_view cp437);
 // The same, blanks and NULs trimmed at both ends first.
 void AppendGlyphText(std::string& out, std::string_view cp437);
+// Whether every byte is printable ASCII, which AppendGlyphs copies as it is.
+bool AllPrintable(std::string_view text);
 
 // How a column's value is read, worked out once for the listing from its column.
 struct CellStep {

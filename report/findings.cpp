@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "base/real_text.h"
 #include "report/cells.h"
@@ -134,13 +133,18 @@ std::string IndexEndAdvice(const AuditResult& result) {
          to;
 }
 
-// A number column's text in tsv and csv: empty for none (0).
-std::string NumberText(int value) {
-  return value == 0 ? std::string() : std::to_string(value);
+// A number column's value in tsv and csv: empty for none (0).
+void AddNumberCell(std::string& out, int value) {
+  if (value != 0) Add(out, int64_t{value});
 }
 
-nlohmann::ordered_json NumberOrNull(int value) {
-  return value == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
+// A number column's value in JSON: null for none (0).
+void AddJsonNumber(std::string& out, int value) {
+  if (value == 0) {
+    out += "null";
+  } else {
+    Add(out, int64_t{value});
+  }
 }
 
 }  // namespace
@@ -156,38 +160,54 @@ void FindingsWriter::AppendHeader(std::string& out) const {
 }
 
 void FindingsWriter::AppendFinding(const Finding& finding, std::string& out) const {
-  // A base can hold a finding for every record: the detail is built in one buffer.
-  detail_.clear();
-  AppendDetail(finding, detail_);
   if (!format_) {
     if (finding.record != 0) AddAll(out, "Record ", int64_t{finding.record}, ": ");
-    AppendGlyphs(out, detail_);
+    // A detail is mostly printable ASCII: it is written in place, and written again
+    // as glyphs only when a value holds a byte that has none of its own.
+    const size_t start = out.size();
+    AppendDetail(finding, out);
+    if (!AllPrintable(std::string_view(out).substr(start))) {
+      detail_.assign(out, start);
+      out.resize(start);
+      AppendGlyphs(out, detail_);
+    }
     out += '\n';
     return;
   }
-  std::string detail;
-  AppendGlyphs(detail, detail_);
+  detail_.clear();
+  AppendDetail(finding, detail_);
   const std::string_view kind = KindWord(finding.kind);
   switch (*format_) {
     case ListFormat::kTsv:
-      out += NumberText(finding.record) + '\t' + std::string(kind) + '\t' +
-             NumberText(finding.field) + '\t' + detail + '\n';
+      AddNumberCell(out, finding.record);
+      AddAll(out, "\t", kind, "\t");
+      AddNumberCell(out, finding.field);
+      out += '\t';
+      AppendGlyphs(out, detail_);
+      out += '\n';
       return;
     case ListFormat::kCsv:
-      out += NumberText(finding.record) + ',' + std::string(kind) + ',' +
-             NumberText(finding.field) + ',';
-      AppendCsvValue(detail, out);
+      AddNumberCell(out, finding.record);
+      AddAll(out, ",", kind, ",");
+      AddNumberCell(out, finding.field);
+      out += ',';
+      glyphs_.clear();
+      AppendGlyphs(glyphs_, detail_);
+      AppendCsvValue(glyphs_, out);
       out += "\r\n";
       return;
-    case ListFormat::kJson: {
-      nlohmann::ordered_json row = nlohmann::ordered_json::object();
-      row[kColumns[0]] = NumberOrNull(finding.record);
-      row[kColumns[1]] = kind;
-      row[kColumns[2]] = NumberOrNull(finding.field);
-      row[kColumns[3]] = detail;
-      (out += row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) += '\n';
+    case ListFormat::kJson:
+      // As the library's dump() writes the object of the four columns.
+      AddAll(out, "{\"", kColumns[0], "\":");
+      AddJsonNumber(out, finding.record);
+      AddAll(out, ",\"", kColumns[1], "\":");
+      AppendJsonText(kind, out);
+      AddAll(out, ",\"", kColumns[2], "\":");
+      AddJsonNumber(out, finding.field);
+      AddAll(out, ",\"", kColumns[3], "\":");
+      AppendJsonGlyphs(detail_, out);
+      out += "}\n";
       return;
-    }
   }
 }
 

@@ -24,6 +24,7 @@ class FindingsWriter {
  private:
   std::optional<ListFormat> format_;
   mutable std::string detail_;  // a finding's detail, built again for each
+  mutable std::string glyphs_;  // its glyphs, for csv's quoting
 };
 
 // A finding as one line of the report: "Record 7: " and its detail ("same name as

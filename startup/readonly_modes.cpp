@@ -42,29 +42,31 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
           OpenBoardReadOnly(&board, err, PendingNotice::kAsFinding))
     return FailAfterOutput(out, err, *failure);
   const FindingsWriter writer(format);
-  std::string text;
-  writer.AppendHeader(text);
-  out.Write(text);
+  // Findings are written into one page, which goes out uncopied whenever it is full.
+  std::string page;
+  page.reserve(kOutputStretch + kOutputStretch / 4);
+  writer.AppendHeader(page);
   AuditResult result = AuditDatabase(board.db, [&](const Finding& finding) {
-    text.clear();
-    writer.AppendFinding(finding, text);
-    out.Write(text);
+    writer.AppendFinding(finding, page);
+    if (page.size() >= kOutputStretch) {
+      out.Write(page);
+      page.clear();
+    }
   });
-  if (!result.status.ok())
+  if (!result.status.ok()) {
+    out.Write(page);
     return FailAfterOutput(out, err, "drav2: " + result.status.failure() + ".");
+  }
   // A finding like the others: the files may disagree until it is made whole.
   if (board.recovery_pending || board.foreign_pending) {
     const FindingKind kind =
         board.recovery_pending ? FindingKind::kRecoveryPending : FindingKind::kForeignJournal;
-    text.clear();
-    writer.AppendFinding({.kind = kind}, text);
-    out.Write(text);
+    writer.AppendFinding({.kind = kind}, page);
     ++result.findings;
     ++result.by_kind[static_cast<size_t>(kind)];
   }
-  text.clear();
-  writer.AppendSummary(result, text);
-  out.Write(text);
+  writer.AppendSummary(result, page);
+  out.Write(page);
   return result.findings == 0 ? 0 : kFindings;
 }
 
