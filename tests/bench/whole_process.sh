@@ -98,20 +98,6 @@ syncs() {
   cat "$work/syncs"
 }
 
-# verify_row: V in the interactive editor, in a terminal (bench_keys: a pseudo-terminal
-# read through libvterm), from its key until its prompt is on the screen, the best of
-# $runs runs on the copied layout, beside cat of both files ($cat_us) from this run.
-verify_row() {
-  local best="" us i floor_us=$cat_us
-  for ((i = 0; i < runs; i++)); do
-    lay_out cp
-    us=$("$build/bench_keys" "$build/drav2" V+)
-    if [[ -z $best || $us -lt $best ]]; then best=$us; fi
-  done
-  last_us=$best
-  row "drav2 V, key to prompt (x cat of both files)" "at most 1.50x"
-}
-
 printf '%-48s %11s %7s  %s\n' "case (best of $runs)" "time" "x floor" "goal"
 
 # ALL 24 PLUS 1 on each layout, beside the floor and the in-place floor of that layout.
@@ -144,17 +130,19 @@ without=$(syncs "$build/drav2_nojournal" 2 1 EQU NEWNAME)
 echo "one batch edit's syncs: $with with the journal, $without without: $((with - without)) more (goal: at most 2 more)"
 
 
-# Reading without changing: the listing and the audit, whole process, beside cat of
-# both files and a Python struct script that writes the same tsv listing. These are
-# short single processes whose times swing with the machine's load, so they run
-# together, under the same conditions: $read_runs rounds, each round laying the files
-# out once (nothing here changes them) and running every case once, in an order turned
-# by one place each round; each row is its case's best.
-read_labels=() read_commands=() read_statuses=()
+# Reading without changing: the listing, the audit and Verify, beside cat of both
+# files and a Python struct script that writes the same tsv listing. These are short
+# runs whose times swing with the machine's load, so they run together, under the
+# same conditions: $read_runs rounds, each round laying the files out once (nothing
+# here changes them) and running every case once, in an order turned by one place
+# each round; each row is its case's best. A case is timed as a whole process, or,
+# marked "own", by the time it writes itself.
+read_labels=() read_commands=() read_statuses=() read_timings=()
 read_case() {
   read_labels+=("$1")
   read_statuses+=("$2")
   read_commands+=("$3")
+  read_timings+=("${4:-whole}")
 }
 read_case "cat USERFILE.DAT" 0 'cat "$dat"'
 read_case "cat USERFILE.DAT USERFILE.IDX" 0 'cat "$dat" "$idx"'
@@ -165,22 +153,30 @@ read_case "drav2 --list" 0 '"$build/drav2" --list'
 read_case "drav2 --list --format=csv" 0 '"$build/drav2" --list --format=csv'
 read_case "drav2 --list --format=json" 0 '"$build/drav2" --list --format=json'
 read_case "drav2 --check (its base has findings)" 3 '"$build/drav2" --check'
+# V in the interactive editor, in a terminal (bench_keys: a pseudo-terminal read
+# through libvterm), from its key until its prompt is on the screen again.
+read_case "drav2 V, key to prompt" 0 '"$build/bench_keys" "$build/drav2" V+' own
 read_runs=${BENCH_READ_RUNS:-$((3 * runs))}
 read_best=()
 for ((round = 0; round < read_runs; round++)); do
   lay_out cp
   for ((k = 0; k < ${#read_commands[@]}; k++)); do
     c=$(((k + round) % ${#read_commands[@]}))
-    status=0
+    status=0 own=""
     now_us
     start=$now
-    eval "${read_commands[c]}" >/dev/null 2>&1 || status=$?
+    if [[ ${read_timings[c]} == own ]]; then
+      own=$(eval "${read_commands[c]}" 2>/dev/null) || status=$?
+    else
+      eval "${read_commands[c]}" >/dev/null 2>&1 || status=$?
+    fi
     now_us
     if ((status != read_statuses[c])); then
       echo "${read_commands[c]}: exit status $status" >&2
       exit 1
     fi
     us=$((now - start))
+    if [[ -n $own ]]; then us=$own; fi
     if [[ -z ${read_best[c]:-} || $us -lt ${read_best[c]} ]]; then read_best[c]=$us; fi
   done
 done
@@ -213,8 +209,9 @@ fi
 echo "csv listing: $(ratio "$csv_us" "$tsv_us")x the tsv listing (goal: at most 1.3x)"
 echo "json listing: $(ratio "$json_us" "$tsv_us")x the tsv listing (goal: at most 1.5x)"
 echo "--check: $(ratio "$check_us" "$cat_us")x cat of both files (goal: at most 3x)"
+read_us "drav2 V, key to prompt"
+echo "V, key to prompt: $(ratio "$last_us" "$cat_us")x cat of both files (goal: at most 1.5x)"
 
-verify_row
 time_case "drav2 ALL 11 EQU X" "" "$build/drav2" ALL 11 EQU X
 time_case "drav2 --where=20>=0 ALL 24 PLUS 1" "" "$build/drav2" --where='20>=0' ALL 24 PLUS 1
 if command -v python3 >/dev/null; then
