@@ -6,6 +6,7 @@
 #include "terminal/headless.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/child.h"
+#include "tests/support/signal_state.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ TEST(FinishRun, RestoresTheTerminalThenPrintsThePageWhereItWouldBeLost) {
 // Standard output lost: said once on standard error, after what went there; status 4
 // only for an applied batch request, whose change a script must not make again.
 TEST(FinishRun, AFailedWriteOfStandardOutputIsToldWithItsStatus) {
+  const SignalStateKept signals;  // an applied request ignores SIGPIPE
   struct Case {
     int status;
     bool applied;

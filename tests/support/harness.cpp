@@ -1,7 +1,6 @@
 #include "tests/support/harness.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "startup/option_answers.h"
 #include "startup/program.h"
 #include "tests/support/file_image.h"
+#include "tests/support/signal_state.h"
 
 namespace {
 // Everything written to a tmpfile; closes it.
@@ -35,28 +35,6 @@ Surroundings HeadlessSurroundings(Console& console) {
   };
   return env;
 }
-// A run leaves the process's signal dispositions and mask as it found them, as a
-// program that ends with its run does: --recover, --undo and an applied request
-// ignore SIGPIPE, which a later test in the same process must not inherit.
-class SignalStateKept {
- public:
-  SignalStateKept() {
-    for (int sig = 1; sig <= SIGRTMAX; ++sig) kept_[sig] = sigaction(sig, nullptr, &was_[sig]) == 0;
-    sigprocmask(SIG_SETMASK, nullptr, &mask_);
-  }
-  ~SignalStateKept() {
-    for (int sig = 1; sig <= SIGRTMAX; ++sig)
-      if (kept_[sig] && sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &was_[sig], nullptr);
-    sigprocmask(SIG_SETMASK, &mask_, nullptr);
-  }
-  SignalStateKept(const SignalStateKept&) = delete;
-  SignalStateKept& operator=(const SignalStateKept&) = delete;
-
- private:
-  struct sigaction was_[_NSIG] = {};
-  bool kept_[_NSIG] = {};
-  sigset_t mask_{};
-};
 }  // namespace
 
 ProgramHarness::ProgramHarness(const BbsOptions& options, bool make_bbs) {
