@@ -83,15 +83,18 @@ struct Rig {
     term.Feed(out);
     return out;
   }
+  // As the program does on every SIGWINCH: two resizes between frames may end at
+  // the size the renderer knows, with the terminal's cells changed meanwhile.
   void Resize(TermSize to) {
     size = to;
     term.Resize(to);
+    renderer.Invalidate();
   }
 };
 
 TEST(Renderer, RandomChangesMatchTheEmulatorCellForCell) {
   const TermSize sizes[] = {{25, 80}, {24, 80}, {30, 100}, {26, 81}, {20, 60}, {24, 79}, {25, 80}};
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  for (unsigned seed = 1; seed <= 100; ++seed) {
     Rig rig;
     std::mt19937 rnd(seed);
     auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
