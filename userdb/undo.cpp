@@ -245,32 +245,35 @@ std::optional<std::vector<LengthChange>> LengthsOf(const Item& item) {
   return changes;
 }
 
+// Calls piece(bytes, at) for the picture's bytes of each record the field's first
+// width bytes reach, in order; at is the piece's place in the field.
+template <typename Piece>
+void ForEachPiece(Picture& picture, const JournalField& f, size_t width, WriteStatus* status,
+                  Piece piece) {
+  const int64_t size = static_cast<int64_t>(RecordSize(f.file));
+  const int64_t end = f.offset + static_cast<int64_t>(width);
+  for (int64_t at = f.offset; at < end;) {
+    const int64_t upto = std::min((at / size + 1) * size, end);
+    JournalField part{f.file, at, std::vector<uint8_t>(static_cast<size_t>(upto - at)), {}};
+    piece(picture.Bytes(part, status), at - f.offset);
+    at = upto;
+  }
+}
+
 // The field's bytes as the picture holds them, record by record.
 std::vector<uint8_t> Read(Picture& picture, const JournalField& f, WriteStatus* status) {
   std::vector<uint8_t> bytes;
-  const int64_t size = static_cast<int64_t>(RecordSize(f.file));
-  for (int64_t at = f.offset; at < f.offset + static_cast<int64_t>(f.was.size());) {
-    const int64_t upto =
-        std::min((at / size + 1) * size, f.offset + static_cast<int64_t>(f.was.size()));
-    JournalField part{f.file, at, std::vector<uint8_t>(static_cast<size_t>(upto - at)), {}};
-    const std::span<uint8_t> piece = picture.Bytes(part, status);
+  ForEachPiece(picture, f, f.was.size(), status, [&](std::span<uint8_t> piece, int64_t) {
     bytes.insert(bytes.end(), piece.begin(), piece.end());
-    at = upto;
-  }
+  });
   return bytes;
 }
 
 void Write(Picture& picture, const JournalField& f, const std::vector<uint8_t>& bytes,
            WriteStatus* status) {
-  const int64_t size = static_cast<int64_t>(RecordSize(f.file));
-  for (int64_t at = f.offset; at < f.offset + static_cast<int64_t>(bytes.size());) {
-    const int64_t upto =
-        std::min((at / size + 1) * size, f.offset + static_cast<int64_t>(bytes.size()));
-    JournalField part{f.file, at, std::vector<uint8_t>(static_cast<size_t>(upto - at)), {}};
-    const std::span<uint8_t> piece = picture.Bytes(part, status);
-    std::copy_n(bytes.begin() + (at - f.offset), piece.size(), piece.begin());
-    at = upto;
-  }
+  ForEachPiece(picture, f, bytes.size(), status, [&](std::span<uint8_t> piece, int64_t at) {
+    std::copy_n(bytes.begin() + at, piece.size(), piece.begin());
+  });
 }
 
 // Takes the items back in the picture, newest first. The length items that went
