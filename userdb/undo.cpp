@@ -54,6 +54,10 @@ size_t RecordSize(JournalFileId file) {
   return file == JournalFileId::kIndex ? kIndexRecordSize : kUserRecordSize;
 }
 
+std::string_view NameOf(JournalFileId file) {
+  return file == JournalFileId::kIndex ? kIdxName : kDatName;
+}
+
 // What the target wrote, one item per thing taken back, newest first: a field, or
 // an append (or an undo's cut) whose fields go back together or not at all.
 struct Item {
@@ -179,8 +183,7 @@ class Picture {
       it->second.assign(RecordSize(file), 0);
       const int64_t base = RecordBase(file, n);
       if (!FileOf(db_, file).ReadAt(base, it->second).ok() && status->ok())
-        *status = FailedAt(file == JournalFileId::kIndex ? kIdxName : kDatName, n,
-                           ChangeFault::kReadFailed);
+        *status = FailedAt(NameOf(file), n, ChangeFault::kReadFailed);
       for (size_t i = 0; i < it->second.size(); ++i)
         if (base + static_cast<int64_t>(i) >= Length(file)) it->second[i] = 0;
     }
@@ -335,10 +338,6 @@ void Count(UndoResult& result) {
       ++result.put_back;
     }
   }
-}
-
-std::string_view NameOf(JournalFileId file) {
-  return file == JournalFileId::kIndex ? kIdxName : kDatName;
 }
 
 // An append taken back, or a cut undone, journaled first: each file's tail as it
