@@ -419,6 +419,14 @@ void TakeBackFields(const std::vector<const Item*>& items, int n, UserRecord& us
   }
 }
 
+// The target's steps read, with the files' lengths that the picture starts from.
+WriteStatus ReadTarget(Journal& journal, const JournalRun& target, const Picture& picture,
+                       std::vector<Item>* items) {
+  if (WriteStatus read = ReadItems(journal, target, items); !read.ok()) return read;
+  if (!picture.LengthsRead()) return FailedAt(kDatName, 0, ChangeFault::kStatFailed);
+  return {};
+}
+
 }  // namespace
 
 bool IsUndone(const std::vector<JournalRun>& runs, const JournalRun& run) {
@@ -438,14 +446,6 @@ std::optional<JournalRun> NewestToUndo(const std::vector<JournalRun>& runs) {
     if (!IsUndone(runs, *run)) return *run;
   }
   return std::nullopt;
-}
-
-// The target's steps read, with the files' lengths that the picture starts from.
-WriteStatus ReadTarget(Journal& journal, const JournalRun& target, const Picture& picture,
-                       std::vector<Item>* items) {
-  if (WriteStatus read = ReadItems(journal, target, items); !read.ok()) return read;
-  if (!picture.LengthsRead()) return FailedAt(kDatName, 0, ChangeFault::kStatFailed);
-  return {};
 }
 
 UndoResult PreviewUndo(UserDatabase& db, Journal& journal, const JournalRun& target) {
