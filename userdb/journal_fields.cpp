@@ -26,11 +26,7 @@ constexpr auto kIndexMemberOf = MembersByByte<kIndexRecordSize>(kIndexMembers);
 template <size_t N, size_t Size, typename Add>
 void AddFields(JournalFileId file, int64_t base, std::span<const uint8_t> was,
                std::span<const uint8_t> now, const std::array<Member, N>& members,
-               const std::array<uint8_t, Size>& member_of, bool whole, const Add& add) {
-  if (whole) {
-    add(file, base, was, now);
-    return;
-  }
+               const std::array<uint8_t, Size>& member_of, const Add& add) {
   int begin = -1;
   int end = -1;
   auto flush = [&] {
@@ -66,14 +62,13 @@ void ForEachFieldOfEdit(const RecordEdit& edit, const Add& add) {
     const int64_t kept =
         std::clamp<int64_t>(edit.short_index_length - IndexOffset(edit.n), 0, kIndexRecordSize);
     std::copy_n(edit.was_entry.begin(), kept, was.begin());
-    AddFields(JournalFileId::kIndex, IndexOffset(edit.n), was, edit.entry, kIndexMembers,
-              kIndexMemberOf, true, add);
+    add(JournalFileId::kIndex, IndexOffset(edit.n), was, edit.entry);
   } else if (entry_changed) {
     AddFields(JournalFileId::kIndex, IndexOffset(edit.n), edit.was_entry, edit.entry, kIndexMembers,
-              kIndexMemberOf, false, add);
+              kIndexMemberOf, add);
   }
   AddFields(JournalFileId::kUser, UserOffset(edit.n), edit.was_user, edit.user, kUserMembers,
-            kUserMemberOf, false, add);
+            kUserMemberOf, add);
 }
 
 }  // namespace
