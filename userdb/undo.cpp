@@ -509,7 +509,7 @@ UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target)
   }
 
   for (auto& [n, outcome] : outcomes)
-    if (fields.count(n) != 0) outcome.left.clear();  // as the write finds them below
+    if (fields.count(n) != 0) outcome.left.clear();  // as the write finds them, once, below
   if (!fields.empty()) {
     const RangeResult range = ChangeUserRange(
         db, fields.begin()->first, fields.rbegin()->first,
@@ -521,7 +521,6 @@ UndoResult UndoRun(UserDatabase& db, Journal& journal, const JournalRun& target)
           if (write) {
             outcome.user_was = user;
             outcome.entry_was = entry;
-            outcome.left.clear();
           }
           TakeBackFields(of->second, n, user, entry, write ? &outcome.left : nullptr);
           if (write) {
