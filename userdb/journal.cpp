@@ -386,22 +386,14 @@ IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& hea
     // Made without a name first, so that a kill, or a second run starting meanwhile,
     // never finds a journal without its header.
     const std::vector<uint8_t> bytes = EncodeJournalHeader(header);
-    const IoResult unnamed = CreateUnnamed(path, bytes);
-    if (unnamed.ok()) {
+    IoResult made = CreateUnnamed(path, bytes);
+    if (made.err == ENOTSUP) made = CreateNamed(path, bytes);
+    if (made.ok()) {
       header_ = header;
       scanned_to_ = kJournalHeaderSize;
       return {};
     }
-    if (unnamed.err != ENOTSUP && unnamed.err != EEXIST) return unnamed;
-    if (unnamed.err == ENOTSUP) {
-      const IoResult named = CreateNamed(path, bytes);
-      if (named.ok()) {
-        header_ = header;
-        scanned_to_ = kJournalHeaderSize;
-        return {};
-      }
-      if (named.err != EEXIST) return named;
-    }
+    if (made.err != EEXIST) return made;
     // Another run made it meanwhile: open that one.
   }
   if (IoResult opened = file_.Open(path, true); !opened.ok()) return opened;
