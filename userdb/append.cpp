@@ -143,19 +143,19 @@ AppendResult WriteBoth(UserDatabase& db, int n, const AppendTemplate& tmpl, cons
   size_t landed = 0;
   const bool wrote = db.dat.AppendAtEnd(tmpl.user.bytes, &at, &landed).ok();
   if (at >= 0 && at != dat_length) return BoardAppendedFirst(db, n, tail, tmpl.index, at, landed);
-  if (!wrote || !db.dat.Sync().ok()) {
+  // Our record cut back and our entry put back: the file that could not be, if any.
+  const auto put_back = [&]() -> std::string_view {
     const bool user_cut = CutBackOurRecord(db, dat_length, landed);
     const bool index_cut = RestoreIndex(db, n, tail);
-    return Failed(kDatName, n, !user_cut ? kDatName : !index_cut ? kIdxName : "");
-  }
+    return !user_cut ? kDatName : !index_cut ? kIdxName : "";
+  };
+  if (!wrote || !db.dat.Sync().ok()) return Failed(kDatName, n, put_back());
   // The board's entry may have replaced ours after that check, its record then on its
   // way to our slot, where it overwrites ours: the user there is the board's.
   IndexRecord entry;
   if (!db.ReadIndex(n, &entry).ok()) {
-    const bool user_cut = CutBackOurRecord(db, dat_length, landed);
-    const bool index_cut = RestoreIndex(db, n, tail);
     WriteStatus status = FailedAt(kIdxName, n, ChangeFault::kReadFailed);
-    status.not_put_back = !user_cut ? kDatName : !index_cut ? kIdxName : "";
+    status.not_put_back = put_back();
     return {AppendOutcome::kFailed, status};
   }
   if (entry != tmpl.index) return Refused(AppendOutcome::kUserFileChanged);
