@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 inline constexpr uint64_t kByteOnes = 0x0101010101010101ull;
 inline constexpr uint64_t kByteHighs = 0x8080808080808080ull;
@@ -72,4 +73,21 @@ inline size_t LowestByte(uint64_t highs) {
 }
 inline size_t HighestByte(uint64_t highs) {
   return static_cast<size_t>(63 - std::countl_zero(highs)) / 8;
+}
+
+// The low n bytes of a word set (all eight from n = 8 up).
+inline uint64_t LowBytes(size_t n) {
+  return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+}
+
+// What `test` (a word's test, as NotPrintableBytes) finds in text's words, or'ed
+// together: 0 when it finds nothing. The last word overlaps the one before it.
+template <typename Test>
+uint64_t FoundInWords(std::string_view text, Test test) {
+  const char* const s = text.data();
+  const size_t n = text.size();
+  if (n < 8) return test(LoadShortWord(s, n)) & LowBytes(n);
+  uint64_t found = 0;
+  for (size_t i = 0; i + 8 < n; i += 8) found |= test(LoadWord(s + i));
+  return found | test(LoadWord(s + n - 8));
 }

@@ -100,15 +100,7 @@ size_t PrintableRun(std::string_view text, size_t i) {
 // Most texts are printable ASCII throughout, their own glyphs: a test a word, the
 // last word overlapping the one before, and they go over whole.
 bool AllPrintable(std::string_view text) {
-  const char* const s = text.data();
-  const size_t n = text.size();
-  if (n < 8) {
-    const uint64_t low = n == 0 ? 0 : ~uint64_t{0} >> (8 * (8 - n));
-    return (NotPrintableBytes(LoadShortWord(s, n)) & low) == 0;
-  }
-  uint64_t found = 0;
-  for (size_t i = 0; i + 8 < n; i += 8) found |= NotPrintableBytes(LoadWord(s + i));
-  return (found | NotPrintableBytes(LoadWord(s + n - 8))) == 0;
+  return FoundInWords(text, NotPrintableBytes) == 0;
 }
 
 void AppendGlyphText(std::string& out, std::string_view cp437) {

@@ -57,12 +57,6 @@ const GlyphTable& Glyphs() {
   return table;
 }
 
-// Texts are mostly printable ASCII (32-126), their own glyphs: they are tested and
-// copied eight bytes at a time.
-uint64_t LowBytes(size_t n) {
-  return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-}
-
 // The room a text's cell needs in any format: a glyph is at most three bytes (and
 // an escaped quote two), three for the quotes and the guard, and a word's more for
 // the copying of whole words and glyphs past the text's end.
@@ -161,13 +155,7 @@ char* PutGlyphs(const GlyphTable& table, char* p, std::string_view cp437) {
 
 // RFC 4180 quotes a value holding a comma or a quote; the glyphs hold no line end.
 bool NeedsQuotes(std::string_view cp437) {
-  const auto stops = [](uint64_t x) { return HasByte(x, ',') | HasByte(x, '"'); };
-  const char* const s = cp437.data();
-  const size_t n = cp437.size();
-  if (n < 8) return (stops(LoadShortWord(s, n)) & LowBytes(n)) != 0;
-  uint64_t found = 0;
-  for (size_t i = 0; i + 8 < n; i += 8) found |= stops(LoadWord(s + i));
-  return (found | stops(LoadWord(s + n - 8))) != 0;
+  return FoundInWords(cp437, [](uint64_t x) { return HasByte(x, ',') | HasByte(x, '"'); }) != 0;
 }
 
 // A csv text without a comma or a quote is never quoted.
