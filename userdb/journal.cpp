@@ -110,8 +110,8 @@ bool DecodeJournalHeader(std::span<const uint8_t> bytes, JournalHeader* out) {
 
 namespace {
 
-// file, offset, width: the head of each field before its two runs of bytes.
-constexpr size_t kFieldHead = 1 + 8 + 4;
+// The head of each field before its two runs of bytes.
+constexpr size_t kFieldHead = JournalFieldList::kHead;
 
 void PutLittle(uint8_t* at, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -51,6 +51,8 @@ class JournalFieldList {
   size_t Size() const { return size_; }
   std::span<const uint8_t> Bytes() const { return {pool_.get(), size_}; }
 
+  static constexpr size_t kHead = 1 + 8 + 4;  // file, offset, width: a field's head
+
   // The field that begins at byte `at` of the pool.
   struct View {
     JournalFileId file;
@@ -71,7 +73,6 @@ class JournalFieldList {
   }
 
  private:
-  static constexpr size_t kHead = 1 + 8 + 4;  // file, offset, width
   static uint64_t Little(const uint8_t* at, int n) {
     uint64_t v = 0;
     for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(at[i]) << (8 * i);
