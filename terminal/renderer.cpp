@@ -318,10 +318,7 @@ void Renderer::DrawRun(const std::vector<Run>& runs, int from, int index, const 
       AppendGlyph(out, sent_[(run.page_row - 1) * kCols + c - 1].ch, utf8_);
     col_ = run.first;
   } else {
-    move.first.AppendTo(out);
-    move.second.AppendTo(out);
-    row_ = run.row;
-    col_ = run.first;
+    MoveTo(run.row, run.first, out);
   }
   for (int c = run.first; c <= run.last; ++c) {
     const Cell shown = Shown(page.at(run.page_row, c));
