@@ -94,12 +94,11 @@ void SayRecord(const UndoneRecord& r, const NetworkTable& networks, const Previe
     if (r.length == UndoneRecord::Length::kSame) MendLines(r.n, r.entry_was, r.entry, line);
   }
   bool index_left = false;
+  for (const JournalField& f : r.left) index_left = index_left || f.file == JournalFileId::kIndex;
   for (const FieldInfo& info : kFields) {
     bool left = false;
-    for (const JournalField& f : r.left) {
-      if (f.file == JournalFileId::kIndex) index_left = true;
+    for (const JournalField& f : r.left)
       left = left || (f.file == JournalFileId::kUser && Overlaps(f, info));
-    }
     if (left)
       line(head + std::string(info.label) + " " + ShownValue(r.user, info.number, networks) +
            " changed since; left as it is.");
