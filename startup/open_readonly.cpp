@@ -49,14 +49,6 @@ StepResult ReadBoard(ReadOnlyBoard& board) {
   return OpenDatabase(board);
 }
 
-}  // namespace
-
-std::string BoardTextLine(std::string_view board_text) {
-  std::string line = "drav2: ";
-  for (char byte : board_text) AppendGlyph(line, static_cast<uint8_t>(byte), true);
-  return line;
-}
-
 enum class Pending { kNone, kOurs, kForeign };
 
 // Read, never locked for writing and never recovered from: a run that holds the
@@ -70,6 +62,14 @@ Pending RecoveryPending(const RecordFile& dat) {
   FileIdentity ours;
   dat.Identity(&ours.dev, &ours.ino);
   return journal.Header().dat == ours ? Pending::kOurs : Pending::kForeign;
+}
+
+}  // namespace
+
+std::string BoardTextLine(std::string_view board_text) {
+  std::string line = "drav2: ";
+  for (char byte : board_text) AppendGlyph(line, static_cast<uint8_t>(byte), true);
+  return line;
 }
 
 std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board, OutputChannel& err,

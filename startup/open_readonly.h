@@ -33,12 +33,12 @@ inline constexpr std::string_view kForeignPending =
     "drav2: DRAV2.JNL holds unfinished changes of another user file; no run that writes "
     "starts until it is moved back beside that file (drav2 --recover there makes them whole).";
 
-// A run's failure: what was written to out comes first, then `line` on standard
-// error; 1, the run's status.
 // "drav2: " and a text that holds the board's bytes (a path from SYSPATHS.CFG), each
 // byte as its glyph in UTF-8, so no control byte of the board reaches the terminal.
 std::string BoardTextLine(std::string_view board_text);
 
+// A run's failure: what was written to out comes first, then `line` on standard
+// error; 1, the run's status.
 int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& line);
 
 // How a run that only reads tells that the journal holds a change a crash left
