@@ -5,6 +5,7 @@
 #include "base/dospath.h"
 #include "base/output_channel.h"
 #include "base/signals.h"
+#include "batch/unfinished_run.h"
 #include "board/log.h"
 #include "startup/failure.h"
 #include "startup/state.h"
@@ -48,7 +49,7 @@ IoResult SetAside(const std::string& path, std::string* name) {
 StepResult LockFailed(const ProgramState& state, const IoResult& locked) {
   if (locked.err != EINTR) return {std::string(kJournalFailed), ""};
   if (state.console.Mode() != ConsoleMode::kFullScreen)
-    StandardError().WriteNow("Stopped by signal after 0 records were written.\n");
+    StandardError().WriteNow(StopText(0) + "\n");
   return {"Stopped by signal.", ""};
 }
 
