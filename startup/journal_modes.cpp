@@ -174,19 +174,21 @@ std::optional<std::string> BoardRuns(const ReadOnlyBoard& board, Journal& journa
   const std::string path = JournalPathBeside(board.db.dat.Path());
   if (ProbeEntry(path) == EntryState::kMissing) return std::nullopt;
   if (IoResult opened = journal.OpenReadOnly(path); !opened.ok())
-    return "drav2: " + board.paths.jnlpath +
-           (opened.err == EBADMSG ? " is not a journal of drav2." : " cannot be read.");
+    return BoardTextLine(board.paths.jnlpath + (opened.err == EBADMSG
+                                                    ? " is not a journal of drav2."
+                                                    : " cannot be read."));
   FileIdentity dat;
   board.db.dat.Identity(&dat.dev, &dat.ino);
   if (!(journal.Header().dat == dat)) {
-    err.WriteNow("drav2: " + board.paths.jnlpath +
-                 " is a journal of another user file; it holds no run of this one.\n");
+    err.WriteNow(BoardTextLine(board.paths.jnlpath +
+                               " is a journal of another user file; it holds no run of this one.") +
+                 "\n");
     return std::nullopt;
   }
   // A read that failed would show fewer runs, and --undo might take back an older one.
   int64_t end = 0;
   *runs = ReadRuns(journal, &end);
-  if (end < 0) return "drav2: " + board.paths.jnlpath + " cannot be read.";
+  if (end < 0) return BoardTextLine(board.paths.jnlpath + " cannot be read.");
   return std::nullopt;
 }
 

@@ -404,6 +404,18 @@ TEST(ReadOnlyFailures, TheJournalsModesShowAPathsControlBytesAsGlyphs) {
   }
 }
 
+// The modes that only read the journal name it with the path's control bytes as glyphs.
+TEST(ReadOnlyFailures, TheJournalsReadersShowAPathsControlBytesAsGlyphs) {
+  BbsOptions options;
+  options.datapath = "D\x1B[2J";
+  ProgramHarness h(options);
+  std::filesystem::create_directory(h.dir() + "/D\x1B[2J/DRAV2.JNL");
+  for (const Args& args : {Args{"--history"}, Args{"--undo", "--dry-run"}}) {
+    EXPECT_EQ(h.RunArgs(args), 1) << args[0];
+    EXPECT_EQ(h.Err(), "drav2: D\u2190[2J\\DRAV2.JNL cannot be read.\n") << args[0];
+  }
+}
+
 // As root every file opens for writing; a child that is not root shows that a
 // read-only copy of a board lists, checks and previews.
 TEST_F(ReadOnlyModes, ReadOnlyFilesListAndCheck) {
