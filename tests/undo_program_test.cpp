@@ -56,6 +56,21 @@ std::string Journal(const ProgramHarness& h) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A change killed at its first write to USERFILE.DAT: journalled, never finished.
+ChildRun KillAtTheUserFilesWrite(ProgramHarness& h) {
+  ChildRun run;
+  RunInChild(
+      [&](int) {
+        fault::Observe([](FileOp op, const std::string& path) {
+          if (op == FileOp::kWrite && path.find("USERFILE.DAT") != std::string::npos)
+            raise(SIGKILL);
+        });
+        h.Run("2 1 EQU NEWNAME");
+      },
+      &run);
+  return run;
+}
+
 // Each kind of run: made, taken back by --undo to the files it found byte for byte,
 // and then made again by --undo=ID of that undo, to the files it left.
 struct Kind {
@@ -289,16 +304,7 @@ TEST(UndoProgram, ThePreviewAndTheHistoryWriteNothing) {
 
 TEST(UndoProgram, TheHistorySaysAChangeIsPendingAndLeavesIt) {
   ProgramHarness h;
-  ChildRun run;
-  RunInChild(
-      [&](int) {
-        fault::Observe([](FileOp op, const std::string& path) {
-          if (op == FileOp::kWrite && path.find("USERFILE.DAT") != std::string::npos)
-            raise(SIGKILL);
-        });
-        h.Run("2 1 EQU NEWNAME");
-      },
-      &run);
+  const ChildRun run = KillAtTheUserFilesWrite(h);
   ASSERT_TRUE(WIFSIGNALED(run.status));
   const std::string journal = Journal(h);
   EXPECT_EQ(h.RunArgs({"--history"}), 0);
@@ -452,16 +458,7 @@ TEST(UndoProgram, AJournalReadThatFailsIsAFailureNeverFewerRuns) {
 // it), never that --recover makes it whole, which --recover refuses too.
 TEST(UndoProgram, AnotherBoardsUnfinishedJournalIsNamedAsSuchNeverAsPending) {
   ProgramHarness other;
-  ChildRun run;
-  RunInChild(
-      [&](int) {
-        fault::Observe([](FileOp op, const std::string& path) {
-          if (op == FileOp::kWrite && path.find("USERFILE.DAT") != std::string::npos)
-            raise(SIGKILL);
-        });
-        other.Run("2 1 EQU NEWNAME");
-      },
-      &run);
+  const ChildRun run = KillAtTheUserFilesWrite(other);
   ASSERT_TRUE(WIFSIGNALED(run.status));
   ProgramHarness h;
   WriteFileBytes(h.DataFile("DRAV2.JNL"), ReadFileBytes(other.DataFile("DRAV2.JNL")));

@@ -45,6 +45,23 @@ class JournalFile : public ::testing::Test {
  protected:
   void TearDown() override { fault::Clear(); }
   std::string Path() const { return dir.File("DRAV2.JNL"); }
+  // An editor's run with one change, left open, then 40 batch runs of another
+  // process after it; that process still holds the lock.
+  void EditorChangeThenFortyBatchRuns(Journal& editor, Journal& cron) {
+    ASSERT_TRUE(editor.OpenOrCreate(Path(), header).ok());
+    ASSERT_TRUE(editor.Lock().ok());
+    editor.StartRun(RunKind::kInteractive, 0, "");
+    JournalRecord first = Change(1);
+    ASSERT_TRUE(editor.Commit(first).ok());
+    editor.Unlock();
+    ASSERT_TRUE(cron.OpenOrCreate(Path(), header).ok());
+    ASSERT_TRUE(cron.Lock().ok());
+    for (int run = 0; run < 40; ++run) {
+      cron.StartRun(RunKind::kBatch, 0, "run " + std::to_string(run));
+      JournalRecord change = Change(run + 2);
+      ASSERT_TRUE(cron.Commit(change).ok());
+    }
+  }
   TempDir dir;
   const JournalHeader header{{1, 2}, {3, 4}};
 };
@@ -438,20 +455,8 @@ TEST_F(JournalFile, CompactionKeepsTheNewestRunsUnderTheBound) {
 // but its own compaction keeps it, however old, so its next change has its begin.
 TEST_F(JournalFile, CompactionKeepsTheRunThatMakesIt) {
   Journal editor;
-  ASSERT_TRUE(editor.OpenOrCreate(Path(), header).ok());
-  ASSERT_TRUE(editor.Lock().ok());
-  editor.StartRun(RunKind::kInteractive, 0, "");
-  JournalRecord first = Change(1);
-  ASSERT_TRUE(editor.Commit(first).ok());
-  editor.Unlock();
   Journal cron;
-  ASSERT_TRUE(cron.OpenOrCreate(Path(), header).ok());
-  ASSERT_TRUE(cron.Lock().ok());
-  for (int run = 0; run < 40; ++run) {
-    cron.StartRun(RunKind::kBatch, 0, "run " + std::to_string(run));
-    JournalRecord change = Change(run + 2);
-    ASSERT_TRUE(cron.Commit(change).ok());
-  }
+  ASSERT_NO_FATAL_FAILURE(EditorChangeThenFortyBatchRuns(editor, cron));
   cron.Unlock();
   ASSERT_TRUE(editor.Lock().ok());
   ASSERT_TRUE(editor.Compact(2000).ok());
@@ -465,20 +470,8 @@ TEST_F(JournalFile, CompactionKeepsTheRunThatMakesIt) {
 // change writes its begin again, so that run still has its date and its kind.
 TEST_F(JournalFile, AnOpenRunWhoseBeginAnotherCompactionDroppedWritesItAgain) {
   Journal editor;
-  ASSERT_TRUE(editor.OpenOrCreate(Path(), header).ok());
-  ASSERT_TRUE(editor.Lock().ok());
-  editor.StartRun(RunKind::kInteractive, 0, "");
-  JournalRecord first = Change(1);
-  ASSERT_TRUE(editor.Commit(first).ok());
-  editor.Unlock();
   Journal cron;
-  ASSERT_TRUE(cron.OpenOrCreate(Path(), header).ok());
-  ASSERT_TRUE(cron.Lock().ok());
-  for (int run = 0; run < 40; ++run) {
-    cron.StartRun(RunKind::kBatch, 0, "run " + std::to_string(run));
-    JournalRecord change = Change(run + 2);
-    ASSERT_TRUE(cron.Commit(change).ok());
-  }
+  ASSERT_NO_FATAL_FAILURE(EditorChangeThenFortyBatchRuns(editor, cron));
   ASSERT_TRUE(cron.Compact(2000).ok());
   cron.Unlock();
   ASSERT_TRUE(editor.Lock().ok());
