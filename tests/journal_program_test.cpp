@@ -120,6 +120,17 @@ TEST(JournalProgram, TheHistoryCountsWhatAnAllKilledPartWayHadWritten) {
       << h.Out();
 }
 
+// The files are as they were, and stay so when the next start is told to recover.
+void ExpectUnchangedAndNothingToRecover(ProgramHarness& h, const std::vector<uint8_t>& dat,
+                                        const std::vector<uint8_t>& idx) {
+  EXPECT_EQ(h.Dat(), dat);
+  EXPECT_EQ(h.Idx(), idx);
+  EXPECT_EQ(h.RunArgs({"--recover"}), 0);
+  EXPECT_EQ(h.Out(), "Nothing to recover.\n");
+  EXPECT_EQ(h.Dat(), dat);
+  EXPECT_EQ(h.Idx(), idx);
+}
+
 struct JournalFault {
   const char* what;
   FileOp op;
@@ -145,13 +156,8 @@ TEST(JournalProgram, AJournalThatCannotBeWrittenMeansNothingIsChanged) {
       for (int row = 7; row <= 12; ++row)
         said |= h.RowTrimmed(row) == "Journal write failed; nothing was changed.";
       EXPECT_TRUE(said) << h.RowTrimmed(7) << " / " << h.RowTrimmed(10);
-      EXPECT_EQ(h.Dat(), dat);
-      EXPECT_EQ(h.Idx(), idx);
       // Nor does the next start make the change the run was told it did not make.
-      EXPECT_EQ(h.RunArgs({"--recover"}), 0);
-      EXPECT_EQ(h.Out(), "Nothing to recover.\n");
-      EXPECT_EQ(h.Dat(), dat);
-      EXPECT_EQ(h.Idx(), idx);
+      ExpectUnchangedAndNothingToRecover(h, dat, idx);
     }
   }
 }
@@ -172,12 +178,7 @@ TEST(JournalProgram, AChangeToldAsFailedIsNeverFinishedLater) {
     fault::Clear();
     EXPECT_EQ(h.RowTrimmed(10),
               "Write to USERFILE.DAT failed at record 2; 0 records were written before it.");
-    EXPECT_EQ(h.Dat(), dat);
-    EXPECT_EQ(h.Idx(), idx);
-    EXPECT_EQ(h.RunArgs({"--recover"}), 0);
-    EXPECT_EQ(h.Out(), "Nothing to recover.\n");
-    EXPECT_EQ(h.Dat(), dat);
-    EXPECT_EQ(h.Idx(), idx);
+    ExpectUnchangedAndNothingToRecover(h, dat, idx);
   }
 }
 

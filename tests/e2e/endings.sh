@@ -26,15 +26,20 @@ tm new-session -d -s e2e -x 80 -y 25 -c "$work/bbs" \
 wait_for '^ready>'
 shell_run "stty -g > $work/stty.before"
 
-# drav2 with field 1 (Name, row 3, column 12) open in the line editor.
-start_editing() {
-  # Through sh: an interactive bash drops the rest of a command list after SIGINT.
-  tm send-keys -t e2e "clear; sh -c '\"\$0\"; echo status=\$?' $build/drav2" Enter
+# From the command prompt: field 1 (Name, row 3, column 12) open in the line editor.
+open_name_field() {
   wait_for 'Command\? \['
   tm send-keys -t e2e E
   wait_for 'Enter field to edit'
   tm send-keys -t e2e 1 Enter
   wait_flag '#{cursor_x},#{cursor_y}' 11,2
+}
+
+# drav2 with field 1 open in the line editor.
+start_editing() {
+  # Through sh: an interactive bash drops the rest of a command list after SIGINT.
+  tm send-keys -t e2e "clear; sh -c '\"\$0\"; echo status=\$?' $build/drav2" Enter
+  open_name_field
   pid=$(pgrep -s "$(flag '#{pane_pid}')" -x drav2) || fail "no drav2 process"
 }
 
@@ -130,11 +135,7 @@ shim="$build/kill_at_write.so"
 [ -e "$shim" ] || shim="$build/libkill_at_write.so"
 if [ -e "$shim" ]; then
   tm send-keys -t e2e "clear; DRAV2_KILL_FILE=USERFILE.IDX DRAV2_KILL_SIGNAL=15 DRAV2_FAIL_FILE=USERFILE.DAT LD_PRELOAD=$shim $build/drav2 2>$work/failed.err; echo status=\$?" Enter
-  wait_for 'Command\? \['
-  tm send-keys -t e2e E
-  wait_for 'Enter field to edit'
-  tm send-keys -t e2e 1 Enter
-  wait_flag '#{cursor_x},#{cursor_y}' 11,2
+  open_name_field
   tm send-keys -t e2e C-y NEWNAME Enter
   wait_for '^status=1$'
   [ "$(cat "$work/failed.err")" = "Write to USERFILE.DAT failed at record 1." ] ||
