@@ -664,6 +664,13 @@ TEST(UndoProgram, AnUndoStoppedPartWayCountsWhatItPutBackAndItsRedoBringsThatBac
 // short index's entries taken back as one tail), and the files are as the run left
 // them.
 TEST(UndoProgram, AnUndoKilledPartWayIsPutBackAndCountedAsFarAsItGot) {
+  const auto two_appends_and_their_names = [](ProgramHarness& h) {
+    h.keys().Type(
+        "AyAyG3\rE1\r\x19"
+        "FIRST\rG140\rE1\r\x19"
+        "SECOND\rQ");
+    ASSERT_EQ(h.Run(""), 0);
+  };
   const struct {
     const char* what;
     int users;
@@ -671,24 +678,8 @@ TEST(UndoProgram, AnUndoKilledPartWayIsPutBackAndCountedAsFarAsItGot) {
     int killed_at;  // SIGKILL at this write to DRAV2.JNL (from 1): the undo's step
     int put_back;
   } kills[] = {
-      {"after the two appends, before the fields", 150,
-       [](ProgramHarness& h) {
-         h.keys().Type(
-             "AyAyG3\rE1\r\x19"
-             "FIRST\rG140\rE1\r\x19"
-             "SECOND\rQ");
-         ASSERT_EQ(h.Run(""), 0);
-       },
-       3, 2},
-      {"after the fields, before its end", 150,
-       [](ProgramHarness& h) {
-         h.keys().Type(
-             "AyAyG3\rE1\r\x19"
-             "FIRST\rG140\rE1\r\x19"
-             "SECOND\rQ");
-         ASSERT_EQ(h.Run(""), 0);
-       },
-       4, 4},
+      {"after the two appends, before the fields", 150, two_appends_and_their_names, 3, 2},
+      {"after the fields, before its end", 150, two_appends_and_their_names, 4, 4},
       {"after a short index's added entries were cut", 40,
        [](ProgramHarness& h) {
          std::filesystem::resize_file(h.DataFile("USERFILE.IDX"), 37 * kIndexRecordSize);
