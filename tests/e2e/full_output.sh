@@ -96,4 +96,13 @@ rc=0
 err=$(cat "$work/io/err")
 [ "$rc" = 4 ] && [ "$err" = "$applied" ] || fail "--undo into a closed pipe: status $rc, $err"
 [ "$(security 1)" != 70 ] || fail "--undo into a closed pipe was not made"
+
+# A run that changes nothing ends as cat does when its reader goes away early: by
+# SIGPIPE, without a word, having changed nothing. The lines are more than a pipe holds.
+before=$(files)
+rc=0
+(cd "$work/bbs" && exec "$build/drav2" --list </dev/null 2>"$work/io/err") | head -c 1 >/dev/null ||
+  rc=${PIPESTATUS[0]}
+[ "$rc" = 141 ] && [ ! -s "$work/io/err" ] || fail "--list into a closed pipe: status $rc, $(cat "$work/io/err")"
+[ "$(files)" = "$before" ] || fail "--list into a closed pipe changed the board's files"
 echo "full_output: ok"
