@@ -182,12 +182,20 @@ std::string ApplyOption(std::string_view arg, const std::string* next, ProgramOp
   if (std::find(given.begin(), given.end(), option) != given.end())
     return "drav2: " + std::string(option->name) + " is given twice.";
   given.push_back(option);
-  if (next) return option->apply(options, *next);
+  // An empty file or directory is a slip (an unset shell variable), never "none".
+  const bool names_a_path = option->value_name == "FILE" || option->value_name == "DIR";
+  if (next) {
+    if (names_a_path && next->empty())
+      return "drav2: option " + std::string(name) + " needs a value: " + std::string(name) + " " +
+             std::string(option->value_name);
+    return option->apply(options, *next);
+  }
   const size_t equals = arg.find('=');
   const bool has_value = name.size() < arg.size();
   if (option->value == OptionValue::kNone && has_value)
     return "drav2: option " + std::string(option->name) + " takes no value";
-  if (option->value == OptionValue::kOptional && has_value && equals + 1 == arg.size())
+  if ((option->value == OptionValue::kOptional || names_a_path) && has_value &&
+      equals + 1 == arg.size())
     return "drav2: option " + std::string(option->name) +
            " needs a value after =: " + std::string(option->name) + "=" +
            std::string(option->value_name);
