@@ -38,6 +38,7 @@ constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
     {FindingKind::kRecoveryPending, "recovery-pending", "change a crash left unfinished"},
     {FindingKind::kForeignJournal, "foreign-journal",
      "journal of another user file with unfinished changes"},
+    {FindingKind::kJournalUnreadable, "journal-unreadable", "journal that cannot be read"},
 }};
 constexpr bool KindsInOrder() {
   for (int i = 0; i < kFindingKinds; ++i)
@@ -112,6 +113,8 @@ void AppendDetail(const Finding& f, std::string& out) {
                  "DRAV2.JNL holds unfinished changes of another user file; no run that writes "
                  "starts until it is moved back beside that file (drav2 --recover there makes "
                  "them whole).");
+    case FindingKind::kJournalUnreadable:
+      return Add(out, f.text);
   }
 }
 

@@ -195,7 +195,9 @@ std::optional<std::string> BoardRuns(const ReadOnlyBoard& board, Journal& journa
 // The board opened read-only and the runs its journal holds; a failure is its message.
 std::optional<std::string> ReadBoardRuns(ReadOnlyBoard& board, Journal& journal,
                                          std::vector<JournalRun>* runs, OutputChannel& err) {
-  if (std::optional<std::string> failure = OpenBoardReadOnly(&board, err)) return failure;
+  if (std::optional<std::string> failure =
+          OpenBoardReadOnly(&board, err, PendingNotice::kUnreadableFails))
+    return failure;
   return BoardRuns(board, journal, runs, err);
 }
 

@@ -10,16 +10,21 @@
 
 namespace {
 
-// A step's failure as standard error shows it: the status says the program stopped.
-// Its text is the board's bytes (a path from SYSPATHS.CFG among them), so each goes
-// as its glyph in UTF-8, as the start-up's own row would show it.
-std::string FailureLine(const StepResult& step) {
+// A step's failure as a run that goes on says it: without " Program aborted.", its
+// further line after it. In the board's bytes (a path from SYSPATHS.CFG among them).
+std::string FailureText(const StepResult& step) {
   constexpr std::string_view kAborted = " Program aborted.";
   std::string_view text = step.failure;
   if (text.ends_with(kAborted)) text.remove_suffix(kAborted.size());
   std::string board_text(text);
   if (!step.detail.empty()) board_text += " " + step.detail;
-  return BoardTextLine(board_text);
+  return board_text;
+}
+
+// A step's failure as standard error shows it: the status says the program stopped.
+// Each byte goes as its glyph in UTF-8, as the start-up's own row would show it.
+std::string FailureLine(const StepResult& step) {
+  return BoardTextLine(FailureText(step));
 }
 
 StepResult OpenForReading(RecordFile& file, const std::string& dospath) {
@@ -49,19 +54,38 @@ StepResult ReadBoard(ReadOnlyBoard& board) {
   return OpenDatabase(board);
 }
 
-enum class Pending { kNone, kOurs, kForeign };
+enum class JournalState { kNone, kOurs, kForeign, kUnreadable };
 
-// Read, never locked for writing and never recovered from: a run that holds the
-// lock is making its change right now, and nothing is pending then. A journal of
-// another user file is never recovered from here: what is pending there is not ours.
-Pending RecoveryPending(const RecordFile& dat) {
+// DRAV2.JNL as a run that may write finds it (startup/open_journal.cpp), read and
+// never written: what would stop that run is kUnreadable, with why in *why. Never
+// locked for writing and never recovered from: a run that holds the lock is making its
+// change right now, and nothing is pending then. A journal of another user file is
+// never recovered from here: what is pending there is not ours.
+JournalState ReadJournalState(const ReadOnlyBoard& board, std::string* why) {
+  const std::string& dospath = board.paths.jnlpath;
+  const auto unreadable = [&](const StepResult& step) {
+    *why = FailureText(step);
+    return JournalState::kUnreadable;
+  };
+  const std::string path = JournalPathBeside(board.db.dat.Path());
+  if (const std::vector<std::string> names = NamesIgnoringCase(path); names.size() > 1)
+    return unreadable(LookupFailure({FileLookup::kAmbiguous, "", names}, dospath));
+  const EntryState entry = ProbeEntry(path);
+  if (entry == EntryState::kMissing) return JournalState::kNone;
+  if (entry == EntryState::kUnreadable) return unreadable(Aborted(dospath, " cannot be read."));
   Journal journal;
-  if (!journal.OpenReadOnly(JournalPathBeside(dat.Path())).ok()) return Pending::kNone;
-  if (!journal.TryLockShared()) return Pending::kNone;
-  if (!AnyPending(ReadRuns(journal))) return Pending::kNone;
+  if (IoResult opened = journal.OpenReadOnly(path); !opened.ok())
+    return unreadable(Aborted(
+        dospath, opened.err == EBADMSG ? " is not a journal of drav2." : " cannot be read."));
+  if (!journal.TryLockShared()) return JournalState::kNone;
+  int64_t end = 0;
+  const std::vector<JournalRun> runs = ReadRuns(journal, &end);
+  // What lies past a failed read may be a change still to be made whole.
+  if (end < 0) return unreadable(Aborted(dospath, " cannot be read."));
+  if (!AnyPending(runs)) return JournalState::kNone;
   FileIdentity ours;
-  dat.Identity(&ours.dev, &ours.ino);
-  return journal.Header().dat == ours ? Pending::kOurs : Pending::kForeign;
+  board.db.dat.Identity(&ours.dev, &ours.ino);
+  return journal.Header().dat == ours ? JournalState::kOurs : JournalState::kForeign;
 }
 
 }  // namespace
@@ -76,11 +100,19 @@ std::optional<std::string> OpenBoardReadOnly(ReadOnlyBoard* board, OutputChannel
                                              PendingNotice notice) {
   const StepResult step = ReadBoard(*board);
   if (!step.ok()) return FailureLine(step);
-  const Pending pending = RecoveryPending(board->db.dat);
-  board->recovery_pending = pending == Pending::kOurs;
-  board->foreign_pending = pending == Pending::kForeign;
-  if (notice == PendingNotice::kOnStandardError && pending != Pending::kNone)
-    err.WriteNow(std::string(board->recovery_pending ? kRecoveryPending : kForeignPending) + "\n");
+  std::string why;
+  const JournalState journal = ReadJournalState(*board, &why);
+  board->recovery_pending = journal == JournalState::kOurs;
+  board->foreign_pending = journal == JournalState::kForeign;
+  if (journal == JournalState::kUnreadable) {
+    if (notice == PendingNotice::kUnreadableFails) return BoardTextLine(why);
+    board->journal_unreadable = why;
+  }
+  if (notice == PendingNotice::kAsFinding) return std::nullopt;
+  // One line, whichever it is: the read-only run goes on as if there were no journal.
+  if (journal == JournalState::kOurs) err.WriteNow(std::string(kRecoveryPending) + "\n");
+  if (journal == JournalState::kForeign) err.WriteNow(std::string(kForeignPending) + "\n");
+  if (journal == JournalState::kUnreadable) err.WriteNow(BoardTextLine(why) + "\n");
   return std::nullopt;
 }
 

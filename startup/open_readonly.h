@@ -25,6 +25,10 @@ struct ReadOnlyBoard {
   // DRAV2.JNL is another user file's and holds a change a crash left half done: no
   // run that writes takes it, nor sets it aside, so none runs until it is moved away.
   bool foreign_pending = false;
+  // DRAV2.JNL is there, but no run that may write can use it, so every one refuses to
+  // start, and what it may hold is not known: why, as start-up says it ("DATA\DRAV2.JNL
+  // cannot be read."), in the board's bytes. Empty when it is missing or can be used.
+  std::string journal_unreadable;
 };
 
 inline constexpr std::string_view kRecoveryPending =
@@ -43,12 +47,15 @@ int FailAfterOutput(OutputChannel& out, OutputChannel& err, const std::string& l
 
 // How a run that only reads tells that the journal holds a change a crash left
 // unfinished: kRecoveryPending on standard error, or (--check) as a finding of its own;
-// one of another user file's as kForeignPending, or its finding.
-enum class PendingNotice { kOnStandardError, kAsFinding };
+// one of another user file's as kForeignPending, or its finding. A journal that cannot
+// be read is said so on standard error, or is a finding; the runs that show the
+// journal itself (--history, --undo --dry-run) fail on it (kUnreadableFails).
+enum class PendingNotice { kOnStandardError, kAsFinding, kUnreadableFails };
 
 // nullopt when the board is open; else the failure as one line for standard
 // error, e.g. "drav2: DATA\USERFILE.IDX not found." Every run that only reads opens
-// the board here, so each says a pending change as `notice` asks, and none recovers.
+// the board here, so each says a pending change, or a journal that cannot be read, as
+// `notice` asks, and none recovers.
 std::optional<std::string> OpenBoardReadOnly(
     ReadOnlyBoard* board, OutputChannel& err,
     PendingNotice notice = PendingNotice::kOnStandardError);

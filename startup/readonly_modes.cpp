@@ -57,14 +57,17 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
     out.Write(page);
     return FailAfterOutput(out, err, "drav2: " + result.status.failure() + ".");
   }
-  // A finding like the others: the files may disagree until it is made whole.
-  if (board.recovery_pending || board.foreign_pending) {
-    const FindingKind kind =
-        board.recovery_pending ? FindingKind::kRecoveryPending : FindingKind::kForeignJournal;
-    writer.AppendFinding({.kind = kind}, page);
+  // Findings like the others: the files may disagree until it is made whole; one that
+  // cannot be read stops every run that writes, and may hide such a change.
+  const auto add = [&](const Finding& finding) {
+    writer.AppendFinding(finding, page);
     ++result.findings;
-    ++result.by_kind[static_cast<size_t>(kind)];
-  }
+    ++result.by_kind[static_cast<size_t>(finding.kind)];
+  };
+  if (board.recovery_pending) add({.kind = FindingKind::kRecoveryPending});
+  if (board.foreign_pending) add({.kind = FindingKind::kForeignJournal});
+  if (!board.journal_unreadable.empty())
+    add({.kind = FindingKind::kJournalUnreadable, .text = board.journal_unreadable});
   writer.AppendSummary(result, page);
   out.Write(page);
   return result.findings == 0 ? 0 : kFindings;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -460,6 +461,120 @@ TEST(JournalProgram, TheReadOnlyModesSayAChangeIsPendingAndLeaveIt) {
   EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), journal);
   EXPECT_EQ(h.Dat(), dat);
   EXPECT_EQ(h.Idx(), idx);
+}
+
+// A journal that stops every run that may write stops none that only reads: each reads
+// and writes as with none, and says once on standard error what is wrong, in the
+// start-up's words (--check as a finding); --history and --undo --dry-run, which show
+// the journal itself, fail on it.
+TEST(JournalProgram, AJournalNoRunThatWritesCanUseIsToldByTheRunsThatOnlyRead) {
+  const auto none = [] {};
+  const std::string unreadable = "DATA\\DRAV2.JNL cannot be read.";
+  const struct {
+    const char* what;
+    std::function<void(ProgramHarness&, const std::string&)> make;
+    std::function<void()> arm;  // before each run: a seam rule fires once
+    std::string why;            // as the runs that only read say it
+    bool writing_says_it;       // a run that may write stops with why + " Program aborted."
+  } cases[] = {
+      {"two names that differ in case alone",
+       [](ProgramHarness& h, const std::string& p) {
+         std::filesystem::rename(p + ".kept", p);
+         WriteFileBytes(h.DataFile("drav2.jnl"), {});
+       },
+       none, "", false},
+      {"a directory",
+       [](ProgramHarness&, const std::string& p) { std::filesystem::create_directory(p); }, none,
+       unreadable, true},
+      {"a FIFO", [](ProgramHarness&, const std::string& p) { mkfifo(p.c_str(), 0644); }, none,
+       unreadable, true},
+      {"a link loop",
+       [](ProgramHarness&, const std::string& p) { std::filesystem::create_symlink(p, p); }, none,
+       unreadable, true},
+      {"no read permission",
+       [](ProgramHarness& h, const std::string& p) {
+         WriteFileBytes(p, ReadFileBytes(h.DataFile("DRAV2.JNL.kept")));
+         chmod(p.c_str(), 0200);
+       },
+       none, unreadable, true},
+      {"an open refused", nullptr, [] { fault::Arm(FileOp::kOpen, "DRAV2.JNL", 0, EACCES); },
+       unreadable, true},
+      {"its header's read failing", nullptr, [] { fault::Arm(FileOp::kRead, "DRAV2.JNL"); },
+       unreadable, false},
+      {"a record's read failing", nullptr, [] { fault::Arm(FileOp::kRead, "DRAV2.JNL", 1); },
+       unreadable, false},
+      {"no journal of ours",
+       [](ProgramHarness&, const std::string& p) {
+         WriteFileBytes(p, std::vector<uint8_t>(100, 'x'));
+       },
+       none, "DATA\\DRAV2.JNL is not a journal of drav2.", true},
+      {"an empty file", [](ProgramHarness&, const std::string& p) { WriteFileBytes(p, {}); }, none,
+       "DATA\\DRAV2.JNL is not a journal of drav2.", true},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"--list", "--fields=1,20"},          {"--list", "--format=json", "--fields=1"},
+      {"--dry-run", "2", "20", "EQU", "7"}, {"--dry-run", "--delete", "3"},
+      {"--dry-run", "--fix-index"},         {"--stats"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Root reads it all the same; the refused open below stands for it there.
+    if (std::string(c.what) == "no read permission" && geteuid() == 0) continue;
+    ProgramHarness h(BbsOptions{.users = 5});  // a base with no finding of its own
+    ASSERT_EQ(h.Run("2 20 EQU 5"), 0);
+    const std::string journal = h.DataFile("DRAV2.JNL");
+    std::vector<std::pair<int, std::string>> before;
+    for (const auto& mode : modes) before.emplace_back(h.RunArgs(mode), h.Out());
+    ASSERT_EQ(h.RunArgs({"--check"}), 0);
+    ASSERT_EQ(h.Out(), "No findings in 5 records.\n");
+    if (c.make) {
+      std::filesystem::rename(journal, journal + ".kept");
+      c.make(h, journal);
+    }
+    const std::vector<uint8_t> dat = h.Dat();
+    const std::vector<uint8_t> idx = h.Idx();
+    // The names found are told after the words, as the start-up's next row tells them.
+    const std::string why =
+        !c.why.empty()
+            ? c.why
+            : "DATA\\DRAV2.JNL matches more than one file. DATA/DRAV2.JNL  DATA/drav2.jnl";
+    const std::string line = "drav2: " + why + "\n";
+    for (size_t i = 0; i < modes.size(); ++i) {
+      SCOPED_TRACE(modes[i][0] + " " + modes[i][1]);
+      c.arm();
+      EXPECT_EQ(h.RunArgs(modes[i]), before[i].first);
+      fault::Clear();
+      EXPECT_EQ(h.Out(), before[i].second);
+      EXPECT_EQ(h.Err(), line);
+    }
+    c.arm();
+    EXPECT_EQ(h.RunArgs({"--check"}), 3);
+    fault::Clear();
+    EXPECT_EQ(h.Out(), why + "\n    1 journal that cannot be read\n1 findings in 5 records.\n");
+    EXPECT_EQ(h.Err(), "") << "a finding, not a notice";
+    c.arm();
+    EXPECT_EQ(h.RunArgs({"--check", "--format=json"}), 3);
+    fault::Clear();
+    EXPECT_EQ(h.Out(), std::string() +
+                           "{\"Record\":null,\"Kind\":\"journal-unreadable\",\"Field\":null,"
+                           "\"Detail\":" +
+                           nlohmann::json(why).dump() + "}\n");
+    for (const std::vector<std::string>& shows_journal :
+         {std::vector<std::string>{"--history"}, {"--undo", "--dry-run"}}) {
+      c.arm();
+      EXPECT_EQ(h.RunArgs(shows_journal), 1) << shows_journal[0];
+      fault::Clear();
+      EXPECT_EQ(h.Err(), line) << shows_journal[0];
+    }
+    if (c.writing_says_it) {
+      c.arm();
+      EXPECT_EQ(h.Run("2 20 EQU 9"), 1);
+      fault::Clear();
+      EXPECT_EQ(h.RowTrimmed(7), c.why + " Program aborted.");
+    }
+    EXPECT_EQ(h.Dat(), dat);
+    EXPECT_EQ(h.Idx(), idx);
+  }
 }
 
 // A change waiting for the journal's lock, which another process holds, is ended by

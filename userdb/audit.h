@@ -30,8 +30,11 @@ enum class FindingKind {
   kBirthDate,        // a month, day or year of birth that cannot be
   kRecoveryPending,  // DRAV2.JNL holds a change a crash left unfinished
   kForeignJournal,   // DRAV2.JNL is another user file's and holds unfinished changes
+  // DRAV2.JNL is there, but no run that may write can use it; the finding's text says
+  // why as start-up says it: "DATA\DRAV2.JNL cannot be read."
+  kJournalUnreadable,
 };
-inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kForeignJournal) + 1;
+inline constexpr int kFindingKinds = static_cast<int>(FindingKind::kJournalUnreadable) + 1;
 
 // One finding, as values; report/ words it. Its texts are CP437 bytes as the record
 // holds them, trimmed.

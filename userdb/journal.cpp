@@ -417,10 +417,11 @@ IoResult Journal::OpenReadOnly(const std::string& path) {
   if (IoResult opened = file_.Open(path, false); !opened.ok()) return opened;
   std::vector<uint8_t> head(kJournalHeaderSize);
   size_t got = 0;
-  if (!file_.ReadAt(0, head, &got).ok() || got < static_cast<size_t>(kJournalHeaderSize) ||
+  const bool read = file_.ReadAt(0, head, &got).ok();
+  if (!read || got < static_cast<size_t>(kJournalHeaderSize) ||
       !DecodeJournalHeader(head, &header_)) {
     file_.Close();
-    return IoResult{EBADMSG};
+    return IoResult{read ? EBADMSG : EIO};  // a failed read is no proof it is not ours
   }
   scanned_to_ = kJournalHeaderSize;
   return {};
