@@ -1,7 +1,13 @@
 #include "startup/open_journal.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <chrono>
 #include <filesystem>
 
+#include "base/ascii.h"
 #include "base/dospath.h"
 #include "base/output_channel.h"
 #include "base/signals.h"
@@ -53,6 +59,39 @@ StepResult LockFailed(const ProgramState& state, const IoResult& locked) {
   return {"Stopped by signal.", ""};
 }
 
+// The pid in a name the journal is made under where no file can be made without one,
+// DRAV2.JNL.<pid>.tmp; 0 for any other name.
+pid_t PidOfTemporary(std::string_view name) {
+  const std::string_view head = std::string_view(kJournalName), tail = ".tmp";
+  if (name.size() <= head.size() + 1 + tail.size() || !name.ends_with(tail) ||
+      !SameIgnoringAsciiCase(name.substr(0, head.size()), head) || name[head.size()] != '.')
+    return 0;
+  const std::string_view digits =
+      name.substr(head.size() + 1, name.size() - head.size() - 1 - tail.size());
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  return ec == std::errc() && end == digits.data() + digits.size() && pid > 0 ? pid : 0;
+}
+
+// Removes the temporaries a run killed while it made the journal left beside it: only
+// when no process of their pid runs here, and an hour old at least, for a run on another
+// machine sharing the directory, whose processes are not seen here, may be making one.
+void RemoveLeftTemporaries(const std::string& journal) {
+  constexpr auto kOld = std::chrono::hours(1);
+  const std::filesystem::path dir = std::filesystem::path(journal).parent_path();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const pid_t pid = PidOfTemporary(it->path().filename().string());
+    if (pid == 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto made = std::chrono::system_clock::from_time_t(st.st_mtime);
+    if (std::chrono::system_clock::now() - made < kOld) continue;
+    (void)RemoveFile(it->path().string());  // one left is removed by the next run
+  }
+}
+
 }  // namespace
 
 std::string JournalPathBeside(const std::string& datpath) {
@@ -98,6 +137,7 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
     if (IoResult locked = journal.Lock(); !locked.ok()) return LockFailed(state, locked);
   }
 
+  RemoveLeftTemporaries(path);
   state.recovery = RecoverJournal(state.db, journal);
   journal.Unlock();
   if (state.recovery.failed) return Aborted(dospath, " could not be recovered from.");

@@ -398,6 +398,50 @@ TEST(JournalProgram, AJournalMadeWithoutAnUnnamedFileIsNamedOnlyWithItsHeader) {
   }
 }
 
+// What a run killed while it made the journal under a temporary name left is removed by
+// a later run that may write, once its process is gone and it is an hour old (a run on
+// another machine sharing the directory may be making one now); the runs that only read
+// leave it, and so is a name of a process still running.
+TEST(JournalProgram, ATemporaryAKilledRunLeftIsRemovedOnceItsProcessIsGone) {
+  ProgramHarness h;
+  ChildRun run;
+  RunInChild(
+      [&](int) {
+        fault::Arm(FileOp::kOpen, "DRAV2.JNL", 0, EOPNOTSUPP);  // no unnamed files
+        fault::Observe([&](FileOp o, const std::string& path) {
+          if (o == FileOp::kSync && path.find("DRAV2.JNL") != std::string::npos) raise(SIGKILL);
+        });
+        h.Run("2 20 EQU 5");
+      },
+      &run);
+  ASSERT_TRUE(WIFSIGNALED(run.status));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(h.DataFile("")))
+    if (entry.path().string().ends_with(".tmp")) left.push_back(entry.path().string());
+  ASSERT_EQ(left.size(), 1u) << "the killed run left its temporary";
+  const std::string killed = left.front();
+  const std::string running = h.DataFile("DRAV2.JNL." + std::to_string(getpid()) + ".tmp");
+  WriteFileBytes(running, ReadFileBytes(killed));
+  const auto made_ago = [](const std::string& path, int seconds) {
+    const timespec when{time(nullptr) - seconds, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  made_ago(running, 7200);
+
+  made_ago(killed, 3000);
+  ASSERT_EQ(h.Run("2 20 EQU 5"), 0);
+  EXPECT_TRUE(std::filesystem::exists(killed)) << "younger than an hour";
+  made_ago(killed, 3700);
+  ASSERT_EQ(h.RunArgs({"--list", "--fields=1"}), 0);
+  EXPECT_TRUE(std::filesystem::exists(killed)) << "removed by a run that only reads";
+  ASSERT_EQ(h.Run("3 20 EQU 5"), 0);
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_TRUE(std::filesystem::exists(running)) << "its process is still running";
+  ASSERT_EQ(h.RunArgs({"--history"}), 0);
+  EXPECT_NE(h.Out().find("  3 20 EQU 5  1 record  done\n"), std::string::npos) << h.Out();
+}
+
 // A journal copied from another board: set aside while all its runs are finished,
 // refused while one is not.
 TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {
@@ -540,7 +584,9 @@ TEST(JournalProgram, AJournalNoRunThatWritesCanUseIsToldByTheRunsThatOnlyRead) {
             : "DATA\\DRAV2.JNL matches more than one file. DATA/DRAV2.JNL  DATA/drav2.jnl";
     const std::string line = "drav2: " + why + "\n";
     for (size_t i = 0; i < modes.size(); ++i) {
-      SCOPED_TRACE(modes[i][0] + " " + modes[i][1]);
+      std::string shown;
+      for (const std::string& arg : modes[i]) shown += arg + " ";
+      SCOPED_TRACE(shown);
       c.arm();
       EXPECT_EQ(h.RunArgs(modes[i]), before[i].first);
       fault::Clear();
