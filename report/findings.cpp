@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "base/real_text.h"
 #include "report/cells.h"
@@ -46,76 +48,136 @@ constexpr bool KindsInOrder() {
   return true;
 }
 static_assert(KindsInOrder(), "kKinds lists every kind once, in the enum's order");
+constexpr bool KindWordsPlain() {
+  for (const KindInfo& info : kKinds)
+    for (const char ch : info.word)
+      if ((ch < 'a' || ch > 'z') && ch != '-') return false;
+  return true;
+}
+static_assert(KindWordsPlain(), "a kind's word is its own JSON text");
+
+// A detail's words are printable ASCII, and so are the labels in it.
+constexpr bool LabelsPrintable() {
+  for (const FieldInfo& f : kFields)
+    for (const char ch : BareLabel(f.label))
+      if (ch < ' ' || ch > '~') return false;
+  return true;
+}
+static_assert(LabelsPrintable(), "a label in a detail is its own glyphs");
 
 std::string_view KindWord(FindingKind kind) {
   return kKinds[static_cast<size_t>(kind)].word;
 }
 
-// The parts of a detail, appended in order: texts as they are, numbers in decimal.
-void Add(std::string& out, std::string_view text) {
-  out += text;
-}
-void Add(std::string& out, int64_t number) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-template <typename... Parts>
-void AddAll(std::string& out, const Parts&... parts) {
-  (Add(out, parts), ...);
+// "Record N: ".
+constexpr size_t kRecordRoom = 16 + kIntegerRoom;
+
+// A detail's room: the texts found, and enough for any kind's words, label and numbers.
+constexpr size_t kDetailWordsRoom = 512;
+size_t DetailRoom(const Finding& f) {
+  return kDetailWordsRoom + f.text.size() + f.record_text.size();
 }
 
-// The detail of a finding, its values still CP437.
-void AppendDetail(const Finding& f, std::string& out) {
+// The parts of a detail, written in order into room made for all of them: texts as
+// they are, numbers in decimal.
+class DetailText {
+ public:
+  explicit DetailText(char* p) : p_(p) {}
+  char* end() const { return p_; }
+
+  void Add(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+  }
+  void Add(int64_t number) { p_ = PutInteger(p_, number); }
+  template <typename... Parts>
+  void AddAll(const Parts&... parts) {
+    (Add(parts), ...);
+  }
+
+ private:
+  char* p_;
+};
+
+// The detail of a finding, its values still CP437, written at p, which has the room
+// of DetailRoom(f). Returns the end.
+char* PutDetail(const Finding& f, char* p) {
   const std::string_view label = f.field != 0 ? BareLabel(Field(f.field).label) : "";
+  DetailText out(p);
   switch (f.kind) {
     case FindingKind::kIndexLength:
-      return AddAll(out, "USERFILE.IDX holds ", f.number, " entries for ", f.whole, " records.");
+      out.AddAll("USERFILE.IDX holds ", f.number, " entries for ", f.whole, " records.");
+      break;
     case FindingKind::kPartialEntry:
-      return AddAll(out, "USERFILE.IDX ends in a partial entry of ", f.number, " bytes after ",
-                    f.whole, " whole entries.");
+      out.AddAll("USERFILE.IDX ends in a partial entry of ", f.number, " bytes after ", f.whole,
+                 " whole entries.");
+      break;
     case FindingKind::kPartialRecord:
-      return AddAll(out, "USERFILE.DAT ends in a partial record of ", f.number, " bytes after ",
-                    f.whole, " whole records.");
+      out.AddAll("USERFILE.DAT ends in a partial record of ", f.number, " bytes after ", f.whole,
+                 " whole records.");
+      break;
     case FindingKind::kIndexName:
     case FindingKind::kIndexHandle:
-      return AddAll(out, "the index ", f.field == 1 ? "name" : "handle", " \"", f.text,
-                    "\" differs from the record's \"", f.record_text, "\".");
+      out.AddAll("the index ", f.field == 1 ? "name" : "handle", " \"", f.text,
+                 "\" differs from the record's \"", f.record_text, "\".");
+      break;
     case FindingKind::kIndexRecno:
-      return AddAll(out, "the index entry's record number is ", f.number, ", not ",
-                    int64_t{f.record}, ".");
+      out.AddAll("the index entry's record number is ", f.number, ", not ", int64_t{f.record}, ".");
+      break;
     case FindingKind::kSameName:
     case FindingKind::kSameHandle:
-      return AddAll(out, "same ", f.field == 1 ? "name" : "handle", " as record ", f.number, " (\"",
-                    f.text, "\").");
+      out.AddAll("same ", f.field == 1 ? "name" : "handle", " as record ", f.number, " (\"", f.text,
+                 "\").");
+      break;
     case FindingKind::kNoName:
-      return Add(out, "active user without a name.");
+      out.Add("active user without a name.");
+      break;
     case FindingKind::kNoPassword:
       // The password itself is never shown, only that there is none.
-      return Add(out, "active, and has no password.");
+      out.Add("active, and has no password.");
+      break;
     case FindingKind::kControlByte:
-      return AddAll(out, "control byte in ", label, " (\"", f.text, "\").");
+      out.AddAll("control byte in ", label, " (\"", f.text, "\").");
+      break;
     case FindingKind::kCode:
-      return AddAll(out, label, " code ", f.number, " is out of range.");
+      out.AddAll(label, " code ", f.number, " is out of range.");
+      break;
     case FindingKind::kDate:
-      return AddAll(out, label, " \"", f.text, "\" is not a date.");
+      out.AddAll(label, " \"", f.text, "\" is not a date.");
+      break;
     case FindingKind::kNegative:
-      return AddAll(out, label, " is negative (", f.number, ").");
+      out.AddAll(label, " is negative (", f.number, ").");
+      break;
     case FindingKind::kNotFinite:
-      return AddAll(out, label, " is not a finite number (", NotFiniteText(f.real), ").");
+      out.AddAll(label, " is not a finite number (", NotFiniteText(f.real), ").");
+      break;
     case FindingKind::kBirthDate:
-      return AddAll(out, label, " ", f.number, " is not ", f.low, " to ", f.high, ".");
+      out.AddAll(label, " ", f.number, " is not ", f.low, " to ", f.high, ".");
+      break;
     case FindingKind::kRecoveryPending:
-      return Add(out,
-                 "DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it "
-                 "whole.");
+      out.Add(
+          "DRAV2.JNL holds a change a crash left unfinished; drav2 --recover makes it "
+          "whole.");
+      break;
     case FindingKind::kForeignJournal:
-      return Add(out,
-                 "DRAV2.JNL holds unfinished changes of another user file; no run that writes "
-                 "starts until it is moved back beside that file (drav2 --recover there makes "
-                 "them whole).");
+      out.Add(
+          "DRAV2.JNL holds unfinished changes of another user file; no run that writes "
+          "starts until it is moved back beside that file (drav2 --recover there makes "
+          "them whole).");
+      break;
     case FindingKind::kJournalUnreadable:
-      return Add(out, f.text);
+      out.Add(f.text);
+      break;
   }
+  assert(out.end() - p <= static_cast<ptrdiff_t>(DetailRoom(f)));
+  return out.end();
+}
+
+// Bytes into a listing's text.
+void Append(ListText& out, std::string_view text) {
+  char* p = out.Room(text.size());
+  std::memcpy(p, text.data(), text.size());
+  out.Take(p + text.size());
 }
 
 constexpr std::string_view kColumns[] = {"Record", "Kind", "Field", "Detail"};
@@ -137,87 +199,103 @@ std::string IndexEndAdvice(const AuditResult& result) {
 }
 
 // A number column's value in tsv and csv: empty for none (0).
-void AddNumberCell(std::string& out, int value) {
-  if (value != 0) Add(out, int64_t{value});
+void AddNumberCell(DetailText& out, int value) {
+  if (value != 0) out.Add(int64_t{value});
 }
 
 // A number column's value in JSON: null for none (0).
-void AddJsonNumber(std::string& out, int value) {
+void AddJsonNumber(DetailText& out, int value) {
   if (value == 0) {
-    out += "null";
+    out.Add("null");
   } else {
-    Add(out, int64_t{value});
+    out.Add(int64_t{value});
   }
+}
+
+// The room of a row's head: its two numbers, its kind's word and the separators or
+// keys between them.
+size_t HeadRoom(std::string_view kind) {
+  return 2 * kIntegerRoom + kind.size() + 64;
 }
 
 }  // namespace
 
-void FindingsWriter::AppendHeader(std::string& out) const {
+void FindingsWriter::AppendHeader(ListText& out) const {
   if (format_ != ListFormat::kTsv && format_ != ListFormat::kCsv) return;
   const bool csv = format_ == ListFormat::kCsv;
   for (size_t i = 0; i < std::size(kColumns); ++i) {
-    if (i > 0) out += csv ? ',' : '\t';
-    out += kColumns[i];
+    if (i > 0) Append(out, csv ? "," : "\t");
+    Append(out, kColumns[i]);
   }
-  out += csv ? "\r\n" : "\n";
+  Append(out, csv ? "\r\n" : "\n");
 }
 
-void FindingsWriter::AppendFinding(const Finding& finding, std::string& out) const {
+void FindingsWriter::AppendFinding(const Finding& finding, ListText& out) const {
   if (!format_) {
-    if (finding.record != 0) AddAll(out, "Record ", int64_t{finding.record}, ": ");
+    DetailText line(out.Room(kRecordRoom + DetailRoom(finding) + 1));
+    if (finding.record != 0) line.AddAll("Record ", int64_t{finding.record}, ": ");
     // A detail is mostly printable ASCII: it is written in place, and written again
-    // as glyphs only when a value holds a byte that has none of its own.
-    const size_t start = out.size();
-    AppendDetail(finding, out);
-    if (!AllPrintable(std::string_view(out).substr(start))) {
-      detail_.assign(out, start);
-      out.resize(start);
-      AppendGlyphs(out, detail_);
+    // as glyphs only when a value holds a byte that has none of its own. Its words,
+    // labels and numbers are printable ASCII; only the texts found may not be.
+    char* const detail = line.end();
+    char* end = PutDetail(finding, detail);
+    if (!AllPrintable(finding.text) || !AllPrintable(finding.record_text)) {
+      glyphs_.assign(detail, end);
+      out.Take(detail);
+      AppendGlyphs(out, glyphs_);
+      end = out.Room(1);
     }
-    out += '\n';
+    *end++ = '\n';
+    out.Take(end);
     return;
   }
   detail_.clear();
-  AppendDetail(finding, detail_);
+  detail_.Take(PutDetail(finding, detail_.Room(DetailRoom(finding))));
+  const std::string_view detail = detail_.view();
   const std::string_view kind = KindWord(finding.kind);
+  DetailText head(out.Room(HeadRoom(kind)));
   switch (*format_) {
     case ListFormat::kTsv:
-      AddNumberCell(out, finding.record);
-      AddAll(out, "\t", kind, "\t");
-      AddNumberCell(out, finding.field);
-      out += '\t';
-      AppendGlyphs(out, detail_);
-      out += '\n';
+      AddNumberCell(head, finding.record);
+      head.AddAll("\t", kind, "\t");
+      AddNumberCell(head, finding.field);
+      head.Add("\t");
+      out.Take(head.end());
+      AppendGlyphs(out, detail);
+      Append(out, "\n");
       return;
     case ListFormat::kCsv:
-      AddNumberCell(out, finding.record);
-      AddAll(out, ",", kind, ",");
-      AddNumberCell(out, finding.field);
-      out += ',';
+      AddNumberCell(head, finding.record);
+      head.AddAll(",", kind, ",");
+      AddNumberCell(head, finding.field);
+      head.Add(",");
+      out.Take(head.end());
       glyphs_.clear();
-      AppendGlyphs(glyphs_, detail_);
-      AppendCsvValue(glyphs_, out);
-      out += "\r\n";
+      AppendGlyphs(glyphs_, detail);
+      quoted_.clear();
+      AppendCsvValue(glyphs_, quoted_);
+      Append(out, quoted_);
+      Append(out, "\r\n");
       return;
     case ListFormat::kJson:
-      // As the library's dump() writes the object of the four columns.
-      AddAll(out, "{\"", kColumns[0], "\":");
-      AddJsonNumber(out, finding.record);
-      AddAll(out, ",\"", kColumns[1], "\":");
-      AppendJsonText(kind, out);
-      AddAll(out, ",\"", kColumns[2], "\":");
-      AddJsonNumber(out, finding.field);
-      AddAll(out, ",\"", kColumns[3], "\":");
-      AppendJsonGlyphs(detail_, out);
-      out += "}\n";
+      // As the library's dump() writes the object of the four columns; the kinds'
+      // words hold nothing it escapes.
+      head.AddAll("{\"", kColumns[0], "\":");
+      AddJsonNumber(head, finding.record);
+      head.AddAll(",\"", kColumns[1], "\":\"", kind, "\",\"", kColumns[2], "\":");
+      AddJsonNumber(head, finding.field);
+      head.AddAll(",\"", kColumns[3], "\":");
+      out.Take(head.end());
+      AppendJsonGlyphs(detail, out);
+      Append(out, "}\n");
       return;
   }
 }
 
-void FindingsWriter::AppendSummary(const AuditResult& result, std::string& out) const {
+void FindingsWriter::AppendSummary(const AuditResult& result, ListText& out) const {
   if (format_) return;
-  out += AuditKindLines(result);
-  (out += AuditSummaryLine(result)) += '\n';
+  std::string summary = AuditKindLines(result);
+  (summary += AuditSummaryLine(result)) += '\n';
   // The mend never deletes the index, whose rebuild would bring every deleted user back.
   const auto found = [&](FindingKind kind) {
     return result.by_kind[static_cast<size_t>(kind)] != 0;
@@ -226,17 +304,19 @@ void FindingsWriter::AppendSummary(const AuditResult& result, std::string& out) 
   const bool short_index = result.entries < result.records;
   if (found(FindingKind::kIndexName) || found(FindingKind::kIndexHandle) ||
       found(FindingKind::kIndexRecno) || (short_index && !partial))
-    out += "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n";
+    summary += "Run drav2 --fix-index to mend the index; deleted users stay deleted.\n";
   // --fix-index leaves a partial entry, the entries after it and those past the user
   // file's end, since the board adds a user's entry before its record.
-  if (partial || result.entries > result.records) out += IndexEndAdvice(result);
+  if (partial || result.entries > result.records) summary += IndexEndAdvice(result);
+  Append(out, summary);
 }
 
 std::string FindingText(const Finding& finding) {
-  std::string line;
-  if (finding.record != 0) AddAll(line, "Record ", int64_t{finding.record}, ": ");
-  AppendDetail(finding, line);
-  return line;
+  ListText line;
+  DetailText head(line.Room(kRecordRoom + DetailRoom(finding)));
+  if (finding.record != 0) head.AddAll("Record ", int64_t{finding.record}, ": ");
+  line.Take(PutDetail(finding, head.end()));
+  return std::string(line.view());
 }
 
 std::string AuditKindLines(const AuditResult& result) {

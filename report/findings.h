@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "report/formats.h"
 #include "report/list_format.h"
 #include "userdb/audit.h"
 
@@ -15,16 +16,17 @@ class FindingsWriter {
   explicit FindingsWriter(std::optional<ListFormat> format) : format_(format) {}
 
   // tsv and csv begin with the header row; the lines and json have none.
-  void AppendHeader(std::string& out) const;
+  void AppendHeader(ListText& out) const;
   // The finding's line or row, its values as CP437 glyphs in UTF-8.
-  void AppendFinding(const Finding& finding, std::string& out) const;
+  void AppendFinding(const Finding& finding, ListText& out) const;
   // The lines: the summary by kind and the total line; the rows: nothing.
-  void AppendSummary(const AuditResult& result, std::string& out) const;
+  void AppendSummary(const AuditResult& result, ListText& out) const;
 
  private:
   std::optional<ListFormat> format_;
-  mutable std::string detail_;  // a finding's detail, built again for each
+  mutable ListText detail_;     // a finding's detail, built again for each
   mutable std::string glyphs_;  // its glyphs, for csv's quoting
+  mutable std::string quoted_;  // the csv value of them
 };
 
 // A finding as one line of the report: "Record 7: " and its detail ("same name as

@@ -193,8 +193,7 @@ uint64_t EightDigits(uint64_t value) {
   return tens | (twos - tens * 10) << 8;
 }
 
-// Room for an integer's digits and sign.
-constexpr size_t kIntegerRoom = 24;
+}  // namespace
 
 // Most counts are below 10^8: their digits are written as one word, the leading
 // zeros shifted out.
@@ -211,6 +210,8 @@ char* PutInteger(char* p, int64_t value) {
   std::memcpy(p, &text, sizeof text);
   return p + (8 - zeros);
 }
+
+namespace {
 
 // The listing's two decimals as the number dump() writes for them read as a double.
 // Up to 13 whole digits that is the text itself, a trailing 0 of its decimals
@@ -442,6 +443,14 @@ void AppendJsonGlyphs(std::string_view cp437, std::string& out) {
   ListText text;
   text.Take(PutJsonText(Glyphs(), text.Room(TextRoom(cp437)), cp437));
   out += text.view();
+}
+
+void AppendGlyphs(ListText& out, std::string_view cp437) {
+  out.Take(PutGlyphs<Unescaped>(Glyphs(), out.Room(TextRoom(cp437)), cp437));
+}
+
+void AppendJsonGlyphs(std::string_view cp437, ListText& out) {
+  out.Take(PutJsonText(Glyphs(), out.Room(TextRoom(cp437)), cp437));
 }
 
 void AppendJsonReal(float value, std::string& out) {

@@ -51,6 +51,15 @@ class ListText {
   size_t used_ = 0;
 };
 
+// Room for an integer's digits and sign.
+inline constexpr size_t kIntegerRoom = 24;
+// value in decimal at p, which has kIntegerRoom bytes. Returns the end.
+char* PutInteger(char* p, int64_t value);
+
+// AppendGlyphs and AppendJsonGlyphs into a listing's text, the room made first.
+void AppendGlyphs(ListText& out, std::string_view cp437);
+void AppendJsonGlyphs(std::string_view cp437, ListText& out);
+
 // Writes a record's line as its cells are read, with no copy of them between.
 class RowSink;
 

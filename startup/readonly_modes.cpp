@@ -43,18 +43,18 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
     return FailAfterOutput(out, err, *failure);
   const FindingsWriter writer(format);
   // Findings are written into one page, which goes out uncopied whenever it is full.
-  std::string page;
-  page.reserve(kOutputStretch + kOutputStretch / 4);
+  ListText page;
+  page.Room(kOutputStretch + kOutputStretch / 4);
   writer.AppendHeader(page);
   AuditResult result = AuditDatabase(board.db, [&](const Finding& finding) {
     writer.AppendFinding(finding, page);
     if (page.size() >= kOutputStretch) {
-      out.Write(page);
+      out.Write(page.view());
       page.clear();
     }
   });
   if (!result.status.ok()) {
-    out.Write(page);
+    out.Write(page.view());
     return FailAfterOutput(out, err, "drav2: " + result.status.failure() + ".");
   }
   // Findings like the others: the files may disagree until it is made whole; one that
@@ -69,7 +69,7 @@ int RunCheckMode(std::optional<ListFormat> format, OutputChannel& out, OutputCha
   if (!board.journal_unreadable.empty())
     add({.kind = FindingKind::kJournalUnreadable, .text = board.journal_unreadable});
   writer.AppendSummary(result, page);
-  out.Write(page);
+  out.Write(page.view());
   return result.findings == 0 ? 0 : kFindings;
 }
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/glyphs.h"
 #include "userdb/control_bytes.h"
 #include "userdb/name_keys.h"
@@ -90,7 +92,11 @@ TEST(NameKeys, AgreeWithAPlainMapOnRandomNames) {
       const std::string plain = ReferenceKey(name.data());
       ASSERT_EQ(key.empty(), plain.empty()) << "seed " << seed << " record " << n;
       if (plain.empty()) continue;
-      EXPECT_EQ(key.length, static_cast<int>(plain.size())) << "seed " << seed << " record " << n;
+      // The key tells where the name lies among its padding, as the findings show it.
+      const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+      EXPECT_EQ(text.substr(static_cast<size_t>(key.first), static_cast<size_t>(key.length)),
+                TrimBlanksAndNuls(text))
+          << "seed " << seed << " record " << n;
       const auto [it, added] = reference.try_emplace(plain, n);
       repeats += added ? 0 : 1;
       ASSERT_EQ(seen.FirstOrAdd(key, n), added ? 0 : it->second)

@@ -1,6 +1,7 @@
 #include "userdb/audit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -27,9 +28,18 @@ std::string_view Shown(std::span<const uint8_t> rec, const Member& m) {
   return TrimBlanksAndNuls(TextOf(rec, m));
 }
 
+// Nothing but blanks and NULs.
+bool IsBlank(std::string_view text) {
+  return FoundInWords(text, [](uint64_t x) { return KeptBytes(x); }) == 0;
+}
+
 // Macros may hold control bytes, flags are letters: only these texts are checked.
-bool ChecksControlBytes(const FieldInfo& f) {
+constexpr bool ChecksControlBytes(const FieldInfo& f) {
   return f.kind == FieldKind::kText && !IsDateField(f) && f.member.width != 0;
+}
+
+constexpr bool IsCountField(const FieldInfo& f) {
+  return std::find(kCountFields.begin(), kCountFields.end(), f.number) != kCountFields.end();
 }
 
 // What each field is checked for, read off the field table once for the pass.
@@ -45,10 +55,12 @@ struct FieldCheck {
 std::vector<FieldCheck> FieldChecks() {
   std::vector<FieldCheck> checks;
   for (const FieldInfo& f : kFields) {
-    const bool count =
-        std::find(kCountFields.begin(), kCountFields.end(), f.number) != kCountFields.end();
-    FieldCheck check{&f,    ChecksControlBytes(f),     IsDateField(f), CodeCount(f.kind),
-                     count, f.kind == FieldKind::kReal};
+    FieldCheck check{&f,
+                     ChecksControlBytes(f),
+                     IsDateField(f),
+                     CodeCount(f.kind),
+                     IsCountField(f),
+                     f.kind == FieldKind::kReal};
     if (check.control_bytes || check.date || check.codes > 0 || check.count || check.real)
       checks.push_back(check);
   }
@@ -69,6 +81,104 @@ std::vector<FieldCheck> DateChecks(const std::vector<FieldCheck>& checks) {
   return dates;
 }
 
+// Up to N values made at compile time, and how many there are.
+template <typename T, size_t N>
+struct Made {
+  std::array<T, N> values{};
+  size_t size = 0;
+  constexpr void Add(T value) { values[size++] = value; }
+};
+
+// The values `make` makes as an array of their own, so a loop over them is
+// unrolled with each offset a constant.
+template <auto make>
+constexpr auto Kept() {
+  constexpr auto made = make();
+  std::array<typename decltype(made.values)::value_type, made.size> kept{};
+  for (size_t i = 0; i < made.size; ++i) kept[i] = made.values[i];
+  return kept;
+}
+
+// Each count's last, most significant byte.
+constexpr Made<int, kFieldCount> CountTops() {
+  Made<int, kFieldCount> tops;
+  for (const FieldInfo& f : kFields)
+    if (IsCountField(f)) tops.Add(f.member.offset + f.member.width - 1);
+  return tops;
+}
+
+// Each real's two bytes that hold its exponent: where they begin.
+constexpr Made<int, kFieldCount> RealTops() {
+  Made<int, kFieldCount> tops;
+  for (const FieldInfo& f : kFields)
+    if (f.kind == FieldKind::kReal) tops.Add(f.member.offset + f.member.width - 2);
+  return tops;
+}
+
+// The members whose control bytes are checked, in byte order, joined where they
+// lie back to back.
+constexpr Made<Member, kFieldCount> ControlRuns() {
+  Made<Member, kFieldCount> members;
+  for (const FieldInfo& f : kFields)
+    if (ChecksControlBytes(f)) members.Add(f.member);
+  std::sort(members.values.begin(), members.values.begin() + members.size,
+            [](const Member& a, const Member& b) { return a.offset < b.offset; });
+  Made<Member, kFieldCount> runs;
+  for (size_t i = 0; i < members.size; ++i) {
+    const Member& m = members.values[i];
+    Member* last = runs.size > 0 ? &runs.values[runs.size - 1] : nullptr;
+    if (last != nullptr && last->offset + last->width == m.offset) {
+      last->width += m.width;
+    } else {
+      runs.Add({"run", m.offset, m.width, Encoding::kText});
+    }
+  }
+  return runs;
+}
+
+constexpr int kPiece = static_cast<int>(ControlByteTest::kPiece);
+
+// Where the 16-byte pieces that cover the runs begin, the last of a run overlapping
+// the one before: a record's runs are then tested in one loop.
+constexpr Made<int, kUserRecordSize / kPiece + kFieldCount> ControlPieces() {
+  Made<int, kUserRecordSize / kPiece + kFieldCount> pieces;
+  const Made<Member, kFieldCount> runs = ControlRuns();
+  for (size_t i = 0; i < runs.size; ++i) {
+    const Member& run = runs.values[i];
+    if (run.width < kPiece) continue;
+    for (int at = 0; at + kPiece <= run.width; at += kPiece) pieces.Add(run.offset + at);
+    if (run.width % kPiece != 0) pieces.Add(run.offset + run.width - kPiece);
+  }
+  return pieces;
+}
+
+// The runs shorter than a piece, each tested on its own.
+constexpr Made<Member, kFieldCount> ShortControlRuns() {
+  Made<Member, kFieldCount> short_runs;
+  const Made<Member, kFieldCount> runs = ControlRuns();
+  for (size_t i = 0; i < runs.size; ++i)
+    if (runs.values[i].width < kPiece) short_runs.Add(runs.values[i]);
+  return short_runs;
+}
+
+// The dates' members: each holds a date or none.
+constexpr Made<Member, kFieldCount> DateMembers() {
+  Made<Member, kFieldCount> dates;
+  for (const FieldInfo& f : kFields)
+    if (IsDateField(f)) dates.Add(f.member);
+  return dates;
+}
+
+constexpr auto kCountTops = Kept<CountTops>();
+constexpr auto kRealTops = Kept<RealTops>();
+constexpr auto kControlPieces = Kept<ControlPieces>();
+constexpr auto kShortControlRuns = Kept<ShortControlRuns>();
+constexpr auto kDateMembers = Kept<DateMembers>();
+
+bool DateOrUnset(std::span<const uint8_t> user, const Member& m) {
+  return IsStoredDate(TextOf(user, m)) || IsUnsetDate(TextOf(user, m));
+}
+
 // Whether a record's codes, counts and reals are all fine, told from a few bytes each
 // with no branch between them: most records' are, and then only their dates need a
 // look of their own. A count is negative where its top byte's high bit is set; a real
@@ -76,21 +186,19 @@ std::vector<FieldCheck> DateChecks(const std::vector<FieldCheck>& checks) {
 class NumbersGlance {
  public:
   explicit NumbersGlance(const std::vector<FieldCheck>& checks) {
-    for (const FieldCheck& check : checks) {
-      const Member& m = check.field->member;
-      if (check.count) count_tops_.push_back(m.offset + m.width - 1);
-      if (check.real) real_tops_.push_back(m.offset + m.width - 2);
-      if (check.codes > 0) codes_.push_back({m, check.codes});
-    }
+    for (const FieldCheck& check : checks)
+      if (check.codes > 0) codes_.push_back({check.field->member, check.codes});
   }
 
   bool AllFine(std::span<const uint8_t> user) const {
+    const uint8_t* p = user.data();
     unsigned sign = 0;
-    for (const int top : count_tops_) sign |= user[static_cast<size_t>(top)];
+#pragma GCC unroll 16
+    for (const int top : kCountTops) sign |= p[top];
     bool fine = (sign & 0x80) == 0;
-    for (const int at : real_tops_) {
-      const unsigned exponent =
-          (user[static_cast<size_t>(at) + 1] & 0x7Fu) << 1 | user[static_cast<size_t>(at)] >> 7;
+#pragma GCC unroll 16
+    for (const int at : kRealTops) {
+      const unsigned exponent = (p[at + 1] & 0x7Fu) << 1 | p[at] >> 7;
       fine &= exponent != 0xFF;
     }
     for (const auto& [member, codes] : codes_) {
@@ -101,47 +209,8 @@ class NumbersGlance {
   }
 
  private:
-  std::vector<int> count_tops_;  // each count's last, most significant byte
-  std::vector<int> real_tops_;   // each real's two bytes that hold its exponent
   std::vector<std::pair<Member, int>> codes_;
 };
-
-// The members whose control bytes are checked, joined where they lie back to back.
-std::vector<Member> ControlRuns(const std::vector<FieldCheck>& checks) {
-  std::vector<Member> members;
-  for (const FieldCheck& check : checks)
-    if (check.control_bytes) members.push_back(check.field->member);
-  std::sort(members.begin(), members.end(),
-            [](const Member& a, const Member& b) { return a.offset < b.offset; });
-  std::vector<Member> runs;
-  for (const Member& m : members) {
-    if (!runs.empty() && runs.back().offset + runs.back().width == m.offset) {
-      runs.back().width += m.width;
-    } else {
-      runs.push_back({"run", m.offset, m.width, Encoding::kText});
-    }
-  }
-  return runs;
-}
-
-// Where the 16-byte pieces that cover the runs begin, the last of a run overlapping
-// the one before: a record's runs are then tested in one loop. A run shorter than a
-// piece stays in `runs`, to be tested on its own.
-std::vector<int> ControlPieces(std::vector<Member>& runs) {
-  constexpr int kPiece = static_cast<int>(ControlByteTest::kPiece);
-  std::vector<int> pieces;
-  std::vector<Member> short_runs;
-  for (const Member& run : runs) {
-    if (run.width < kPiece) {
-      short_runs.push_back(run);
-      continue;
-    }
-    for (int at = 0; at + kPiece <= run.width; at += kPiece) pieces.push_back(run.offset + at);
-    if (run.width % kPiece != 0) pieces.push_back(run.offset + run.width - kPiece);
-  }
-  runs = short_runs;
-  return pieces;
-}
 
 class Audit {
  public:
@@ -151,8 +220,6 @@ class Audit {
         value_checks_(ValueChecks(checks_)),
         date_checks_(DateChecks(checks_)),
         numbers_(checks_),
-        short_runs_(ControlRuns(checks_)),
-        control_pieces_(ControlPieces(short_runs_)),
         names_(records),
         handles_(records) {}
 
@@ -186,20 +253,28 @@ class Audit {
       Report({.record = n, .kind = FindingKind::kIndexRecno, .number = GetInt(entry, im::recno)});
   }
 
-  // The names and handles of a stretch of records, keyed and hashed ahead, so the
-  // table's cache misses overlap instead of coming one record at a time.
-  void PrepareStretch(std::span<const uint8_t> users) {
-    const size_t count = users.size() / kUserRecordSize;
+  // Which records of a stretch are deleted, and the active ones' names and handles
+  // keyed and hashed ahead, so the table's cache misses overlap instead of coming
+  // one record at a time.
+  void PrepareStretch(const RecordStretch& stretch) {
+    const auto count = static_cast<size_t>(stretch.count);
     if (prepared_.size() < count) prepared_.resize(count);
     for (size_t i = 0; i < count; ++i) {
-      const std::span<const uint8_t> user = users.subspan(i * kUserRecordSize, kUserRecordSize);
+      const int n = stretch.first + static_cast<int>(i);
       Prepared& p = prepared_[i];
-      p.name = MakeNameKey(user.data() + um::name.offset);
-      p.handle = MakeNameKey(user.data() + um::handle.offset);
+      // A record past the end of a short index has no deleted marker: it counts as active.
+      p.deleted = stretch.Deleted(n);
+      if (p.deleted) continue;
+      const uint8_t* user = stretch.User(n).data();
+      p.name = MakeNameKey(user + um::name.offset);
+      p.handle = MakeNameKey(user + um::handle.offset);
       names_.Prefetch(p.name);
       handles_.Prefetch(p.handle);
     }
   }
+
+  // Whether the i-th record of the stretch prepared last is deleted.
+  bool Deleted(size_t i) const { return prepared_[i].deleted; }
 
   // Active record n, the i-th of the stretch prepared last.
   void CheckActive(std::span<const uint8_t> user, size_t i, int n) {
@@ -208,7 +283,7 @@ class Audit {
     CheckSeen(names_, p.name, n, FindingKind::kSameName, user, um::name);
     CheckSeen(handles_, p.handle, n, FindingKind::kSameHandle, user, um::handle);
     // The password itself is never shown, only that there is none.
-    if (Shown(user, um::password).empty())
+    if (IsBlank(TextOf(user, um::password)))
       Report({.record = n, .kind = FindingKind::kNoPassword, .field = kPasswordField});
   }
 
@@ -216,14 +291,19 @@ class Audit {
     // The checked texts lie in a few runs; field by field only where a run holds one.
     ControlByteTest runs;
     const char* record = reinterpret_cast<const char*>(user.data());
-#pragma GCC unroll 4
-    for (const int at : control_pieces_) runs.AddPiece(record + at);
-    for (const Member& run : short_runs_) runs.Add(TextOf(user, run));
+#pragma GCC unroll 32
+    for (const int at : kControlPieces) runs.AddPiece(record + at);
+    for (const Member& run : kShortControlRuns) runs.Add(TextOf(user, run));
     const bool control = runs.Found();
+    const bool numbers = !control && numbers_.AllFine(user);
+    // Most records: nothing but the birth date can be amiss.
+    if (numbers && std::all_of(kDateMembers.begin(), kDateMembers.end(),
+                               [&](const Member& m) { return DateOrUnset(user, m); }))
+      return CheckBirthDate(user, n);
     // Every check in field order where one of them may find something; else the dates'.
-    const std::vector<FieldCheck>& checks = control                  ? checks_
-                                            : numbers_.AllFine(user) ? date_checks_
-                                                                     : value_checks_;
+    const std::vector<FieldCheck>& checks = control   ? checks_
+                                            : numbers ? date_checks_
+                                                      : value_checks_;
     for (const FieldCheck& check : checks) {
       const Member& m = check.field->member;
       const int field = check.field->number;
@@ -232,7 +312,7 @@ class Audit {
                 .kind = FindingKind::kControlByte,
                 .field = field,
                 .text = Shown(user, m)});
-      if (check.date && !IsUnsetDate(TextOf(user, m)) && !StoredDate(TextOf(user, m)))
+      if (check.date && !DateOrUnset(user, m))
         Report({.record = n, .kind = FindingKind::kDate, .field = field, .text = Shown(user, m)});
       if (check.codes > 0) {
         const int64_t code = GetInt(user, m);
@@ -283,14 +363,17 @@ class Audit {
     const int first = seen.FirstOrAdd(key, n);
     if (first == 0) return;
     const bool name = kind == FindingKind::kSameName;
+    // The key knows where the text lies between its padding: as Shown() trims it.
+    const char* text = reinterpret_cast<const char*>(user.data() + m.offset + key.first);
     Report({.record = n,
             .kind = kind,
             .field = name ? 1 : 3,
-            .text = Shown(user, m),
+            .text = std::string_view(text, static_cast<size_t>(key.length)),
             .number = first});
   }
 
   struct Prepared {
+    bool deleted;
     NameKey name;
     NameKey handle;
   };
@@ -300,8 +383,6 @@ class Audit {
   const std::vector<FieldCheck> value_checks_;  // the dates, codes, counts and reals
   const std::vector<FieldCheck> date_checks_;
   const NumbersGlance numbers_;
-  std::vector<Member> short_runs_;  // the runs shorter than a piece
-  const std::vector<int> control_pieces_;
   int findings_ = 0;
   std::array<int, kFindingKinds> by_kind_{};
   std::vector<Prepared> prepared_;
@@ -333,13 +414,12 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Findi
   StretchReader reader(db, extent, 1, records);
   while (reader.Next()) {
     const RecordStretch& stretch = reader.stretch();
-    audit.PrepareStretch(stretch.users);
+    audit.PrepareStretch(stretch);
     for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
       const std::span<const uint8_t> user = stretch.User(n);
-      // A record past the end of a short index has no deleted marker: it counts as active.
-      const bool deleted = stretch.Deleted(n);
+      const auto i = static_cast<size_t>(n - stretch.first);
       if (stretch.HasEntry(n)) audit.CheckAgreement(stretch.Entry(n), user, n);
-      if (!deleted) audit.CheckActive(user, static_cast<size_t>(n - stretch.first), n);
+      if (!audit.Deleted(i)) audit.CheckActive(user, i, n);
       audit.CheckFields(user, n);
     }
   }

@@ -77,31 +77,34 @@ bool SameWord(uint64_t a, uint64_t b) {
 
 NameKey MakeNameKey(const uint8_t* text) {
   NameKey key;
-  // The code page's accented letter pairs fall together here, the rare way round:
-  // the few names that hold a byte above 127 are keyed by their capitals.
-  uint64_t high = 0;
-  for (int i = 0; i < 5; ++i) high |= LoadLittle(text + 8 * i) & kHigh;
-  uint8_t capitals[40];
-  if (high != 0) {
-    for (int i = 0; i < 40; ++i) capitals[i] = text[i] < 0x80 ? text[i] : Cp437Upper(text[i]);
-    text = capitals;
-  }
   // The words holding more than padding, as bits: no branch on a name's length.
+  uint64_t high = 0;
   unsigned held = 0;
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
     key.words[i] = LoadLittle(text + 8 * i);
+    high |= key.words[i];
     held |= static_cast<unsigned>((key.words[i] & kFold) != 0) << i;
   }
   if (held == 0) return NameKey{};
   const int last = std::bit_width(held) - 1;
   const int end = 8 * last + (std::bit_width(key.words[last] & kFold) + 7) / 8;
   key.length = end;
+  // The code page's accented letter pairs fall together here, the rare way round:
+  // the few names that hold a byte above 127 are keyed by their capitals, which are
+  // never a blank or a NUL, so the padding lies where it did.
+  uint8_t capitals[40];
+  if ((high & kHigh) != 0) {
+    for (int i = 0; i < 40; ++i) capitals[i] = text[i] < 0x80 ? text[i] : Cp437Upper(text[i]);
+    text = capitals;
+    for (int i = 0; i < 5; ++i) key.words[i] = LoadLittle(text + 8 * i);
+  }
   if ((key.words[0] & kFold & 0xFF) == 0) {
     // Leading padding is rare: the text is moved to the front byte by byte.
     int first = 0;
     while ((key.words[first / 8] & kFold) == 0) first += 8;
     first += std::countr_zero(key.words[first / 8] & kFold) / 8;
+    key.first = first;
     key.length = end - first;
     uint8_t moved[40] = {};
     std::memcpy(moved, text + first, static_cast<size_t>(key.length));

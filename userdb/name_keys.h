@@ -16,6 +16,7 @@
 // counts as the same agree and the padding is all zeros.
 struct NameKey {
   std::array<uint64_t, 5> words{};
+  int first = 0;  // where the text, trimmed, begins among the 40 bytes
   int length = 0;
   uint64_t hash = 0;
   bool empty() const { return length == 0; }
