@@ -97,13 +97,6 @@ size_t PrintableRun(std::string_view text, size_t i) {
 
 }  // namespace
 
-// Most texts are printable ASCII throughout, their own glyphs: a test a word, the
-// last word overlapping the one before, and they go over whole.
-bool AllPrintable(std::string_view text) {
-  // A lambda, not the function's address, so the test is inlined into the loop.
-  return FoundInWords(text, [](uint64_t x) { return NotPrintableBytes(x); }) == 0;
-}
-
 void AppendGlyphText(std::string& out, std::string_view cp437) {
   AppendGlyphs(out, TrimBlanksAndNuls(cp437));
 }

@@ -23,8 +23,12 @@
 void AppendGlyphs(std::string& out, std::string_view cp437);
 // The same, blanks and NULs trimmed at both ends first.
 void AppendGlyphText(std::string& out, std::string_view cp437);
-// Whether every byte is printable ASCII, which AppendGlyphs copies as it is.
-bool AllPrintable(std::string_view text);
+// Whether every byte is printable ASCII, which AppendGlyphs copies as it is. Most
+// texts are, their own glyphs: a test a word, the last word overlapping the one
+// before; inline, as the findings ask it of every text they show.
+inline bool AllPrintable(std::string_view text) {
+  return FoundInWords(text, [](uint64_t x) { return NotPrintableBytes(x); }) == 0;
+}
 
 // How a column's value is read, worked out once for the listing from its column.
 struct CellStep {

@@ -182,37 +182,6 @@ char* PutJsonText(const GlyphTable& table, char* p, std::string_view cp437) {
   return p;
 }
 
-// The eight decimal digits of value < 10^8 as the bytes 0-9 of a word, its first
-// digit in the lowest byte: each step splits every lane in two at once (x / 10^k by a
-// multiply and a shift, exact over the lanes' ranges), with no branch on the length.
-uint64_t EightDigits(uint64_t value) {
-  const uint64_t fours = value / 10000 | (value % 10000) << 32;
-  const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007Full;
-  const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
-  const uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000Full;
-  return tens | (twos - tens * 10) << 8;
-}
-
-}  // namespace
-
-// Most counts are below 10^8: their digits are written as one word, the leading
-// zeros shifted out.
-char* PutInteger(char* p, int64_t value) {
-  constexpr int64_t kEightDigits = 100000000;
-  if (value <= -kEightDigits || value >= kEightDigits)
-    return std::to_chars(p, p + kIntegerRoom, value).ptr;
-  if (value < 0) *p++ = '-';
-  const uint64_t digits = EightDigits(static_cast<uint64_t>(value < 0 ? -value : value));
-  // The last digit is kept even when it is 0.
-  const int zeros = std::countr_zero(digits | uint64_t{1} << 56) / 8;
-  uint64_t text = (digits >> (8 * zeros)) + kByteOnes * '0';
-  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
-  std::memcpy(p, &text, sizeof text);
-  return p + (8 - zeros);
-}
-
-namespace {
-
 // The listing's two decimals as the number dump() writes for them read as a double.
 // Up to 13 whole digits that is the text itself, a trailing 0 of its decimals
 // dropped ("12.30" is 12.3, "12.00" is 12.0: dump() keeps one decimal); longer ones

@@ -2,13 +2,17 @@
 // The three forms of a listing's lines: tsv (the default), csv as RFC 4180
 // quotes it, and JSON Lines, one object per record with the columns as keys.
 
+#include <bit>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/words.h"
 #include "board/networks.h"
 #include "report/cells.h"
 #include "report/columns.h"
@@ -53,8 +57,34 @@ class ListText {
 
 // Room for an integer's digits and sign.
 inline constexpr size_t kIntegerRoom = 24;
-// value in decimal at p, which has kIntegerRoom bytes. Returns the end.
-char* PutInteger(char* p, int64_t value);
+
+// The eight decimal digits of value < 10^8 as the bytes 0-9 of a word, its first
+// digit in the lowest byte: each step splits every lane in two at once (x / 10^k by a
+// multiply and a shift, exact over the lanes' ranges), with no branch on the length.
+inline uint64_t EightDigits(uint64_t value) {
+  const uint64_t fours = value / 10000 | (value % 10000) << 32;
+  const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007Full;
+  const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
+  const uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000Full;
+  return tens | (twos - tens * 10) << 8;
+}
+
+// value in decimal at p, which has kIntegerRoom bytes. Returns the end. Most counts
+// are below 10^8: their digits are written as one word, the leading zeros shifted
+// out. Inline, as the listing and the findings write one or more a line.
+inline char* PutInteger(char* p, int64_t value) {
+  constexpr int64_t kEightDigits = 100000000;
+  if (value <= -kEightDigits || value >= kEightDigits)
+    return std::to_chars(p, p + kIntegerRoom, value).ptr;
+  if (value < 0) *p++ = '-';
+  const uint64_t digits = EightDigits(static_cast<uint64_t>(value < 0 ? -value : value));
+  // The last digit is kept even when it is 0.
+  const int zeros = std::countr_zero(digits | uint64_t{1} << 56) / 8;
+  uint64_t text = (digits >> (8 * zeros)) + kByteOnes * '0';
+  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
+  std::memcpy(p, &text, sizeof text);
+  return p + (8 - zeros);
+}
 
 // AppendGlyphs and AppendJsonGlyphs into a listing's text, the room made first.
 void AppendGlyphs(ListText& out, std::string_view cp437);

@@ -306,11 +306,37 @@ TEST(Dates, CenturyWindowAndRealDates) {
   EXPECT_EQ(StoredDate("      "), std::nullopt);
   EXPECT_EQ(StoredDate(std::string(6, '\0')), std::nullopt);
   EXPECT_EQ(StoredDate("1231 9"), std::nullopt);
+  EXPECT_EQ(StoredDate("043024"), 20240430);  // each month ends on its own day
+  EXPECT_EQ(StoredDate("043124"), std::nullopt);
+  EXPECT_EQ(StoredDate("123124"), 20241231);
+  EXPECT_EQ(StoredDate("010024"), std::nullopt);
   EXPECT_EQ(DateValue("2024-02-29"), 20240229);
   EXPECT_EQ(DateValue("2023-02-29"), std::nullopt);
+  EXPECT_EQ(DateValue("2000-02-29"), 20000229);  // a fourth century year is a leap year
+  EXPECT_EQ(DateValue("2100-02-29"), std::nullopt);
   EXPECT_EQ(DateValue("2024-2-29"), std::nullopt);
   EXPECT_TRUE(IsUnsetDate(std::string("  \0\0  ", 6)));
   EXPECT_FALSE(IsUnsetDate("  1   "));
+}
+
+// The audit's test of a date, which works out every part without a branch, holds a
+// date exactly where StoredDate finds one: every six digits, and each with a byte
+// that is not a digit in each place.
+TEST(Dates, IsStoredDateAgreesWithStoredDate) {
+  char six[7] = {};
+  for (int value = 0; value < 1000000; ++value) {
+    for (int at = 5, rest = value; at >= 0; --at, rest /= 10)
+      six[at] = static_cast<char>('0' + rest % 10);
+    ASSERT_EQ(IsStoredDate(six), StoredDate(six).has_value()) << six;
+    if (value % 997 != 0) continue;
+    for (int at = 0; at < 6; ++at) {
+      for (const char other : {'\0', ' ', '/', ':', 'A', '\xB0'}) {
+        std::string text(six, 6);
+        text[static_cast<size_t>(at)] = other;
+        ASSERT_FALSE(IsStoredDate(text)) << six << " at " << at;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -175,8 +175,16 @@ constexpr auto kControlPieces = Kept<ControlPieces>();
 constexpr auto kShortControlRuns = Kept<ShortControlRuns>();
 constexpr auto kDateMembers = Kept<DateMembers>();
 
+// A date member holds a date or none. Both are asked, with no branch between them:
+// neither way is the rule, and the width is the same for both dates.
+constexpr size_t kDateWidth = 6;
+static_assert(std::all_of(kDateMembers.begin(), kDateMembers.end(),
+                          [](const Member& m) { return m.width == kDateWidth; }));
 bool DateOrUnset(std::span<const uint8_t> user, const Member& m) {
-  return IsStoredDate(TextOf(user, m)) || IsUnsetDate(TextOf(user, m));
+  const std::string_view six(reinterpret_cast<const char*>(user.data() + m.offset), kDateWidth);
+  const bool date = IsStoredDate(six);
+  const bool unset = IsUnsetDate(six);
+  return date || unset;
 }
 
 // Whether a record's codes, counts and reals are all fine, told from a few bytes each
