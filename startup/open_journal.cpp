@@ -36,14 +36,20 @@ mode_t ModeOfJournal(const RecordFile& dat) {
   return mode;
 }
 
-// DRAV2.J01 to DRAV2.J99 beside the journal, the first that is free.
+// DRAV2.J01 to DRAV2.J99 beside the journal, the first that is free. The journal is
+// moved only while it keeps no second name, so that the name is free for a new one.
 IoResult SetAside(const std::string& path, std::string* name) {
   const std::filesystem::path dir = std::filesystem::path(path).parent_path();
   for (int i = 1; i <= 99; ++i) {
     *name = std::string("DRAV2.J") + (i < 10 ? "0" : "") + std::to_string(i);
     const std::string to = (dir / *name).string();
-    IoResult moved = MoveNoReplace(path, to);
+    bool left = false;
+    IoResult moved = MoveNoReplace(path, to, &left);
     if (moved.err == EEXIST) continue;
+    if (left) {
+      (void)RemoveFile(to);
+      return IoResult{EIO};
+    }
     if (moved.ok()) moved = SyncDirectoryOf(path);
     return moved;
   }
@@ -122,18 +128,23 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
   if (IoResult locked = journal.Lock(); !locked.ok()) return LockFailed(state, locked);
 
   // Another board's journal is never applied. The index may have been rebuilt
-  // since: its fields are checked by their content, as every field is.
-  if (!(journal.Header().dat == header.dat)) {
+  // since: its fields are checked by their content, as every field is. It is set aside
+  // under its lock, which every run that writes takes (and then finds where the name
+  // now leads) before it writes, so no change is committed to it meanwhile; the new
+  // journal, or whatever the name now names, is checked as the first one was.
+  while (!(journal.Header().dat == header.dat)) {
     int64_t end = 0;
     const std::vector<JournalRun> runs = ReadRuns(journal, &end);
     if (end < 0) return Aborted(dospath, " cannot be read.");
     if (AnyPending(runs))
       return Aborted(dospath, " holds unfinished changes of another user file.");
     std::string name;
-    journal.Close();
     if (!SetAside(path, &name).ok()) return {std::string(kJournalFailed), ""};
     LogLine(state.log, JournalSetAsideLine(name));
-    if (!journal.OpenOrCreate(path, header, mode).ok()) return {std::string(kJournalFailed), ""};
+    if (IoResult opened = journal.OpenOrCreate(path, header, mode); !opened.ok()) {
+      if (opened.err == EBADMSG) return Aborted(dospath, " is not a journal of drav2.");
+      return {std::string(kJournalFailed), ""};
+    }
     if (IoResult locked = journal.Lock(); !locked.ok()) return LockFailed(state, locked);
   }
 

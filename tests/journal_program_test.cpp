@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -443,7 +444,7 @@ TEST(JournalProgram, ATemporaryAKilledRunLeftIsRemovedOnceItsProcessIsGone) {
 }
 
 // A journal copied from another board: set aside while all its runs are finished,
-// refused while one is not.
+// refused while one is not; a set-aside that cannot take its name away changes nothing.
 TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {
   ProgramHarness other;
   ASSERT_EQ(other.Run("2 1 EQU OTHER"), 0);
@@ -460,6 +461,17 @@ TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {
   EXPECT_EQ(h.Dat(), dat);
 
   WriteFileBytes(h.DataFile("DRAV2.JNL"), finished);
+  fault::Arm(FileOp::kRemove, "DRAV2.JNL");  // linked as DRAV2.J01, but not unlinked
+  EXPECT_EQ(h.Run("4 1 EQU MINE"), 1);
+  fault::Clear();
+  bool said = false;
+  for (int row = 7; row <= 12; ++row)
+    said |= h.RowTrimmed(row) == "Journal write failed; nothing was changed.";
+  EXPECT_TRUE(said) << h.RowTrimmed(7) << " / " << h.RowTrimmed(10);
+  EXPECT_EQ(h.Dat(), dat);
+  EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.JNL")), finished);
+  EXPECT_FALSE(std::filesystem::exists(h.DataFile("DRAV2.J01")));
+
   EXPECT_EQ(h.Run("4 1 EQU MINE"), 0);
   EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.J01")), finished);
   EXPECT_EQ(Name(h.User(2)), Name(RecordOf<UserRecord>(std::span<const uint8_t>(dat), 2)));
@@ -468,6 +480,148 @@ TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {
   for (const std::string& line : h.LogLines())
     logged |= line.starts_with("Journal of another user file set aside as DRAV2.J01 on ");
   EXPECT_TRUE(logged);
+}
+
+// Whether a call of the seam is the one a run is held at; called with each call.
+using HoldAt = std::function<bool(FileOp op, const std::string& path)>;
+
+// The first call `op` on a path containing `file`.
+HoldAt FirstCall(FileOp op, std::string file) {
+  return [op, file](FileOp o, const std::string& path) {
+    return o == op && path.find(file) != std::string::npos;
+  };
+}
+
+// A run started in a child, held at one call of the seam: it says so on ready and
+// waits for a byte on go before the call goes on.
+struct HeldRun {
+  pid_t pid = -1;
+  int ready[2] = {-1, -1};
+  int go[2] = {-1, -1};
+
+  // Runs commandline, held at the first call hold_at picks; killed (SIGKILL) at the
+  // first write to USERFILE.DAT after that when `killed`.
+  void Start(ProgramHarness& h, const std::string& commandline, HoldAt hold_at, bool killed) {
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid != 0) return;
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    fault::Observe([&, held = false](FileOp o, const std::string& path) mutable {
+      if (held && killed && o == FileOp::kWrite && path.find("USERFILE.DAT") != std::string::npos)
+        raise(SIGKILL);
+      if (held || !hold_at(o, path)) return;
+      held = true;
+      char c = 'r';
+      if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+    });
+    _exit(h.Run(commandline));
+  }
+  void WaitHeld() {
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the run never came to the call";
+  }
+  void Go() {
+    const char c = 'g';
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+  }
+  // Its status as waitpid gives it; killed and failed after a minute (a run that waits
+  // for ever).
+  int Wait() {
+    int status = 0;
+    for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the run never ended";
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    return status;
+  }
+};
+
+// Whether another process holds the lock on what path names now.
+bool LockHeldElsewhere(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return held;
+}
+
+// Two runs start at the same moment on a board with another board's finished journal.
+// The second has opened that journal and read its header; the first is held as it
+// sets the journal aside, or as it makes the new one. The second goes on meanwhile as
+// far as the lock lets it: to a change committed to whatever journal it finds (then
+// finished, or killed before its record is written). However they interleave, only
+// the other board's journal is set aside, once, and the second run's change is in
+// the journal every later run uses.
+TEST(JournalProgram, TwoRunsStartingAsAnotherBoardsJournalIsSetAsideKeepOneJournal) {
+  ProgramHarness other;
+  ASSERT_EQ(other.Run("2 1 EQU OTHER"), 0);
+  const std::vector<uint8_t> foreign = ReadFileBytes(other.DataFile("DRAV2.JNL"));
+  const HoldAt at_set_aside = FirstCall(FileOp::kLink, "DRAV2.J0");
+  const HoldAt at_new_journal = [moved = false](FileOp op, const std::string& path) mutable {
+    if (op == FileOp::kLink && path.find("DRAV2.J0") != std::string::npos) moved = true;
+    return moved && op == FileOp::kOpen && path.find("DRAV2.JNL") != std::string::npos;
+  };
+  const struct {
+    const char* what;
+    const HoldAt& first_held_at;
+    bool second_killed;
+  } cases[] = {
+      {"held at the set-aside, the second run finished", at_set_aside, false},
+      {"held at the set-aside, the second run killed", at_set_aside, true},
+      {"held at the new journal, the second run finished", at_new_journal, false},
+      {"held at the new journal, the second run killed", at_new_journal, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramHarness h;
+    const std::string journal = h.DataFile("DRAV2.JNL");
+    WriteFileBytes(journal, foreign);
+
+    HeldRun second;
+    second.Start(h, "2 1 EQU SECOND", FirstCall(FileOp::kRead, "DRAV2.JNL"), c.second_killed);
+    second.WaitHeld();
+    HeldRun first;
+    first.Start(h, "3 1 EQU FIRST", c.first_held_at, false);
+    first.WaitHeld();
+    int second_status = 0;
+    if (LockHeldElsewhere(journal)) {
+      second.Go();
+      first.Go();
+      second_status = second.Wait();
+    } else {
+      second.Go();
+      second_status = second.Wait();
+      first.Go();
+    }
+    if (c.second_killed) {
+      EXPECT_TRUE(WIFSIGNALED(second_status)) << second_status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == 0) << second_status;
+    }
+    const int first_status = first.Wait();
+    EXPECT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0) << first_status;
+
+    EXPECT_EQ(h.RunArgs({"--recover"}), 0) << h.Err();
+    EXPECT_EQ(Name(h.User(2)).substr(0, 6), "SECOND") << "the change is whole";
+    EXPECT_EQ(GetText(h.Entry(2), im::name).substr(0, 6), "SECOND");
+    EXPECT_EQ(Name(h.User(3)).substr(0, 5), "FIRST");
+    EXPECT_EQ(ReadFileBytes(h.DataFile("DRAV2.J01")), foreign);
+    EXPECT_FALSE(std::filesystem::exists(h.DataFile("DRAV2.J02"))) << "a second set-aside";
+    int set_aside = 0;
+    for (const std::string& line : h.LogLines())
+      set_aside += line.starts_with("Journal of another user file set aside as ") ? 1 : 0;
+    EXPECT_EQ(set_aside, 1);
+    EXPECT_EQ(h.RunArgs({"--history"}), 0);
+    EXPECT_NE(h.Out().find("  3 1 EQU FIRST  1 record  done\n"), std::string::npos) << h.Out();
+    EXPECT_NE(h.Out().find("  2 1 EQU SECOND  1 record  done\n"), std::string::npos) << h.Out();
+  }
 }
 
 // Every mode that only reads says a pending change on standard error, as --list

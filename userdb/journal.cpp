@@ -382,6 +382,7 @@ IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& hea
   Close();
   path_ = path;
   mode_ = mode;
+  made_header_ = header;
   if (ProbeEntry(path) == EntryState::kMissing) {
     // Made without a name first, so that a kill, or a second run starting meanwhile,
     // never finds a journal without its header.
@@ -439,11 +440,12 @@ IoResult Journal::Lock() {
       !locked.ok())
     return locked;
   locked_ = true;
-  // A compaction elsewhere renamed a new journal over this one: take that one.
+  // A compaction elsewhere renamed a new journal over this one, or a set-aside moved
+  // it away: take the one the name names now, or make one of this run's files.
   if (!file_.StillAtPath()) {
     file_.Unlock();
     locked_ = false;
-    const JournalHeader header = header_;
+    const JournalHeader header = made_header_;
     // The compaction may have dropped this run's begin: the scan under the lock says.
     begin_kept_ = false;
     if (IoResult opened = OpenOrCreate(path_, header, mode_); !opened.ok()) return opened;

@@ -184,7 +184,8 @@ class Journal {
   void Close();
 
   // Waits for the lock. After it: the journal is re-opened when its name now names
-  // another file (a compaction), and a torn tail a killed run left is cut off.
+  // another file (a compaction, a set-aside) or none (then made with the header
+  // OpenOrCreate was given), and a torn tail a killed run left is cut off.
   // EINTR when an ending signal the caller holds came during the wait.
   IoResult Lock();
   void Unlock();
@@ -249,6 +250,7 @@ class Journal {
   RecordFile file_;
   std::string path_;
   JournalHeader header_;
+  JournalHeader made_header_;   // what a journal made here holds: this run's files'
   std::optional<mode_t> mode_;  // what a journal made here is given
   bool locked_ = false;
   int64_t scanned_to_ = 0;
