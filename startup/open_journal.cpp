@@ -134,7 +134,7 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
   // journal, or whatever the name now names, is checked as the first one was.
   while (!(journal.Header().dat == header.dat)) {
     int64_t end = 0;
-    const std::vector<JournalRun> runs = ReadRuns(journal, &end);
+    const std::vector<JournalRun> runs = ReadRuns(journal, &end, RunDetail::kPending);
     if (end < 0) return Aborted(dospath, " cannot be read.");
     if (AnyPending(runs))
       return Aborted(dospath, " holds unfinished changes of another user file.");

@@ -79,7 +79,7 @@ JournalState ReadJournalState(const ReadOnlyBoard& board, std::string* why) {
         dospath, opened.err == EBADMSG ? " is not a journal of drav2." : " cannot be read."));
   if (!journal.TryLockShared()) return JournalState::kNone;
   int64_t end = 0;
-  const std::vector<JournalRun> runs = ReadRuns(journal, &end);
+  const std::vector<JournalRun> runs = ReadRuns(journal, &end, RunDetail::kPending);
   // What lies past a failed read may be a change still to be made whole.
   if (end < 0) return unreadable(Aborted(dospath, " cannot be read."));
   if (!AnyPending(runs)) return JournalState::kNone;

@@ -19,7 +19,8 @@ bool JournalRun::Pending() const {
   return false;
 }
 
-std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
+std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end, RunDetail detail) {
+  const bool counted = detail == RunDetail::kWhole;
   std::map<uint64_t, JournalRun> runs;
   // Each run's records, each with the unit it is in, counted once the whole journal
   // is read: a whole file's group is some ten thousand of them.
@@ -37,6 +38,10 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
         break;
       case JournalType::kChange:
       case JournalType::kGroup: {
+        if (!counted) {
+          run.units.push_back({read.offset, rec.seq, rec.type, 0});
+          break;
+        }
         of_unit.clear();
         for (size_t f = 0; f < read.fields.size();) {
           const JournalFieldList::View field = JournalFieldList::FieldAt(read.fields, f);
@@ -79,6 +84,10 @@ std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end) {
   std::vector<JournalRun> out;
   out.reserve(runs.size());
   for (auto& [id, run] : runs) {
+    if (!counted) {
+      out.push_back(std::move(run));
+      continue;
+    }
     // A record changed twice counts once; a change put back after it failed not at all.
     std::vector<int> records;
     for (const auto& [seq, n] : touched[id])

@@ -39,7 +39,13 @@ struct JournalRun {
   bool Pending() const;
 };
 
+// What ReadRuns finds of each run. kPending leaves out the records each run changed
+// (records and each unit's records stay 0): a start, recovery and the read-only modes
+// only ask what is pending, and counting every field's record costs them more than
+// reading the journal does.
+enum class RunDetail { kWhole, kPending };
 // Every run in the journal, oldest first. -1 in *end on a failed read, else where
 // the whole records end.
-std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end = nullptr);
+std::vector<JournalRun> ReadRuns(Journal& journal, int64_t* end = nullptr,
+                                 RunDetail detail = RunDetail::kWhole);
 bool AnyPending(const std::vector<JournalRun>& runs);

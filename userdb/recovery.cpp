@@ -115,7 +115,7 @@ class Recovery {
   RecoveryReport Run() {
     RecoveryReport report;
     int64_t end = 0;
-    std::vector<JournalRun> runs = ReadRuns(journal_, &end);
+    std::vector<JournalRun> runs = ReadRuns(journal_, &end, RunDetail::kPending);
     // A journal read only in part may hide a change that must be made whole.
     if (end < 0) {
       report.failed = true;
