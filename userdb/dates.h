@@ -35,30 +35,31 @@ constexpr std::optional<DateKey> RealDate(int year, int month, int day) {
 // The year, month and day of six MMDDYY digits; false when a byte is not a digit, and
 // then the parts are of no use. Inline: the audit asks this of two members of every
 // record, and the listing of its dates.
-constexpr bool StoredDateParts(std::string_view six, int* year, int* month, int* day) {
+inline bool StoredDateParts(std::string_view six, int* year, int* month, int* day) {
   if (six.size() != 6) return false;
-  // The six digits at once, without a branch per digit.
-  const auto digit = [&](int i) { return static_cast<unsigned char>(six[i]) - 48u; };
-  const unsigned m1 = digit(0), m0 = digit(1), d1 = digit(2), d0 = digit(3), y1 = digit(4),
-                 y0 = digit(5);
-  const bool digits = ((m1 > 9) | (m0 > 9) | (d1 > 9) | (d0 > 9) | (y1 > 9) | (y0 > 9)) == 0;
+  // The six bytes as one word: each is a digit where its high half is 3 and adding 6
+  // leaves it so (no lane carries into the next once every high half is 3).
+  constexpr uint64_t kHalves = 0xF0F0F0F0F0F0ull, kThrees = 0x303030303030ull;
+  const uint64_t x = LoadShortWord(six.data(), 6);
+  const bool digits = (x & kHalves) == kThrees && ((x + 0x060606060606ull) & kHalves) == kThrees;
+  const auto digit = [&](int i) { return static_cast<int>(x >> (8 * i) & 0xF); };
   constexpr int kLastYearOfThisCentury = 79;
-  const int yy = static_cast<int>(y1 * 10 + y0);
+  const int yy = digit(4) * 10 + digit(5);
   *year = yy <= kLastYearOfThisCentury ? 2000 + yy : 1900 + yy;
-  *month = static_cast<int>(m1 * 10 + m0);
-  *day = static_cast<int>(d1 * 10 + d0);
+  *month = digit(0) * 10 + digit(1);
+  *day = digit(2) * 10 + digit(3);
   return digits;
 }
 
 // Six digits of a real MMDDYY date; nullopt for anything else (blanks, NULs, "133199").
-constexpr std::optional<DateKey> StoredDate(std::string_view six) {
+inline std::optional<DateKey> StoredDate(std::string_view six) {
   int year = 0, month = 0, day = 0;
   if (!StoredDateParts(six, &year, &month, &day)) return std::nullopt;
   return RealDate(year, month, day);
 }
 
 // StoredDate(six) holds a date.
-constexpr bool IsStoredDate(std::string_view six) {
+inline bool IsStoredDate(std::string_view six) {
   int year = 0, month = 0, day = 0;
   const bool digits = StoredDateParts(six, &year, &month, &day);
   const bool real = IsRealDate(year, month, day);

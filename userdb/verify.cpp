@@ -5,20 +5,6 @@
 
 #include "userdb/stretches.h"
 
-EntryAgreement CompareEntry(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n) {
-  // The index's name and handle are as wide as the record's; the widths are constants,
-  // so each compare is done inline: the audit asks this of every entry.
-  static_assert(im::name.width == um::name.width && im::handle.width == um::handle.width);
-  const uint8_t* index = entry.data();
-  const uint8_t* record = user.data();
-  const char* handle = reinterpret_cast<const char*>(index + im::handle.offset);
-  return {
-      GetInt(entry, im::recno) == n,
-      std::memcmp(index + im::name.offset, record + um::name.offset, im::name.width) == 0,
-      std::memcmp(index + im::handle.offset, record + um::handle.offset, im::handle.width) == 0 ||
-          IsDeletedHandle(std::string_view(handle, im::handle.width))};
-}
-
 bool MendEntry(IndexRecord& entry, const UserRecord& user, int n) {
   const EntryAgreement agrees = CompareEntry(entry.bytes, user.bytes, n);
   uint8_t* bytes = entry.bytes.data();

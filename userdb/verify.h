@@ -1,7 +1,10 @@
 #pragma once
 // Verify's agreement test of an index entry with its user record, and the scan.
 
+#include <cstring>
 #include <functional>
+#include <span>
+#include <string_view>
 
 #include "userdb/records.h"
 #include "userdb/scan.h"
@@ -18,7 +21,21 @@ struct EntryAgreement {
   bool all() const { return recno && name && handle; }
 };
 // entry: an index entry's bytes; user: a user record's.
-EntryAgreement CompareEntry(std::span<const uint8_t> entry, std::span<const uint8_t> user, int n);
+inline EntryAgreement CompareEntry(std::span<const uint8_t> entry, std::span<const uint8_t> user,
+                                   int n) {
+  // The index's name and handle are as wide as the record's; the widths are constants,
+  // so each compare is done inline, and the whole test where it is asked: the audit
+  // asks it of every entry.
+  static_assert(im::name.width == um::name.width && im::handle.width == um::handle.width);
+  const uint8_t* index = entry.data();
+  const uint8_t* record = user.data();
+  const char* handle = reinterpret_cast<const char*>(index + im::handle.offset);
+  return {
+      GetInt(entry, im::recno) == n,
+      std::memcmp(index + im::name.offset, record + um::name.offset, im::name.width) == 0,
+      std::memcmp(index + im::handle.offset, record + um::handle.offset, im::handle.width) == 0 ||
+          IsDeletedHandle(std::string_view(handle, im::handle.width))};
+}
 
 // All three tests hold.
 bool EntryAgrees(const IndexRecord& entry, const UserRecord& user, int n);
