@@ -72,6 +72,14 @@ std::string_view KindWord(FindingKind kind) {
 // "Record N: ".
 constexpr size_t kRecordRoom = 16 + kIntegerRoom;
 
+// Each field's label as a detail names it, by its number; none for 0.
+constexpr std::array<std::string_view, kFieldCount + 1> kBareLabels = [] {
+  std::array<std::string_view, kFieldCount + 1> labels{};
+  for (const FieldInfo& f : kFields) labels[static_cast<size_t>(f.number)] = BareLabel(f.label);
+  return labels;
+}();
+constexpr std::string_view kName = "name", kHandle = "handle";
+
 // A detail's room: the texts found, and enough for any kind's words, label and numbers.
 constexpr size_t kDetailWordsRoom = 512;
 size_t DetailRoom(const Finding& f) {
@@ -102,7 +110,7 @@ class DetailText {
 // The detail of a finding, its values still CP437, written at p, which has the room
 // of DetailRoom(f). Returns the end.
 char* PutDetail(const Finding& f, char* p) {
-  const std::string_view label = f.field != 0 ? BareLabel(Field(f.field).label) : "";
+  const std::string_view label = kBareLabels[static_cast<size_t>(f.field)];
   DetailText out(p);
   switch (f.kind) {
     case FindingKind::kIndexLength:
@@ -118,7 +126,7 @@ char* PutDetail(const Finding& f, char* p) {
       break;
     case FindingKind::kIndexName:
     case FindingKind::kIndexHandle:
-      out.AddAll("the index ", f.field == 1 ? "name" : "handle", " \"", f.text,
+      out.AddAll("the index ", f.field == 1 ? kName : kHandle, " \"", f.text,
                  "\" differs from the record's \"", f.record_text, "\".");
       break;
     case FindingKind::kIndexRecno:
@@ -126,7 +134,7 @@ char* PutDetail(const Finding& f, char* p) {
       break;
     case FindingKind::kSameName:
     case FindingKind::kSameHandle:
-      out.AddAll("same ", f.field == 1 ? "name" : "handle", " as record ", f.number, " (\"", f.text,
+      out.AddAll("same ", f.field == 1 ? kName : kHandle, " as record ", f.number, " (\"", f.text,
                  "\").");
       break;
     case FindingKind::kNoName:
@@ -239,7 +247,9 @@ void FindingsWriter::AppendFinding(const Finding& finding, ListText& out) const 
     // labels and numbers are printable ASCII; only the texts found may not be.
     char* const detail = line.end();
     char* end = PutDetail(finding, detail);
-    if (!AllPrintable(finding.text) || !AllPrintable(finding.record_text)) {
+    const bool printable = AllPrintable(finding.text) &&
+                           (finding.record_text.empty() || AllPrintable(finding.record_text));
+    if (!printable) {
       glyphs_.assign(detail, end);
       out.Take(detail);
       AppendGlyphs(out, glyphs_);
