@@ -66,7 +66,8 @@ StepResult LockFailed(const ProgramState& state, const IoResult& locked) {
 }
 
 // The pid in a name the journal is made under where no file can be made without one,
-// DRAV2.JNL.<pid>.tmp; 0 for any other name.
+// DRAV2.JNL.<pid>.tmp, its digits as a run writes them (no leading 0); 0 for any other
+// name, which is no file of ours.
 pid_t PidOfTemporary(std::string_view name) {
   const std::string_view head = std::string_view(kJournalName), tail = ".tmp";
   if (name.size() <= head.size() + 1 + tail.size() || !name.ends_with(tail) ||
@@ -74,6 +75,7 @@ pid_t PidOfTemporary(std::string_view name) {
     return 0;
   const std::string_view digits =
       name.substr(head.size() + 1, name.size() - head.size() - 1 - tail.size());
+  if (digits.front() == '0') return 0;
   pid_t pid = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
   return ec == std::errc() && end == digits.data() + digits.size() && pid > 0 ? pid : 0;

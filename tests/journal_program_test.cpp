@@ -402,7 +402,7 @@ TEST(JournalProgram, AJournalMadeWithoutAnUnnamedFileIsNamedOnlyWithItsHeader) {
 // What a run killed while it made the journal under a temporary name left is removed by
 // a later run that may write, once its process is gone and it is an hour old (a run on
 // another machine sharing the directory may be making one now); the runs that only read
-// leave it, and so is a name of a process still running.
+// leave it, and so is a name of a process still running, or one no run makes.
 TEST(JournalProgram, ATemporaryAKilledRunLeftIsRemovedOnceItsProcessIsGone) {
   ProgramHarness h;
   ChildRun run;
@@ -429,6 +429,10 @@ TEST(JournalProgram, ATemporaryAKilledRunLeftIsRemovedOnceItsProcessIsGone) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   };
   made_ago(running, 7200);
+  // A name no run makes, with its pid's digits: not ours, whoever left it.
+  const std::string padded = h.DataFile("DRAV2.JNL.0" + killed.substr(killed.rfind("JNL.") + 4));
+  WriteFileBytes(padded, ReadFileBytes(killed));
+  made_ago(padded, 7200);
 
   made_ago(killed, 3000);
   ASSERT_EQ(h.Run("2 20 EQU 5"), 0);
@@ -439,6 +443,7 @@ TEST(JournalProgram, ATemporaryAKilledRunLeftIsRemovedOnceItsProcessIsGone) {
   ASSERT_EQ(h.Run("3 20 EQU 5"), 0);
   EXPECT_FALSE(std::filesystem::exists(killed));
   EXPECT_TRUE(std::filesystem::exists(running)) << "its process is still running";
+  EXPECT_TRUE(std::filesystem::exists(padded)) << "a name no run makes";
   ASSERT_EQ(h.RunArgs({"--history"}), 0);
   EXPECT_NE(h.Out().find("  3 20 EQU 5  1 record  done\n"), std::string::npos) << h.Out();
 }
