@@ -487,6 +487,20 @@ TEST(JournalProgram, AnotherBoardsJournalIsNeverApplied) {
   EXPECT_TRUE(logged);
 }
 
+// The status waitpid gives for the child once it has ended; when it has not within
+// `tries` looks 10 ms apart, it is killed (SIGKILL) and the test fails with `failure`.
+int WaitOrKill(pid_t child, int tries, const char* failure) {
+  int status = 0;
+  for (int i = 0; i < tries && waitpid(child, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << failure;
+  }
+  return status;
+}
+
 // Whether a call of the seam is the one a run is held at; called with each call.
 using HoldAt = std::function<bool(FileOp op, const std::string& path)>;
 
@@ -535,14 +549,7 @@ struct HeldRun {
   // Its status as waitpid gives it; killed and failed after a minute (a run that waits
   // for ever).
   int Wait() {
-    int status = 0;
-    for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the run never ended";
-    }
+    const int status = WaitOrKill(pid, 6000, "the run never ended");
     for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
     return status;
   }
@@ -831,14 +838,7 @@ TEST(JournalProgram, AnEndingSignalEndsAWaitForTheJournalsLock) {
       ASSERT_EQ(write(go[1], &c, 1), 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kill(child, sig);
-      int status = 0;
-      for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (waitpid(child, &status, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "the wait went on after the signal";
-      }
+      const int status = WaitOrKill(child, 500, "the wait went on after the signal");
       close(holder);
       const std::string said = ReadAll(err[0]);
       for (int fd : {ready[0], ready[1], go[0], go[1], err[0]}) close(fd);
