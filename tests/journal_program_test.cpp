@@ -504,11 +504,16 @@ int WaitOrKill(pid_t child, int tries, const char* failure) {
 // Whether a call of the seam is the one a run is held at; called with each call.
 using HoldAt = std::function<bool(FileOp op, const std::string& path)>;
 
+// The call `op` number n (from 1) on a path containing `file`.
+HoldAt NthCall(FileOp op, std::string file, int n) {
+  return [op, file, n, seen = 0](FileOp o, const std::string& path) mutable {
+    return o == op && path.find(file) != std::string::npos && ++seen == n;
+  };
+}
+
 // The first call `op` on a path containing `file`.
 HoldAt FirstCall(FileOp op, std::string file) {
-  return [op, file](FileOp o, const std::string& path) {
-    return o == op && path.find(file) != std::string::npos;
-  };
+  return NthCall(op, std::move(file), 1);
 }
 
 // A run started in a child, held at one call of the seam: it says so on ready and
@@ -565,12 +570,12 @@ bool LockHeldElsewhere(const std::string& path) {
 }
 
 // Two runs start at the same moment on a board with another board's finished journal.
-// The second has opened that journal and read its header; the first is held as it
-// sets the journal aside, or as it makes the new one. The second goes on meanwhile as
-// far as the lock lets it: to a change committed to whatever journal it finds (then
-// finished, or killed before its record is written). However they interleave, only
-// the other board's journal is set aside, once, and the second run's change is in
-// the journal every later run uses.
+// The second has opened that journal and read its header, or has found it there and
+// is about to open it; the first is held as it sets the journal aside, or as it makes
+// the new one. The second goes on meanwhile as far as the lock lets it: to a change
+// committed to whatever journal it finds (then finished, or killed before its record
+// is written). However they interleave, only the other board's journal is set aside,
+// once, and the second run's change is in the journal every later run uses.
 TEST(JournalProgram, TwoRunsStartingAsAnotherBoardsJournalIsSetAsideKeepOneJournal) {
   ProgramHarness other;
   ASSERT_EQ(other.Run("2 1 EQU OTHER"), 0);
@@ -580,15 +585,21 @@ TEST(JournalProgram, TwoRunsStartingAsAnotherBoardsJournalIsSetAsideKeepOneJourn
     if (op == FileOp::kLink && path.find("DRAV2.J0") != std::string::npos) moved = true;
     return moved && op == FileOp::kOpen && path.find("DRAV2.JNL") != std::string::npos;
   };
+  const HoldAt at_header = FirstCall(FileOp::kRead, "DRAV2.JNL");
+  // Start-up's look at the name, the journal's own look, then its open.
+  const HoldAt at_open = NthCall(FileOp::kOpen, "DRAV2.JNL", 3);
   const struct {
     const char* what;
     const HoldAt& first_held_at;
+    const HoldAt& second_held_at;
     bool second_killed;
   } cases[] = {
-      {"held at the set-aside, the second run finished", at_set_aside, false},
-      {"held at the set-aside, the second run killed", at_set_aside, true},
-      {"held at the new journal, the second run finished", at_new_journal, false},
-      {"held at the new journal, the second run killed", at_new_journal, true},
+      {"held at the set-aside, the second run finished", at_set_aside, at_header, false},
+      {"held at the set-aside, the second run killed", at_set_aside, at_header, true},
+      {"held at the new journal, the second run finished", at_new_journal, at_header, false},
+      {"held at the new journal, the second run killed", at_new_journal, at_header, true},
+      {"held at the new journal, the second run opening the name gone", at_new_journal, at_open,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -597,7 +608,7 @@ TEST(JournalProgram, TwoRunsStartingAsAnotherBoardsJournalIsSetAsideKeepOneJourn
     WriteFileBytes(journal, foreign);
 
     HeldRun second;
-    second.Start(h, "2 1 EQU SECOND", FirstCall(FileOp::kRead, "DRAV2.JNL"), c.second_killed);
+    second.Start(h, "2 1 EQU SECOND", c.second_held_at, c.second_killed);
     second.WaitHeld();
     HeldRun first;
     first.Start(h, "3 1 EQU FIRST", c.first_held_at, false);

@@ -383,21 +383,27 @@ IoResult Journal::OpenOrCreate(const std::string& path, const JournalHeader& hea
   path_ = path;
   mode_ = mode;
   made_header_ = header;
-  if (ProbeEntry(path) == EntryState::kMissing) {
-    // Made without a name first, so that a kill, or a second run starting meanwhile,
-    // never finds a journal without its header.
-    const std::vector<uint8_t> bytes = EncodeJournalHeader(header);
-    IoResult made = CreateUnnamed(path, bytes);
-    if (made.err == ENOTSUP) made = CreateNamed(path, bytes);
-    if (made.ok()) {
-      header_ = header;
-      scanned_to_ = kJournalHeaderSize;
-      return {};
+  // A name that another run sets aside between the look and the open is looked at
+  // again: a journal is then made, or the one now there opened.
+  IoResult opened{ENOENT};
+  for (int look = 0; look < 3 && opened.err == ENOENT; ++look) {
+    if (ProbeEntry(path) == EntryState::kMissing) {
+      // Made without a name first, so that a kill, or a second run starting meanwhile,
+      // never finds a journal without its header.
+      const std::vector<uint8_t> bytes = EncodeJournalHeader(header);
+      IoResult made = CreateUnnamed(path, bytes);
+      if (made.err == ENOTSUP) made = CreateNamed(path, bytes);
+      if (made.ok()) {
+        header_ = header;
+        scanned_to_ = kJournalHeaderSize;
+        return {};
+      }
+      if (made.err != EEXIST) return made;
+      // Another run made it meanwhile: open that one.
     }
-    if (made.err != EEXIST) return made;
-    // Another run made it meanwhile: open that one.
+    opened = file_.Open(path, true);
   }
-  if (IoResult opened = file_.Open(path, true); !opened.ok()) return opened;
+  if (!opened.ok()) return opened;
   std::vector<uint8_t> head(kJournalHeaderSize);
   size_t got = 0;
   if (!file_.ReadAt(0, head, &got).ok()) return IoResult{EIO};
