@@ -168,7 +168,12 @@ EntryState ProbeEntry(const std::string& path) {
     return errno == ENOENT ? EntryState::kMissing : EntryState::kUnreadable;
   if (fault::Check(FileOp::kOpen, path) != 0) return EntryState::kUnreadable;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return EntryState::kUnreadable;
+  if (fd < 0) {
+    // A name moved away since its stat is missing, as it is now (a journal set aside);
+    // a link to nothing is still there.
+    const bool gone = errno == ENOENT && lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    return gone ? EntryState::kMissing : EntryState::kUnreadable;
+  }
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
   return regular ? EntryState::kReadable : EntryState::kUnreadable;

@@ -74,9 +74,12 @@ JournalState ReadJournalState(const ReadOnlyBoard& board, std::string* why) {
   if (entry == EntryState::kMissing) return JournalState::kNone;
   if (entry == EntryState::kUnreadable) return unreadable(Aborted(dospath, " cannot be read."));
   Journal journal;
-  if (IoResult opened = journal.OpenReadOnly(path); !opened.ok())
+  if (IoResult opened = journal.OpenReadOnly(path); !opened.ok()) {
+    // Set aside since the look: a run that writes finds none there, or makes one.
+    if (opened.err == ENOENT) return JournalState::kNone;
     return unreadable(Aborted(
         dospath, opened.err == EBADMSG ? " is not a journal of drav2." : " cannot be read."));
+  }
   if (!journal.TryLockShared()) return JournalState::kNone;
   int64_t end = 0;
   const std::vector<JournalRun> runs = ReadRuns(journal, &end, RunDetail::kPending);

@@ -216,8 +216,16 @@ TEST_F(FilesTest, ProbeTellsMissingFromUnreadable) {
   EXPECT_EQ(ProbeEntry(Path("none")), EntryState::kMissing);
   EXPECT_EQ(ProbeEntry(Path("fifo")), EntryState::kUnreadable);  // and it did not hang
   EXPECT_EQ(ProbeEntry(Path("dir")), EntryState::kUnreadable);
+  std::filesystem::create_symlink(Path("none"), Path("dangling"));
+  EXPECT_EQ(ProbeEntry(Path("dangling")), EntryState::kUnreadable);
   RecordFile file;
   EXPECT_FALSE(file.Open(Path("fifo"), false).ok());
+  // A name moved away between the look at it and its open is missing, as it is now.
+  fault::Observe([&](FileOp o, const std::string& path) {
+    if (o == FileOp::kOpen && path == Path("plain")) std::filesystem::rename(path, Path("moved"));
+  });
+  EXPECT_EQ(ProbeEntry(Path("plain")), EntryState::kMissing);
+  fault::Clear();
 }
 
 TEST_F(FilesTest, TextLinesTakeBothLineEndsAndStopAtCtrlZ) {

@@ -684,6 +684,35 @@ TEST(JournalProgram, TheReadOnlyModesSayAChangeIsPendingAndLeaveIt) {
   EXPECT_EQ(h.Idx(), idx);
 }
 
+// A run that only reads, looking at another user file's journal as a run that writes
+// sets it aside, finds no journal: never one that cannot be read. The name goes at
+// its look (between the name's stat and its open) or at the journal's open.
+TEST(JournalProgram, AJournalSetAsideAsARunThatOnlyReadsLooksAtItIsNone) {
+  ProgramHarness other;
+  ASSERT_EQ(other.Run("2 1 EQU OTHER"), 0);
+  for (const int at_open : {1, 2}) {
+    SCOPED_TRACE(at_open == 1 ? "at the look" : "at the open");
+    ProgramHarness h(BbsOptions{.users = 5});
+    const std::string journal = h.DataFile("DRAV2.JNL");
+    WriteFileBytes(journal, ReadFileBytes(other.DataFile("DRAV2.JNL")));
+    const auto set_aside_at = [&](int n) {
+      fault::Observe([&, n, seen = 0](FileOp o, const std::string& path) mutable {
+        if (o == FileOp::kOpen && path.ends_with("DRAV2.JNL") && ++seen == n)
+          std::filesystem::rename(journal, h.DataFile("DRAV2.J01"));
+      });
+    };
+    set_aside_at(at_open);
+    EXPECT_EQ(h.RunArgs({"--list", "--fields=1"}), 0);
+    fault::Clear();
+    EXPECT_EQ(h.Err(), "");
+    std::filesystem::rename(h.DataFile("DRAV2.J01"), journal);
+    set_aside_at(at_open);
+    EXPECT_EQ(h.RunArgs({"--check"}), 0);
+    fault::Clear();
+    EXPECT_EQ(h.Out(), "No findings in 5 records.\n");
+  }
+}
+
 // A journal that stops every run that may write stops none that only reads: each reads
 // and writes as with none, and says once on standard error what is wrong, in the
 // start-up's words (--check as a finding); --history and --undo --dry-run, which show
