@@ -429,16 +429,25 @@ void AppendJsonReal(float value, std::string& out) {
 }
 
 void AppendCsvValue(std::string_view value, std::string& out) {
-  bool quote = false;
-  for (const char ch : value) quote = quote || ch == ',' || ch == '"' || ch == '\r' || ch == '\n';
+  const bool quote =
+      FoundInWords(value, [](uint64_t x) {
+        return HasByte(x, ',') | HasByte(x, '"') | HasByte(x, '\r') | HasByte(x, '\n');
+      }) != 0;
   if (!quote) {
     out += value;
     return;
   }
   out += '"';
-  for (char ch : value) {
-    if (ch == '"') out += '"';
-    out += ch;
+  // A run up to each quote at once, the quote doubled.
+  for (size_t at = 0;;) {
+    const size_t quote_at = value.find('"', at);
+    if (quote_at == std::string_view::npos) {
+      out.append(value.substr(at));
+      break;
+    }
+    out.append(value.substr(at, quote_at + 1 - at));
+    out += '"';
+    at = quote_at + 1;
   }
   out += '"';
 }

@@ -128,6 +128,30 @@ TEST(JsonReal, AsTheLibraryWritesTheTwoDecimals) {
   }
 }
 
+// RFC 4180 as the header and the findings' details take it: quoted where a comma, a
+// quote or a line end is anywhere in the value, short or long, its quotes doubled.
+TEST(CsvValue, QuotedWhereRfc4180SaysAndItsQuotesDoubled) {
+  const struct {
+    std::string value, csv;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"a longer plain value", "a longer plain value"},
+      {"a,b", "\"a,b\""},
+      {"\"", "\"\"\"\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"at both ends of a long value\"", "\"\"\"at both ends of a long value\"\"\""},
+      {"a line\rend", "\"a line\rend\""},
+      {"a line end at the end\n", "\"a line end at the end\n\""},
+      {"comma at the far end of it,", "\"comma at the far end of it,\""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendCsvValue(c.value, out);
+    EXPECT_EQ(out, "x" + c.csv) << c.value;
+  }
+}
+
 // A text cell of each format as the format's rule builds it from the glyphs: tsv
 // as they are, csv guarded against formulas and then quoted, json as dump() writes them.
 TEST(ReportFormats, TextCellsOfAnyBytesAsTheFormatsRulesBuildThem) {
