@@ -69,6 +69,9 @@ inline uint64_t EightDigits(uint64_t value) {
   return tens | (twos - tens * 10) << 8;
 }
 
+inline constexpr uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+
 // value in decimal at p, which has kIntegerRoom bytes. Returns the end. Most counts
 // are below 10^8: their digits are written as one word, the leading zeros shifted
 // out. Inline, as the listing and the findings write one or more a line.
@@ -77,13 +80,17 @@ inline char* PutInteger(char* p, int64_t value) {
   if (value <= -kEightDigits || value >= kEightDigits)
     return std::to_chars(p, p + kIntegerRoom, value).ptr;
   if (value < 0) *p++ = '-';
-  const uint64_t digits = EightDigits(static_cast<uint64_t>(value < 0 ? -value : value));
-  // The last digit is kept even when it is 0.
-  const int zeros = std::countr_zero(digits | uint64_t{1} << 56) / 8;
-  uint64_t text = (digits >> (8 * zeros)) + kByteOnes * '0';
+  const auto magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
+  // The length from the bits' count, not from the digits, so what is written after
+  // the number need not wait for them: 1233 / 4096 is just above log10(2). Or'ed with
+  // 1, 0 has one digit, and no number crosses a power of ten by it.
+  const uint64_t odd = magnitude | 1;
+  const int below = std::bit_width(odd) * 1233 >> 12;
+  const int length = below + 1 - (odd < kPowersOfTen[below]);
+  uint64_t text = (EightDigits(magnitude) >> (8 * (8 - length))) + kByteOnes * '0';
   if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
   std::memcpy(p, &text, sizeof text);
-  return p + (8 - zeros);
+  return p + length;
 }
 
 // AppendGlyphs and AppendJsonGlyphs into a listing's text, the room made first.

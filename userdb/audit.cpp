@@ -220,6 +220,15 @@ class NumbersGlance {
   std::vector<std::pair<Member, int>> codes_;
 };
 
+// The i-th record and entry of a stretch, as its User() and Entry() give them, taken
+// where the loop over every record asks for them.
+std::span<const uint8_t> UserAt(const RecordStretch& stretch, size_t i) {
+  return std::span(stretch.users).subspan(i * kUserRecordSize, kUserRecordSize);
+}
+std::span<const uint8_t> EntryAt(const RecordStretch& stretch, size_t i) {
+  return std::span(stretch.index).subspan(i * kIndexRecordSize, kIndexRecordSize);
+}
+
 class Audit {
  public:
   Audit(const std::function<void(const Finding&)>& report, int records)
@@ -273,7 +282,7 @@ class Audit {
       // A record past the end of a short index has no deleted marker: it counts as active.
       p.deleted = stretch.Deleted(n);
       if (p.deleted) continue;
-      const uint8_t* user = stretch.User(n).data();
+      const uint8_t* user = UserAt(stretch, i).data();
       p.name = MakeNameKey(user + um::name.offset);
       p.handle = MakeNameKey(user + um::handle.offset);
       names_.Prefetch(p.name);
@@ -424,9 +433,9 @@ AuditResult AuditDatabase(UserDatabase& db, const std::function<void(const Findi
     const RecordStretch& stretch = reader.stretch();
     audit.PrepareStretch(stretch);
     for (int n = stretch.first; n < stretch.first + stretch.count; ++n) {
-      const std::span<const uint8_t> user = stretch.User(n);
       const auto i = static_cast<size_t>(n - stretch.first);
-      if (stretch.HasEntry(n)) audit.CheckAgreement(stretch.Entry(n), user, n);
+      const std::span<const uint8_t> user = UserAt(stretch, i);
+      if (stretch.HasEntry(n)) audit.CheckAgreement(EntryAt(stretch, i), user, n);
       if (!audit.Deleted(i)) audit.CheckActive(user, i, n);
       audit.CheckFields(user, n);
     }

@@ -31,16 +31,6 @@ void SetText(std::span<uint8_t> rec, const Member& m, std::string_view text) {
     p[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
 }
 
-bool IsDeletedHandle(std::string_view handle) {
-  // Trimmed in place: the scans ask this of every entry. Most handles are told
-  // apart by their first byte, as the trimmed marker begins with its own.
-  if (!handle.empty() && handle.front() != ' ' && handle.front() != kDeletedMarker.front())
-    return false;
-  const size_t first = handle.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  return handle.substr(first, handle.find_last_not_of(' ') - first + 1) == kDeletedMarker;
-}
-
 bool IsDeleted(const IndexRecord& entry) {
   const char* handle = reinterpret_cast<const char*>(entry.bytes.data() + im::handle.offset);
   return IsDeletedHandle(std::string_view(handle, im::handle.width));

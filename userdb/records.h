@@ -182,8 +182,16 @@ inline std::string GetText(const IndexRecord& r, const Member& m) {
   return GetText(r.bytes, m);
 }
 
-// An entry is deleted when its handle, trimmed, is kDeletedMarker.
-bool IsDeletedHandle(std::string_view handle);
+// An entry is deleted when its handle, trimmed, is kDeletedMarker. Trimmed in place,
+// and inline: the scans and the audit ask this of every entry. Most handles are told
+// apart by their first byte, as the trimmed marker begins with its own.
+inline bool IsDeletedHandle(std::string_view handle) {
+  if (!handle.empty() && handle.front() != ' ' && handle.front() != kDeletedMarker.front())
+    return false;
+  const size_t first = handle.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  return handle.substr(first, handle.find_last_not_of(' ') - first + 1) == kDeletedMarker;
+}
 bool IsDeleted(const IndexRecord& entry);
 
 // The record count: file length / 1048 as a real, rounded half to even.
