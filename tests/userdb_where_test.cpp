@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -319,21 +321,37 @@ TEST(Dates, CenturyWindowAndRealDates) {
   EXPECT_FALSE(IsUnsetDate("  1   "));
 }
 
-// The audit's test of a date, which works out every part without a branch, holds a
-// date exactly where StoredDate finds one: every six digits, and each with a byte
-// that is not a digit in each place.
-TEST(Dates, IsStoredDateAgreesWithStoredDate) {
+// Six MMDDYY digits as the standard library's calendar reads them, in the century
+// window: what StoredDate is held to.
+std::optional<DateKey> CalendarDate(int mmddyy) {
+  const int month = mmddyy / 10000, day = mmddyy / 100 % 100, yy = mmddyy % 100;
+  const int year = yy <= 79 ? 2000 + yy : 1900 + yy;
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return std::nullopt;
+  return year * 10000 + month * 100 + day;
+}
+
+// The dates the audit and the listing read, which work out every part without a
+// branch, are the calendar's: every six digits, and each with every byte that is not
+// a digit in each place.
+TEST(Dates, StoredDatesAreTheCalendarsDays) {
   char six[7] = {};
   for (int value = 0; value < 1000000; ++value) {
     for (int at = 5, rest = value; at >= 0; --at, rest /= 10)
       six[at] = static_cast<char>('0' + rest % 10);
-    ASSERT_EQ(IsStoredDate(six), StoredDate(six).has_value()) << six;
+    const std::optional<DateKey> date = CalendarDate(value);
+    ASSERT_EQ(StoredDate(six), date) << six;
+    ASSERT_EQ(IsStoredDate(six), date.has_value()) << six;
     if (value % 997 != 0) continue;
     for (int at = 0; at < 6; ++at) {
-      for (const char other : {'\0', ' ', '/', ':', 'A', '\xB0'}) {
+      for (int other = 0; other < 256; ++other) {
+        if (other >= '0' && other <= '9') continue;
         std::string text(six, 6);
-        text[static_cast<size_t>(at)] = other;
-        ASSERT_FALSE(IsStoredDate(text)) << six << " at " << at;
+        text[static_cast<size_t>(at)] = static_cast<char>(other);
+        ASSERT_FALSE(IsStoredDate(text)) << six << " at " << at << ": " << other;
+        ASSERT_EQ(StoredDate(text), std::nullopt) << six << " at " << at << ": " << other;
       }
     }
   }
