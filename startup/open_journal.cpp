@@ -56,6 +56,12 @@ IoResult SetAside(const std::string& path, std::string* name) {
   return IoResult{EEXIST};
 }
 
+// A journal that would neither open nor be made: one that is not ours says so.
+StepResult OpenFailed(const std::string& dospath, const IoResult& opened) {
+  if (opened.err == EBADMSG) return Aborted(dospath, " is not a journal of drav2.");
+  return {std::string(kJournalFailed), ""};
+}
+
 // A wait for the lock that a signal ended says so, as a stopped run does, unless the
 // screen is full (the signal restores the terminal as the hold is lifted).
 StepResult LockFailed(const ProgramState& state, const IoResult& locked) {
@@ -119,10 +125,8 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
   const JournalHeader header{IdentityOfFile(state.db.dat), IdentityOfFile(state.db.idx)};
   Journal& journal = state.journal;
   const mode_t mode = ModeOfJournal(state.db.dat);
-  if (IoResult opened = journal.OpenOrCreate(path, header, mode); !opened.ok()) {
-    if (opened.err == EBADMSG) return Aborted(dospath, " is not a journal of drav2.");
-    return {std::string(kJournalFailed), ""};
-  }
+  if (IoResult opened = journal.OpenOrCreate(path, header, mode); !opened.ok())
+    return OpenFailed(dospath, opened);
   // Held from the wait for the lock through recovery's writes: a signal during the
   // wait ends it (another run may hold the lock for a long ALL), one during recovery
   // is acted on after it.
@@ -143,10 +147,8 @@ StepResult OpenJournal(ProgramState& state, RunKind kind, uint64_t target, std::
     std::string name;
     if (!SetAside(path, &name).ok()) return {std::string(kJournalFailed), ""};
     LogLine(state.log, JournalSetAsideLine(name));
-    if (IoResult opened = journal.OpenOrCreate(path, header, mode); !opened.ok()) {
-      if (opened.err == EBADMSG) return Aborted(dospath, " is not a journal of drav2.");
-      return {std::string(kJournalFailed), ""};
-    }
+    if (IoResult opened = journal.OpenOrCreate(path, header, mode); !opened.ok())
+      return OpenFailed(dospath, opened);
     if (IoResult locked = journal.Lock(); !locked.ok()) return LockFailed(state, locked);
   }
 
