@@ -10,8 +10,9 @@
 
 namespace {
 
-// A step's failure as a run that goes on says it: without " Program aborted.", its
-// further line after it. In the board's bytes (a path from SYSPATHS.CFG among them).
+// A step's failure as a run that goes on tells it: its text without " Program
+// aborted.", then its detail (the names found, say), in the board's bytes (a path from
+// SYSPATHS.CFG among them).
 std::string FailureText(const StepResult& step) {
   constexpr std::string_view kAborted = " Program aborted.";
   std::string_view text = step.failure;
