@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 
 #include "base/real_text.h"
 #include "report/cells.h"
@@ -93,10 +91,8 @@ class DetailText {
   explicit DetailText(char* p) : p_(p) {}
   char* end() const { return p_; }
 
-  void Add(std::string_view text) {
-    std::memcpy(p_, text.data(), text.size());
-    p_ += text.size();
-  }
+  // A text found may be empty with no bytes behind it, which memcpy may not be given.
+  void Add(std::string_view text) { p_ = std::copy(text.begin(), text.end(), p_); }
   void Add(int64_t number) { p_ = PutInteger(p_, number); }
   template <typename... Parts>
   void AddAll(const Parts&... parts) {
@@ -183,9 +179,7 @@ char* PutDetail(const Finding& f, char* p) {
 
 // Bytes into a listing's text.
 void Append(ListText& out, std::string_view text) {
-  char* p = out.Room(text.size());
-  std::memcpy(p, text.data(), text.size());
-  out.Take(p + text.size());
+  out.Take(std::copy(text.begin(), text.end(), out.Room(text.size())));
 }
 
 constexpr std::string_view kColumns[] = {"Record", "Kind", "Field", "Detail"};

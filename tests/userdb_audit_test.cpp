@@ -136,6 +136,27 @@ TEST_F(Audit, DeletedUsersAreNotComparedAndUnsetDatesAreFine) {
   EXPECT_EQ(AuditSummaryLine(result), "No findings in 2 records.");
 }
 
+// A blank side of a disagreement is shown as an empty text, in a line of its own as
+// in the findings written out.
+TEST_F(Audit, ABlankNameOrHandleOnEitherSideIsShownEmpty) {
+  UserRecord u = User("", "H");
+  IndexRecord entry = EntryFor(u, 1);
+  SetText(entry.bytes, im::name, "Someone");
+  SetText(entry.bytes, im::handle, "");
+  Write({u}, {entry});
+  ASSERT_TRUE(Run().status.ok());
+  const std::vector<std::string> expected = {
+      "Record 1: the index name \"Someone\" differs from the record's \"\".",
+      "Record 1: the index handle \"\" differs from the record's \"H\".",
+      "Record 1: active user without a name."};
+  EXPECT_EQ(lines, expected);
+  ListText page;
+  const FindingsWriter writer(std::nullopt);
+  AuditResult written = AuditDatabase(db, [&](const Finding& f) { writer.AppendFinding(f, page); });
+  ASSERT_TRUE(written.status.ok());
+  EXPECT_EQ(page.view(), expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
+}
+
 // Keys are hashed with bit 5 cleared, so "@" and "`" meet in the table: only a
 // letter's case may make two names the same.
 TEST_F(Audit, OnlyCaseMakesTwoNamesTheSame) {
