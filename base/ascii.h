@@ -38,6 +38,11 @@ inline uint64_t KeptBytes(uint64_t x) {
   return NonZeroBytes(x & ~(kByteOnes * ' '));
 }
 
+// Nothing but blanks and NULs: a member never filled in. A word at a time.
+inline bool OnlyBlanksAndNuls(std::string_view text) {
+  return FoundInWords(text, [](uint64_t x) { return KeptBytes(x); }) == 0;
+}
+
 // Blanks and NULs removed at both ends, as a view into text: how the listing and
 // the audit read a member whose unused bytes may be either. Eight bytes at a time,
 // since members are mostly padding; inline, as those passes trim every member.

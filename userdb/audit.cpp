@@ -28,11 +28,6 @@ std::string_view Shown(std::span<const uint8_t> rec, const Member& m) {
   return TrimBlanksAndNuls(TextOf(rec, m));
 }
 
-// Nothing but blanks and NULs.
-bool IsBlank(std::string_view text) {
-  return FoundInWords(text, [](uint64_t x) { return KeptBytes(x); }) == 0;
-}
-
 // Macros may hold control bytes, flags are letters: only these texts are checked.
 constexpr bool ChecksControlBytes(const FieldInfo& f) {
   return f.kind == FieldKind::kText && !IsDateField(f) && f.member.width != 0;
@@ -300,7 +295,7 @@ class Audit {
     CheckSeen(names_, p.name, n, FindingKind::kSameName, user, um::name);
     CheckSeen(handles_, p.handle, n, FindingKind::kSameHandle, user, um::handle);
     // The password itself is never shown, only that there is none.
-    if (IsBlank(TextOf(user, um::password)))
+    if (OnlyBlanksAndNuls(TextOf(user, um::password)))
       Report({.record = n, .kind = FindingKind::kNoPassword, .field = kPasswordField});
   }
 

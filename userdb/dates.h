@@ -71,5 +71,5 @@ std::optional<DateKey> DateValue(std::string_view text);
 
 // Nothing but blanks and NULs: a date that was never set.
 inline bool IsUnsetDate(std::string_view six) {
-  return FoundInWords(six, [](uint64_t x) { return KeptBytes(x); }) == 0;
+  return OnlyBlanksAndNuls(six);
 }
