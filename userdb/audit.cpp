@@ -78,16 +78,16 @@ std::vector<FieldCheck> DateChecks(const std::vector<FieldCheck>& checks) {
 
 // Up to N values made at compile time, and how many there are.
 template <typename T, size_t N>
-struct Made {
+struct BoundedList {
   std::array<T, N> values{};
   size_t size = 0;
   constexpr void Add(T value) { values[size++] = value; }
 };
 
-// The values `make` makes as an array of their own, so a loop over them is
+// The values `make` lists, as an array of exactly their number, so a loop over them is
 // unrolled with each offset a constant.
 template <auto make>
-constexpr auto Kept() {
+constexpr auto ExactArray() {
   constexpr auto made = make();
   std::array<typename decltype(made.values)::value_type, made.size> kept{};
   for (size_t i = 0; i < made.size; ++i) kept[i] = made.values[i];
@@ -95,16 +95,16 @@ constexpr auto Kept() {
 }
 
 // Each count's last, most significant byte.
-constexpr Made<int, kFieldCount> CountTops() {
-  Made<int, kFieldCount> tops;
+constexpr BoundedList<int, kFieldCount> CountTops() {
+  BoundedList<int, kFieldCount> tops;
   for (const FieldInfo& f : kFields)
     if (IsCountField(f)) tops.Add(f.member.offset + f.member.width - 1);
   return tops;
 }
 
 // Each real's two bytes that hold its exponent: where they begin.
-constexpr Made<int, kFieldCount> RealTops() {
-  Made<int, kFieldCount> tops;
+constexpr BoundedList<int, kFieldCount> RealTops() {
+  BoundedList<int, kFieldCount> tops;
   for (const FieldInfo& f : kFields)
     if (f.kind == FieldKind::kReal) tops.Add(f.member.offset + f.member.width - 2);
   return tops;
@@ -112,13 +112,13 @@ constexpr Made<int, kFieldCount> RealTops() {
 
 // The members whose control bytes are checked, in byte order, joined where they
 // lie back to back.
-constexpr Made<Member, kFieldCount> ControlRuns() {
-  Made<Member, kFieldCount> members;
+constexpr BoundedList<Member, kFieldCount> ControlRuns() {
+  BoundedList<Member, kFieldCount> members;
   for (const FieldInfo& f : kFields)
     if (ChecksControlBytes(f)) members.Add(f.member);
   std::sort(members.values.begin(), members.values.begin() + members.size,
             [](const Member& a, const Member& b) { return a.offset < b.offset; });
-  Made<Member, kFieldCount> runs;
+  BoundedList<Member, kFieldCount> runs;
   for (size_t i = 0; i < members.size; ++i) {
     const Member& m = members.values[i];
     Member* last = runs.size > 0 ? &runs.values[runs.size - 1] : nullptr;
@@ -135,9 +135,9 @@ constexpr int kPiece = static_cast<int>(ControlByteTest::kPiece);
 
 // Where the 16-byte pieces that cover the runs begin, the last of a run overlapping
 // the one before: a record's runs are then tested in one loop.
-constexpr Made<int, kUserRecordSize / kPiece + kFieldCount> ControlPieces() {
-  Made<int, kUserRecordSize / kPiece + kFieldCount> pieces;
-  const Made<Member, kFieldCount> runs = ControlRuns();
+constexpr BoundedList<int, kUserRecordSize / kPiece + kFieldCount> ControlPieces() {
+  BoundedList<int, kUserRecordSize / kPiece + kFieldCount> pieces;
+  const BoundedList<Member, kFieldCount> runs = ControlRuns();
   for (size_t i = 0; i < runs.size; ++i) {
     const Member& run = runs.values[i];
     if (run.width < kPiece) continue;
@@ -148,27 +148,27 @@ constexpr Made<int, kUserRecordSize / kPiece + kFieldCount> ControlPieces() {
 }
 
 // The runs shorter than a piece, each tested on its own.
-constexpr Made<Member, kFieldCount> ShortControlRuns() {
-  Made<Member, kFieldCount> short_runs;
-  const Made<Member, kFieldCount> runs = ControlRuns();
+constexpr BoundedList<Member, kFieldCount> ShortControlRuns() {
+  BoundedList<Member, kFieldCount> short_runs;
+  const BoundedList<Member, kFieldCount> runs = ControlRuns();
   for (size_t i = 0; i < runs.size; ++i)
     if (runs.values[i].width < kPiece) short_runs.Add(runs.values[i]);
   return short_runs;
 }
 
 // The dates' members: each holds a date or none.
-constexpr Made<Member, kFieldCount> DateMembers() {
-  Made<Member, kFieldCount> dates;
+constexpr BoundedList<Member, kFieldCount> DateMembers() {
+  BoundedList<Member, kFieldCount> dates;
   for (const FieldInfo& f : kFields)
     if (IsDateField(f)) dates.Add(f.member);
   return dates;
 }
 
-constexpr auto kCountTops = Kept<CountTops>();
-constexpr auto kRealTops = Kept<RealTops>();
-constexpr auto kControlPieces = Kept<ControlPieces>();
-constexpr auto kShortControlRuns = Kept<ShortControlRuns>();
-constexpr auto kDateMembers = Kept<DateMembers>();
+constexpr auto kCountTops = ExactArray<CountTops>();
+constexpr auto kRealTops = ExactArray<RealTops>();
+constexpr auto kControlPieces = ExactArray<ControlPieces>();
+constexpr auto kShortControlRuns = ExactArray<ShortControlRuns>();
+constexpr auto kDateMembers = ExactArray<DateMembers>();
 
 // A date member holds a date or none. Both are asked, with no branch between them:
 // neither way is the rule, and the width is the same for both dates.
